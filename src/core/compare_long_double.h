@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cfloat>
+
+static_assert(LDBL_MANT_DIG == 64, "linedrift needs the x87 80-bit long double (64-bit significand)");
+
+// Tolerance of every comparison: a difference of exactly 0.5 still agrees.
+inline constexpr long double Tolerance = 0.5L;
+// Result of the equality test (report off) when the values agree.
+inline constexpr long double Equal_Marker = -1.0L;
+// Result of the measurement (report on) after a deviation over the tolerance was reported.
+inline constexpr long double Over_Tolerance_Marker = 1000000001.0L;
+
+// Shows the over-tolerance report for `diff` and returns Over_Tolerance_Marker. Kept out of line
+// so that the hot path of Compare_Long_Double stays one subtraction, one fabs and one compare.
+[[gnu::noinline, gnu::cold]] long double Report_Over_Tolerance(long double diff);
+
+// |a - b| against the tolerance 0.5. Report off: -1 when the values agree, else the difference.
+// Report on: the difference when it is at most 0.5; otherwise a message box is shown (and closed)
+// and the marker 1,000,000,001 is returned. A NaN difference is never greater, so it agrees.
+inline long double Compare_Long_Double(const long double& a, const long double& b, bool report)
+{
+    long double diff = a - b;
+    diff = __builtin_fabsl(diff);
+    if (diff > Tolerance) {
+        if (!report)
+            return diff;
+        return Report_Over_Tolerance(diff);
+    }
+    return report ? diff : Equal_Marker;
+}

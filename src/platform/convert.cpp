@@ -1,0 +1,102 @@
+#include "platform/convert.h"
+
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+std::string_view Trim_Spaces(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+[[noreturn]] void Refuse(std::string_view text, const char* what)
+{
+    throw cConvert_Error("'" + std::string(text) + "' is not a valid " + what + " value");
+}
+
+bool Is_Digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::string Float_To_Str(long double value)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, result.ptr);
+}
+
+int32_t Str_To_Int(std::string_view text)
+{
+    std::string_view body = Trim_Spaces(text);
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (body.empty())
+        Refuse(text, "integer");
+    int64_t value = 0;
+    for (char c : body) {
+        if (!Is_Digit(c))
+            Refuse(text, "integer");
+        value = value * 10 + (c - '0');
+        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1)
+            Refuse(text, "integer");
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+        Refuse(text, "integer");
+    return static_cast<int32_t>(value);
+}
+
+long double Str_To_Float(std::string_view text)
+{
+    std::string_view body = Trim_Spaces(text);
+    std::string_view number = body;
+    if (!number.empty() && number.front() == '+')
+        number.remove_prefix(1);
+    // Digits, an optional fraction and an optional exponent; no hexadecimal, infinity or NaN.
+    size_t i = number.empty() || number.front() != '-' ? 0 : 1;
+    size_t digits = 0;
+    while (i < number.size() && Is_Digit(number[i]))
+        ++i, ++digits;
+    if (i < number.size() && number[i] == '.') {
+        ++i;
+        while (i < number.size() && Is_Digit(number[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        Refuse(text, "floating point");
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+            ++i;
+        size_t exponent_digits = 0;
+        while (i < number.size() && Is_Digit(number[i]))
+            ++i, ++exponent_digits;
+        if (exponent_digits == 0)
+            Refuse(text, "floating point");
+    }
+    if (i != number.size())
+        Refuse(text, "floating point");
+    long double value = 0.0L;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size())
+        Refuse(text, "floating point");
+    return value;
+}
+
+} // namespace platform

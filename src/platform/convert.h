@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A text that the strict conversions refuse; the message names the text.
+class cConvert_Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// General format with up to 15 significant digits and '.' whatever the locale:
+// 129600000 -> "129600000", 0.5 -> "0.5", 2^-46 -> "1.4210854715202e-14".
+std::string Float_To_Str(long double value);
+
+// Optional spaces around, an optional sign, decimal digits, within 32 bits; anything else
+// throws cConvert_Error.
+int32_t Str_To_Int(std::string_view text);
+
+// Optional spaces around, an optional sign, digits with an optional fraction and exponent;
+// anything else throws cConvert_Error.
+long double Str_To_Float(std::string_view text);
+
+} // namespace platform

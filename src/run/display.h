@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class cThread_Deviation_Lines;
+
+// Label colours the run writes into the number label of a tracking-panel row (0xRRGGBB as shown;
+// all three are symmetric, so the byte order of the original colour values does not matter).
+inline constexpr uint32_t clGray = 0x808080;
+inline constexpr uint32_t clLime = 0x00FF00;
+inline constexpr uint32_t clBlack = 0x000000;
+
+// What the run control needs of a window: labels addressed by their names (and, for the
+// tracking panel's tables, a row index), the number labels' colours, the event pump, the
+// context-menu key, the edit box and the radio buttons. The window, the command line and the
+// tests' recorder implement it. Every call is made on the interface thread.
+class cDisplay {
+public:
+    virtual ~cDisplay() = default;
+
+    // A label of the main window, by name ("Label_Deviation_Max").
+    virtual void Set_Caption(std::string_view label, const std::string& text) = 0;
+    virtual std::string Caption(std::string_view label) = 0;
+    // A label of the tracking panel, by its table's name ("Labels_Thread_Percent") and row.
+    virtual void Set_Row_Caption(std::string_view table, unsigned row, const std::string& text) = 0;
+    // The background colour of the row's Labels_Thread_Number_Busy, read back exactly as set.
+    virtual uint32_t Row_Colour(unsigned row) = 0;
+    virtual void Set_Row_Colour(unsigned row, uint32_t colour) = 0;
+    // Lets pending events run (clicks, the close); handlers may re-enter the run control.
+    virtual void Process_Messages() = 0;
+    // Whether the context-menu key is held down now.
+    virtual bool Context_Menu_Key_Down() = 0;
+    // The text of Edit_Time_Count, and the radio buttons.
+    virtual std::string Edit_Time_Count_Text() = 0;
+    virtual bool Lines_Checked() = 0;
+    virtual bool Intersections_Checked() = 0;
+
+    // Called once per row, right after the run has written that row's final captions, with the
+    // finished worker (its results are published); for views that keep the exact values. A row
+    // that a refused second start reset is finished again by the next pass.
+    virtual void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
+    {
+        (void)row;
+        (void)worker;
+    }
+};

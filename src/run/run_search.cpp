@@ -1,0 +1,179 @@
+#include "run/run_search.h"
+
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/message_box.h"
+#include "platform/system.h"
+#include "platform/tone.h"
+#include "run/labels.h"
+#include "run/run_texts.h"
+#include "search/shared_state.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+using platform::Float_To_Str;
+
+namespace {
+
+constexpr uint32_t Grid_Step = 2160000;
+
+// Whole seconds of a time, truncated toward zero, as "%i".
+std::string Whole_Seconds(long double seconds)
+{
+    constexpr long double lowest = std::numeric_limits<int32_t>::min();
+    constexpr long double highest = std::numeric_limits<int32_t>::max();
+    if (!(seconds >= lowest))
+        seconds = lowest;
+    if (seconds > highest)
+        seconds = highest;
+    return std::to_string(static_cast<int32_t>(seconds));
+}
+
+void Show_Overall_Result(cDisplay& form)
+{
+    const cDeviation_Max_Global record = Copy_Deviation_Max_Global();
+    const long double values[] = {record.Deviation, record.X1, record.Y1, record.X2, record.Y2};
+    for (size_t i = 0; i < Overall_Labels.size(); ++i)
+        form.Set_Caption(Overall_Labels[i].Name, Float_To_Str(values[i]));
+}
+
+std::string Coordinates_Text(const cThread_Deviation_Lines& w, int32_t mode)
+{
+    if (mode == 0)
+        return "X1: " + Float_To_Str(w.X1_Deviation_Max) + ", Y1: " + Float_To_Str(w.Y1_Deviation_Max) +
+               ", X2: " + Float_To_Str(w.X2_Deviation_Max) + ", Y2: " + Float_To_Str(w.Y2_Deviation_Max);
+    return "X1(1): " + Float_To_Str(w.X1_Line1) + ", Y1(1): " + Float_To_Str(w.Y1_Line1) +
+           ", X2(1): " + Float_To_Str(w.X2_Line1) + ", Y2(1): " + Float_To_Str(w.Y2_Line1) +
+           "; X1(2): " + Float_To_Str(w.X1_Line2) + ", Y1(2): " + Float_To_Str(w.Y1_Line2) +
+           ", X2(2): " + Float_To_Str(w.X2_Line2) + ", Y2(2): " + Float_To_Str(w.Y2_Line2) +
+           "; X12=: " + Float_To_Str(w.X12) + ", Y12: " + Float_To_Str(w.Y12);
+}
+
+// The final captions of a row whose worker has published its results.
+void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode)
+{
+    form.Set_Row_Colour(i, clBlack);
+    form.Set_Row_Caption(Labels_Thread_Time, i,
+                         Text_Time + Whole_Seconds(Ticks_To_Seconds(w.Time_Begin, w.Time_End)));
+    if (Cancel_Flag.load(std::memory_order_relaxed) == 0)
+        form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Done);
+    form.Set_Row_Caption(Labels_Thread_Deviation, i, Text_Deviation + Float_To_Str(w.Deviation_Max));
+    if (mode == 0 || mode == 1)
+        form.Set_Row_Caption(Labels_Thread_XY, i, Coordinates_Text(w, mode));
+    form.Worker_Finished(i, w);
+}
+
+void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode)
+{
+    const cRange range = Partition(d, count, part_size_float);
+    auto* worker = new cThread_Deviation_Lines(true);
+    Threads[d] = worker;
+    worker->Mode = mode;
+    worker->Number = static_cast<int32_t>(d + 1);
+    worker->Set_Priority_Time_Critical();
+    worker->Begin = range.Begin;
+    worker->End = range.End;
+    worker->Discrete = Grid_Step;
+    worker->Engine = Intersection_Engine;
+    worker->Busy.store(1, std::memory_order_relaxed);
+
+    form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
+                         Text_For + Float_To_Str(worker->Begin) + Text_Arrow +
+                             Float_To_Str(worker->End) + Text_Step + Float_To_Str(worker->Discrete));
+    // A range past the axis end (62 or more workers) has Begin > End: its load is 0, not the
+    // wrapped unsigned difference.
+    const uint32_t load = worker->End > worker->Begin ? worker->End - worker->Begin : 0;
+    form.Set_Row_Caption(Labels_Thread_Part_Size, d,
+                         Text_Load + Float_To_Str(load) + " (" +
+                             std::to_string(static_cast<int32_t>(load / worker->Discrete)) + ")");
+    worker->Resume();
+}
+
+} // namespace
+
+bool Run_Search(cDisplay& Form, int32_t Mode)
+{
+    Time_Run_Begin = platform::Query_Performance_Counter();
+    const float Part_Size_Float = Part_Size_Float_For(Thread_Count);
+    for (const cLabel_Heading& label : Overall_Labels)
+        Form.Set_Caption(label.Name, Text_Reset);
+    Cancel_Flag.store(0, std::memory_order_relaxed);
+
+    int32_t States[Max_Threads];
+    Snapshot_Thread_States(States);
+    const uint32_t count = std::min<uint32_t>(Thread_Count, Max_Threads);
+    for (unsigned d = 0; d < count; ++d) {
+        for (std::string_view table :
+             {Labels_Thread_Begin_End_Discrete, Labels_Thread_Part_Size, Labels_Thread_Time,
+              Labels_Thread_Percent, Labels_Thread_Deviation, Labels_Thread_XY})
+            Form.Set_Row_Caption(table, d, Text_Row_Reset);
+        Form.Set_Row_Colour(d, clGray);
+        if (States[d] != -1) {
+            platform::Message_Box(Text_Refusal, Caption_Refusal);
+            return false;
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(Deviation_Lock);
+        Deviation_Max_Global = cDeviation_Max_Global{};
+    }
+    Set_Process_Priority(1);
+
+    // A worker that cannot be created or started ends the run early: those already running are
+    // cancelled and wound down like any run, then the error goes on to the caller.
+    std::exception_ptr start_error;
+    for (unsigned d = 0; d < count && !start_error; ++d) {
+        try {
+            Start_Worker(Form, d, count, Part_Size_Float, Mode);
+        } catch (...) {
+            start_error = std::current_exception();
+            if (Threads[d])
+                Threads[d]->Busy.store(0, std::memory_order_release); // it never ran
+            Cancel_Flag.store(1, std::memory_order_relaxed);
+        }
+    }
+
+    bool done = false;
+    while (!done) {
+        done = true;
+        Snapshot_Thread_States(States);
+        for (unsigned i = 0; i < count; ++i) {
+            if (States[i] == 1) {
+                if (Form.Row_Colour(i) != clLime)
+                    Form.Set_Row_Colour(i, clLime);
+                const cThread_Deviation_Lines& worker = *Threads[i];
+                Form.Set_Row_Caption(
+                    Labels_Thread_Percent, i,
+                    std::to_string(worker.Percent.load(std::memory_order_relaxed)) + "% (" +
+                        std::to_string(worker.Percent_Inner.load(std::memory_order_relaxed)) + "%)");
+                done = false;
+            } else if (States[i] == 0 && Form.Row_Colour(i) != clBlack) {
+                Show_Finished_Row(Form, i, *Threads[i], Mode);
+            }
+            platform::Sleep(10);
+            Form.Process_Messages();
+            if (Form.Context_Menu_Key_Down())
+                Cancel_Flag.store(1, std::memory_order_relaxed);
+        }
+        Show_Overall_Result(Form);
+    }
+
+    for (unsigned i = 0; i < count; ++i) {
+        if (Threads[i]) {
+            Threads[i]->Terminate();
+            delete Threads[i];
+            Threads[i] = nullptr;
+        }
+    }
+    Show_Overall_Result(Form);
+    Set_Process_Priority(0);
+    Time_Run_End = platform::Query_Performance_Counter();
+    Form.Set_Caption(Label_Time_Last.Name, Whole_Seconds(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End)));
+    if (start_error)
+        std::rethrow_exception(start_error);
+    platform::Beep(1000, 1800);
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "run/display.h"
+#include "search/thread_deviation_lines.h"
+
+#include <array>
+#include <cstdint>
+
+inline constexpr unsigned Max_Threads = 128;
+
+// Number of workers of every run: processors less one, at least 1, at most 128. Set once by
+// Detect_Thread_Count.
+extern uint32_t Thread_Count;
+// The run's workers; all null between runs. Slot d is the worker of panel row d.
+extern std::array<cThread_Deviation_Lines*, Max_Threads> Threads;
+// Counter ticks per second, set once with Thread_Count.
+extern int64_t Frequency;
+extern int64_t Time_Run_Begin;
+extern int64_t Time_Run_End;
+// The engine the intersections mode runs with (the window and the command line pick the fast one).
+extern cIntersection_Engine Intersection_Engine;
+
+// Sets Thread_Count from the platform's processor count: count - 1, at least 1, at most 128.
+void Detect_Thread_Count();
+
+// One worker's X1 range [Begin, End) for index d of `thread_count` workers.
+struct cRange {
+    uint32_t Begin;
+    uint32_t End;
+};
+float Part_Size_Float_For(uint32_t thread_count);
+cRange Partition(uint32_t d, uint32_t thread_count, float part_size_float);
+
+// Busy of every slot widened to 32 bits, or -1 for an empty slot; fills all 128.
+void Snapshot_Thread_States(int32_t* States);
+void Set_Process_Priority(uint8_t Idle);
+long double Ticks_To_Seconds(int64_t Ticks_Begin, int64_t Ticks_End);
+
+// One run of the whole grid: reset, partition, start, poll to the end, teardown. False when it
+// was refused because workers of an earlier run still exist; true when it ran, cancelled or not.
+bool Run_Search(cDisplay& Form, int32_t Mode);
+
+// The Start button: a series of runs as the edit box and the radio buttons ask. Throws
+// platform::cConvert_Error when the number of runs is no integer.
+void Button_StartClick(cDisplay& Form);
+// The Cancel button.
+void Button_CancelClick();

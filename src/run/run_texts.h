@@ -1,0 +1,15 @@
+#pragma once
+
+// The run control's texts and captions, exactly as the user sees them.
+
+inline constexpr const char* Text_Refusal = "Отмена старта. Ещё есть незавершённые потоки.";
+inline constexpr const char* Caption_Refusal = "Ну вот неймётся понажимать, да?";
+inline constexpr const char* Text_Reset = "----";
+inline constexpr const char* Text_Row_Reset = "-";
+inline constexpr const char* Text_For = "For: ";
+inline constexpr const char* Text_Arrow = "-->";
+inline constexpr const char* Text_Step = " с шагом ";
+inline constexpr const char* Text_Load = "Числовая нагрузка (порций): ";
+inline constexpr const char* Text_Time = "Время работы, с: ";
+inline constexpr const char* Text_Done = "100%";
+inline constexpr const char* Text_Deviation = "Макс. погр.: ";

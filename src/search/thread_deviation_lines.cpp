@@ -1,0 +1,265 @@
+#include "search/thread_deviation_lines.h"
+
+#include "platform/clock.h"
+#include "platform/fpu.h"
+#include "platform/message_box.h"
+#include "search/fast_intersections.h"
+#include "search/search_texts.h"
+#include "search/shared_state.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace {
+
+// Truncates toward zero and stores as unsigned 32 bits; a progress value a rounding below 0
+// is 0, not a wrapped number.
+uint32_t Truncate_To_Unsigned(long double value)
+{
+    return static_cast<uint32_t>(static_cast<int64_t>(value));
+}
+
+} // namespace
+
+cThread_Deviation_Lines::cThread_Deviation_Lines(bool create_suspended)
+    : platform::cThread(create_suspended)
+{
+}
+
+cThread_Deviation_Lines::~cThread_Deviation_Lines() = default;
+
+void cThread_Deviation_Lines::Execute()
+{
+    Check_Fpu();
+    Time_Begin = platform::Query_Performance_Counter();
+    std::unique_ptr<cLine> line1;
+    std::unique_ptr<cLine> line2;
+    // An unexpected error (a failed allocation, say) must still end in a publication and a
+    // cleared Busy: the owner waits for it.
+    try {
+        line1 = std::make_unique<cLine>(0.0L, 0.0L, 0.0L, 0.0L);
+        line2 = std::make_unique<cLine>(0.0L, 0.0L, 0.0L, 0.0L);
+        Sweep(*line1, *line2);
+    } catch (const std::exception& error) {
+        Report_Unexpected_Error(error.what());
+    } catch (...) {
+        Report_Unexpected_Error("");
+    }
+    Merge(line1.get());
+    if (Mode == 0 && line1) {
+        Deviation_Max = line1->Deviation_Max;
+        X1_Deviation_Max = line1->X1_Deviation_Max;
+        Y1_Deviation_Max = line1->Y1_Deviation_Max;
+        X2_Deviation_Max = line1->X2_Deviation_Max;
+        Y2_Deviation_Max = line1->Y2_Deviation_Max;
+    }
+    line1.reset();
+    line2.reset();
+    Fast.reset();
+    Time_End = platform::Query_Performance_Counter();
+    Busy.store(0, std::memory_order_release);
+    // From here on the worker writes nothing: it waits for its owner to destroy it.
+    Suspend();
+}
+
+void cThread_Deviation_Lines::Sweep(cLine& line1, cLine& line2)
+{
+    const long double step = static_cast<long double>(Discrete);
+    const long double end = static_cast<long double>(End);
+    const long double range = static_cast<long double>(static_cast<uint32_t>(End - Begin));
+    const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast;
+
+    line1.X1 = static_cast<long double>(Begin);
+    while (line1.X1 < end) {
+        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+            return;
+        long double progress = end - line1.X1;
+        progress = progress * 100.0L;
+        progress = progress / range;
+        progress = 100.0L - progress;
+        Percent.store(Truncate_To_Unsigned(progress), std::memory_order_relaxed);
+
+        if (fast_pairs) {
+            if (!Sweep_Fast_Pass(line1))
+                return;
+        } else {
+            for (line1.Y1 = 0.0L; line1.Y1 < Grid_Bound; line1.Y1 = line1.Y1 + step) {
+                for (line1.X2 = 0.0L; line1.X2 < Grid_Bound; line1.X2 = line1.X2 + step) {
+                    for (line1.Y2 = 0.0L; line1.Y2 < Grid_Bound; line1.Y2 = line1.Y2 + step) {
+                        if (Compare_Long_Double(line1.X1, line1.X2, false) < 0)
+                            line1.X2 = line1.X2 + 1.0L;
+                        if (Mode == 0) {
+                            Line_Step(line1);
+                        } else if (Mode == 1) {
+                            if (!Pair_Step(line1, line2))
+                                return;
+                        }
+                    }
+                }
+            }
+        }
+        line1.X1 = line1.X1 + step;
+    }
+}
+
+void cThread_Deviation_Lines::Line_Step(cLine& line1)
+{
+    if (Compare_Long_Double(line1.Y1, line1.Y2, false) < 0)
+        line1.Y2 = line1.Y2 + 1.0L;
+    if (!line1.Calc_K_B(true))
+        platform::Message_Box(line1.Error_Text, Caption_Calc_K_B_Error);
+}
+
+bool cThread_Deviation_Lines::Pair_Step(cLine& line1, cLine& line2)
+{
+    const long double step = static_cast<long double>(Discrete);
+    const long double begin = static_cast<long double>(Begin);
+    const long double end = static_cast<long double>(End);
+    const long double zero = 0.0L;
+
+    line1.Calc_K_B(false);
+    for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + step) {
+        for (line2.Y1 = 0.0L; line2.Y1 < Grid_Bound; line2.Y1 = line2.Y1 + step) {
+            if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+                return false;
+            long double progress = Grid_Bound - line2.Y1;
+            progress = progress * 100.0L;
+            progress = progress * Inner_Progress_R;
+            progress = 100.0L - progress;
+            Percent_Inner.store(Truncate_To_Unsigned(progress), std::memory_order_relaxed);
+
+            for (line2.X2 = 0.0L; line2.X2 < Grid_Bound; line2.X2 = line2.X2 + step) {
+                for (line2.Y2 = 0.0L; line2.Y2 < Grid_Bound; line2.Y2 = line2.Y2 + step) {
+                    if (Compare_Long_Double(line2.X1, line2.X2, false) < 0)
+                        line2.X2 = line2.X2 + 1.0L;
+                    line2.Calc_K_B(false);
+                    if (Compare_Long_Double(line1.K, line2.K, false) < 0)
+                        continue;
+                    if (Compare_Long_Double(line2.K, zero, false) < 0)
+                        continue;
+
+                    const long double k1 = line1.K;
+                    const long double b1 = line1.B;
+                    const long double k2 = line2.K;
+                    const long double b2 = line2.B;
+                    // First formula.
+                    const long double d1 = b2 - b1;
+                    const long double d2 = k1 - k2;
+                    const long double xa = d1 / d2;
+                    long double t = k1 * xa;
+                    const long double ya = t + b1;
+                    // Second formula.
+                    const long double p = k1 * b2;
+                    const long double q = k2 * b1;
+                    const long double n = p - q;
+                    const long double d2b = k1 - k2;
+                    const long double yb = n / d2b;
+                    t = yb - b2;
+                    const long double xb = t / k2;
+
+                    const long double deviation_x = Compare_Long_Double(xa, xb, true);
+                    const long double deviation_y = Compare_Long_Double(ya, yb, true);
+                    if (deviation_x > Deviation_Max)
+                        Record(line1, line2, deviation_x, xa, ya);
+                    if (deviation_y > Deviation_Max)
+                        Record(line1, line2, deviation_y, xb, yb);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void cThread_Deviation_Lines::Record(const cLine& line1, const cLine& line2, long double deviation,
+                                     long double x12, long double y12)
+{
+    Deviation_Max = deviation;
+    X1_Line1 = line1.X1;
+    Y1_Line1 = line1.Y1;
+    X2_Line1 = line1.X2;
+    Y2_Line1 = line1.Y2;
+    X1_Line2 = line2.X1;
+    Y1_Line2 = line2.Y1;
+    X2_Line2 = line2.X2;
+    Y2_Line2 = line2.Y2;
+    X12 = x12;
+    Y12 = y12;
+}
+
+bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine& line1)
+{
+    // The line-1 points of this X1 pass in sweep order, with line 1's X nudge, for the fast
+    // engine to reorder as it likes.
+    const long double step = static_cast<long double>(Discrete);
+    Pass_Points.clear();
+    for (line1.Y1 = 0.0L; line1.Y1 < Grid_Bound; line1.Y1 = line1.Y1 + step) {
+        for (line1.X2 = 0.0L; line1.X2 < Grid_Bound; line1.X2 = line1.X2 + step) {
+            for (line1.Y2 = 0.0L; line1.Y2 < Grid_Bound; line1.Y2 = line1.Y2 + step) {
+                if (Compare_Long_Double(line1.X1, line1.X2, false) < 0)
+                    line1.X2 = line1.X2 + 1.0L;
+                Pass_Points.push_back({line1.X1, line1.Y1, line1.X2, line1.Y2});
+            }
+        }
+    }
+    return Sweep_Intersections(Pass_Points);
+}
+
+bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> points)
+{
+    if (Engine == cIntersection_Engine::Fast) {
+        if (!Fast)
+            Fast = std::make_unique<cFast_Intersections>(Begin, End, Discrete);
+        return Fast->Sweep(*this, points);
+    }
+    cLine line1(0.0L, 0.0L, 0.0L, 0.0L);
+    cLine line2(0.0L, 0.0L, 0.0L, 0.0L);
+    for (const cLine_Point& point : points) {
+        line1.X1 = point.X1;
+        line1.Y1 = point.Y1;
+        line1.X2 = point.X2;
+        line1.Y2 = point.Y2;
+        if (!Pair_Step(line1, line2))
+            return false;
+    }
+    return true;
+}
+
+void cThread_Deviation_Lines::Merge(const cLine* line1)
+{
+    std::lock_guard<std::mutex> lock(Deviation_Lock);
+    if (Mode == 0 && line1) {
+        if (line1->Deviation_Max > Deviation_Max_Global.Deviation) {
+            Deviation_Max_Global.Deviation = line1->Deviation_Max;
+            Deviation_Max_Global.X1 = line1->X1_Deviation_Max;
+            Deviation_Max_Global.Y1 = line1->Y1_Deviation_Max;
+            Deviation_Max_Global.X2 = line1->X2_Deviation_Max;
+            Deviation_Max_Global.Y2 = line1->Y2_Deviation_Max;
+        }
+    } else if (Mode == 1) {
+        if (Deviation_Max > Deviation_Max_Global.Deviation)
+            Deviation_Max_Global.Deviation = Deviation_Max;
+    }
+}
+
+void cThread_Deviation_Lines::Check_Fpu()
+{
+    if (platform::Fpu_Is_Extended_Nearest())
+        return;
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%04X", platform::Fpu_Control_Word());
+    platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Number) + Text_Fpu_Mode_Body +
+                              word + ".",
+                          Caption_Fpu_Mode);
+}
+
+void cThread_Deviation_Lines::Report_Unexpected_Error(const char* what)
+{
+    try {
+        platform::Message_Box(Text_Unexpected_Heading + std::to_string(Number) +
+                                  Text_Unexpected_Body + what,
+                              Caption_Unexpected);
+    } catch (...) {
+        // Nothing left to tell it with; the publication still follows.
+    }
+}
