@@ -22,6 +22,25 @@ uint32_t Truncate_To_Unsigned(long double value)
 
 } // namespace
 
+uint32_t Outer_Percent(long double x1, uint32_t begin, uint32_t end)
+{
+    const long double range = static_cast<long double>(static_cast<uint32_t>(end - begin));
+    long double progress = static_cast<long double>(end) - x1;
+    progress = progress * 100.0L;
+    progress = progress / range;
+    progress = 100.0L - progress;
+    return Truncate_To_Unsigned(progress);
+}
+
+uint32_t Inner_Percent(long double y1)
+{
+    long double progress = Grid_Bound - y1;
+    progress = progress * 100.0L;
+    progress = progress * Inner_Progress_R;
+    progress = 100.0L - progress;
+    return Truncate_To_Unsigned(progress);
+}
+
 cThread_Deviation_Lines::cThread_Deviation_Lines(bool create_suspended)
     : platform::cThread(create_suspended)
 {
@@ -67,18 +86,13 @@ void cThread_Deviation_Lines::Sweep(cLine& line1, cLine& line2)
 {
     const long double step = static_cast<long double>(Discrete);
     const long double end = static_cast<long double>(End);
-    const long double range = static_cast<long double>(static_cast<uint32_t>(End - Begin));
     const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast;
 
     line1.X1 = static_cast<long double>(Begin);
     while (line1.X1 < end) {
         if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
             return;
-        long double progress = end - line1.X1;
-        progress = progress * 100.0L;
-        progress = progress / range;
-        progress = 100.0L - progress;
-        Percent.store(Truncate_To_Unsigned(progress), std::memory_order_relaxed);
+        Percent.store(Outer_Percent(line1.X1, Begin, End), std::memory_order_relaxed);
 
         if (fast_pairs) {
             if (!Sweep_Fast_Pass(line1))
@@ -123,11 +137,7 @@ bool cThread_Deviation_Lines::Pair_Step(cLine& line1, cLine& line2)
         for (line2.Y1 = 0.0L; line2.Y1 < Grid_Bound; line2.Y1 = line2.Y1 + step) {
             if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
                 return false;
-            long double progress = Grid_Bound - line2.Y1;
-            progress = progress * 100.0L;
-            progress = progress * Inner_Progress_R;
-            progress = 100.0L - progress;
-            Percent_Inner.store(Truncate_To_Unsigned(progress), std::memory_order_relaxed);
+            Percent_Inner.store(Inner_Percent(line2.Y1), std::memory_order_relaxed);
 
             for (line2.X2 = 0.0L; line2.X2 < Grid_Bound; line2.X2 = line2.X2 + step) {
                 for (line2.Y2 = 0.0L; line2.Y2 < Grid_Bound; line2.Y2 = line2.Y2 + step) {

@@ -27,6 +27,13 @@ struct cLine_Point {
 inline constexpr long double Grid_Bound = 129600000.0L; // exclusive bound of Y1, X2, Y2
 inline constexpr long double Inner_Progress_R = 0x848f8b47fc452609p-90L; // nearest 1/129,600,000
 
+// Progress over the X1 range: 100 - ((End - X1) * 100 / (End - Begin)), in extended precision in
+// that order, truncated toward zero; floor(100 i / n) for the i-th of n values.
+uint32_t Outer_Percent(long double x1, uint32_t begin, uint32_t end);
+// Progress of line 2's Y1: 100 - ((129,600,000 - Y1) * 100 * R), in that order, truncated toward
+// zero; floor(5k / 3) for Y1 = k * 2,160,000.
+uint32_t Inner_Percent(long double y1);
+
 // One worker of a run: sweeps the lines (Mode 0) or the pairs of lines (Mode 1) whose first X1 is
 // in [Begin, End), keeps its worst case, merges it into Deviation_Max_Global, publishes its
 // results, clears Busy and parks until its owner destroys it.
