@@ -4,6 +4,7 @@
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "search/fast_intersections.h"
+#include "search/intersection.h"
 #include "search/search_texts.h"
 #include "search/shared_state.h"
 
@@ -149,31 +150,13 @@ bool cThread_Deviation_Lines::Pair_Step(cLine& line1, cLine& line2)
                     if (Compare_Long_Double(line2.K, zero, false) < 0)
                         continue;
 
-                    const long double k1 = line1.K;
-                    const long double b1 = line1.B;
-                    const long double k2 = line2.K;
-                    const long double b2 = line2.B;
-                    // First formula.
-                    const long double d1 = b2 - b1;
-                    const long double d2 = k1 - k2;
-                    const long double xa = d1 / d2;
-                    long double t = k1 * xa;
-                    const long double ya = t + b1;
-                    // Second formula.
-                    const long double p = k1 * b2;
-                    const long double q = k2 * b1;
-                    const long double n = p - q;
-                    const long double d2b = k1 - k2;
-                    const long double yb = n / d2b;
-                    t = yb - b2;
-                    const long double xb = t / k2;
-
-                    const long double deviation_x = Compare_Long_Double(xa, xb, true);
-                    const long double deviation_y = Compare_Long_Double(ya, yb, true);
+                    const cIntersection at = Intersect(line1.K, line1.B, line2.K, line2.B);
+                    const long double deviation_x = Compare_Long_Double(at.Xa, at.Xb, true);
+                    const long double deviation_y = Compare_Long_Double(at.Ya, at.Yb, true);
                     if (deviation_x > Deviation_Max)
-                        Record(line1, line2, deviation_x, xa, ya);
+                        Record(line1, line2, deviation_x, at.Xa, at.Ya);
                     if (deviation_y > Deviation_Max)
-                        Record(line1, line2, deviation_y, xb, yb);
+                        Record(line1, line2, deviation_y, at.Xb, at.Yb);
                 }
             }
         }

@@ -1,0 +1,263 @@
+#include "search/intersection.h"
+#include "search/shared_state.h"
+#include "search/thread_deviation_lines.h"
+#include "platform/fpu.h"
+#include "support/recording_services.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t D = 2160000;
+constexpr long double Dl = 2160000.0L;
+
+// Runs one worker to its end the way a run does and returns it (parked, not yet destroyed).
+std::unique_ptr<cThread_Deviation_Lines> Run_Worker(int32_t mode, uint32_t begin, uint32_t end,
+                                                    std::chrono::milliseconds cancel_after = {})
+{
+    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
+    worker->Mode = mode;
+    worker->Number = 1;
+    worker->Begin = begin;
+    worker->End = end;
+    worker->Discrete = D;
+    worker->Busy.store(1);
+    worker->Resume();
+    const auto start = std::chrono::steady_clock::now();
+    while (worker->Busy.load(std::memory_order_acquire) != 0) {
+        if (cancel_after.count() > 0 && std::chrono::steady_clock::now() - start > cancel_after)
+            Cancel_Flag.store(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return worker;
+}
+
+class ThreadDeviationLines : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Cancel_Flag.store(0);
+        Deviation_Max_Global = cDeviation_Max_Global{};
+    }
+    void TearDown() override { Cancel_Flag.store(0); }
+    cRecording_Services Services;
+};
+
+TEST_F(ThreadDeviationLines, ConstructionValues)
+{
+    cThread_Deviation_Lines worker(true);
+    EXPECT_EQ(worker.Mode, 99999);
+    EXPECT_EQ(worker.Number, 99999);
+    EXPECT_EQ(worker.Busy.load(), 0);
+    EXPECT_EQ(worker.Begin, 0u);
+    EXPECT_EQ(worker.End, 0u);
+    EXPECT_EQ(worker.Discrete, 0u);
+    EXPECT_EQ(worker.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.X12, 0.0L);
+}
+
+TEST(Progress, OuterPercentIsFloorOfShareDone)
+{
+    // Three X1 values read 0, 33, 66; one value reads 0; sixty read floor(100 i / 60).
+    const uint32_t three[] = {0, 33, 66};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Outer_Percent(static_cast<long double>(i * D), 0, 3 * D), three[i]);
+    EXPECT_EQ(Outer_Percent(4.0L * Dl, 4 * D, 5 * D), 0u);
+    for (uint32_t i = 0; i < 60; ++i)
+        EXPECT_EQ(Outer_Percent(static_cast<long double>(i * D), 0, 129600000), 100 * i / 60) << i;
+}
+
+TEST(Progress, InnerPercentRunsFrom0To98)
+{
+    for (uint32_t k = 0; k < 60; ++k)
+        EXPECT_EQ(Inner_Percent(static_cast<long double>(k * D)), 5 * k / 3) << k;
+    EXPECT_EQ(Inner_Percent(59.0L * Dl), 98u);
+}
+
+// The lines of one X1 pass as the nudges make them: X2 on the grid below X1 and on the grid plus
+// 1 from X1 up; Y2 likewise against Y1.
+long double Worst_Of_Pass_Written_Out(long double x1, long double* where)
+{
+    cRecording_Services services;
+    cLine line(0.0L, 0.0L, 0.0L, 0.0L);
+    for (int y1 = 0; y1 < 60; ++y1) {
+        for (int x2 = 0; x2 < 60; ++x2) {
+            for (int y2 = 0; y2 < 60; ++y2) {
+                line.X1 = x1;
+                line.Y1 = y1 * Dl;
+                line.X2 = x2 * Dl + (x2 * Dl >= x1 ? 1.0L : 0.0L);
+                line.Y2 = y2 * Dl + (y2 >= y1 ? 1.0L : 0.0L);
+                EXPECT_TRUE(line.Calc_K_B(true));
+            }
+        }
+    }
+    where[0] = line.X1_Deviation_Max;
+    where[1] = line.Y1_Deviation_Max;
+    where[2] = line.X2_Deviation_Max;
+    where[3] = line.Y2_Deviation_Max;
+    return line.Deviation_Max;
+}
+
+TEST_F(ThreadDeviationLines, LinesSweepCoversTheNudgedGridAndMerges)
+{
+    for (uint32_t k : {0u, 3u, 59u}) {
+        Deviation_Max_Global = cDeviation_Max_Global{};
+        long double where[4];
+        const long double expected = Worst_Of_Pass_Written_Out(k * Dl, where);
+        auto worker = Run_Worker(0, k * D, (k + 1) * D);
+        EXPECT_EQ(worker->Percent.load(), 0u);
+        EXPECT_EQ(worker->Deviation_Max, expected) << k;
+        EXPECT_GT(worker->Deviation_Max, 0.0L);
+        EXPECT_EQ(worker->X1_Deviation_Max, where[0]);
+        EXPECT_EQ(worker->Y1_Deviation_Max, where[1]);
+        EXPECT_EQ(worker->X2_Deviation_Max, where[2]);
+        EXPECT_EQ(worker->Y2_Deviation_Max, where[3]);
+        EXPECT_EQ(Deviation_Max_Global.Deviation, expected);
+        EXPECT_EQ(Deviation_Max_Global.X1, where[0]);
+        EXPECT_EQ(Deviation_Max_Global.Y2, where[3]);
+        EXPECT_LE(worker->Time_Begin, worker->Time_End);
+    }
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
+TEST_F(ThreadDeviationLines, LinesWorkerKeepsItsOwnWorstBesideALargerSharedRecord)
+{
+    Deviation_Max_Global.Deviation = 0.25L;
+    auto worker = Run_Worker(0, 3 * D, 4 * D);
+    EXPECT_GT(worker->Deviation_Max, 0.0L);
+    EXPECT_LT(worker->Deviation_Max, 0.25L);
+    EXPECT_GT(worker->X1_Deviation_Max, 0.0L);
+    EXPECT_EQ(Deviation_Max_Global.Deviation, 0.25L);
+    EXPECT_EQ(Deviation_Max_Global.X1, 0.0L);
+}
+
+TEST_F(ThreadDeviationLines, EmptyRangeAndEarlyCancelPublishZeros)
+{
+    Deviation_Max_Global.Deviation = 0.0L;
+    auto empty = Run_Worker(0, 5 * D, 5 * D);
+    EXPECT_EQ(empty->Deviation_Max, 0.0L);
+    EXPECT_EQ(empty->Percent.load(), 0u);
+    auto inverted = Run_Worker(1, 129600000, 127440000);
+    EXPECT_EQ(inverted->Deviation_Max, 0.0L);
+
+    Cancel_Flag.store(1);
+    auto cancelled = Run_Worker(0, 0, 129600000);
+    EXPECT_EQ(cancelled->Deviation_Max, 0.0L);
+    EXPECT_EQ(cancelled->Percent.load(), 0u);
+    EXPECT_EQ(Deviation_Max_Global.Deviation, 0.0L);
+}
+
+TEST_F(ThreadDeviationLines, HorizontalLine1IsIntersectedNormally)
+{
+    // Line 1 through (0, 0) and (1, 0) against line 2 through (0, 2,160,000) and (1, 0): both
+    // formulas give (1, 0) exactly, so nothing is recorded.
+    cThread_Deviation_Lines worker(true);
+    worker.Mode = 1;
+    worker.Begin = 0;
+    worker.End = D;
+    worker.Discrete = D;
+    const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
+    EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
+    EXPECT_EQ(worker.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.Percent_Inner.load(), 98u);
+}
+
+TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
+{
+    cThread_Deviation_Lines worker(true);
+    worker.Mode = 1;
+    worker.Begin = 0;
+    worker.End = D;
+    worker.Discrete = D;
+    // The first point of line 1 in a sweep that begins at X1 = 0 (X2 nudged from 0 to 1) meets
+    // no pair with a deviation.
+    const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
+    EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
+    EXPECT_EQ(worker.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.X2_Line1, 0.0L);
+
+    // The 219,616th pair: line 1 through (0, 0), (1, 2,160,000); line 2 through
+    // (0, 2,160,000), (1, 32,400,000).
+    cLine line1(0.0L, 0.0L, 1.0L, Dl);
+    cLine line2(0.0L, Dl, 1.0L, 15.0L * Dl);
+    line1.Calc_K_B(false);
+    line2.Calc_K_B(false);
+    EXPECT_EQ(line1.K, 2160000.0L);
+    EXPECT_EQ(line2.K, 30240000.0L);
+    EXPECT_EQ(line2.B, 2160000.0L);
+    const cIntersection at = Intersect(line1.K, line1.B, line2.K, line2.B);
+    EXPECT_EQ(at.Xa, -1.0L / 13.0L);
+    EXPECT_EQ(at.Xb, -1.0L / 13.0L);
+    EXPECT_EQ(at.Yb, -2160000.0L / 13.0L);
+    EXPECT_EQ(at.Ya, __builtin_nextafterl(at.Yb, -1e30L));
+    EXPECT_EQ(Compare_Long_Double(at.Ya, at.Yb, true), 0x1p-46L);
+
+    // The sweep of that second point records it or something larger.
+    const cLine_Point second{0.0L, 0.0L, 1.0L, Dl};
+    EXPECT_TRUE(worker.Sweep_Intersections({&second, 1}));
+    EXPECT_GE(worker.Deviation_Max, 0x1p-46L);
+    EXPECT_EQ(worker.Y2_Line1, Dl);
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
+TEST_F(ThreadDeviationLines, CancelInsideLine2SweepStopsAndMergesDeviationAlone)
+{
+    // A whole intersections range never ends in a test; a cancel after the first pairs with a
+    // deviation stops it at the next line-2 Y1 head.
+    auto worker = Run_Worker(1, 0, D, std::chrono::milliseconds(400));
+    EXPECT_GE(worker->Deviation_Max, 0x1p-46L);
+    EXPECT_EQ(worker->Percent.load(), 0u);
+    EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Deviation_Max);
+    EXPECT_EQ(Deviation_Max_Global.X1, 0.0L);
+    EXPECT_EQ(Deviation_Max_Global.Y1, 0.0L);
+    EXPECT_EQ(Deviation_Max_Global.X2, 0.0L);
+    EXPECT_EQ(Deviation_Max_Global.Y2, 0.0L);
+    EXPECT_EQ(worker->X1_Deviation_Max, 0.0L);
+}
+
+TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
+{
+    cThread_Deviation_Lines worker(true);
+    worker.Mode = 1;
+    worker.Begin = 0;
+    worker.End = D;
+    worker.Discrete = D;
+    Cancel_Flag.store(1);
+    const cLine_Point point{0.0L, 0.0L, 1.0L, Dl};
+    EXPECT_FALSE(worker.Sweep_Intersections({&point, 1}));
+    EXPECT_EQ(worker.Deviation_Max, 0.0L);
+}
+
+TEST_F(ThreadDeviationLines, TieWithSharedRecordLeavesItUnchanged)
+{
+    auto first = Run_Worker(0, 3 * D, 4 * D);
+    Deviation_Max_Global.X1 = -7.0L; // marks the record as the earlier worker's
+    auto second = Run_Worker(0, 3 * D, 4 * D);
+    EXPECT_EQ(second->Deviation_Max, first->Deviation_Max);
+    EXPECT_EQ(Deviation_Max_Global.X1, -7.0L);
+}
+
+TEST(Fpu, WorkerThreadsComputeWithExtendedPrecision)
+{
+    // The check itself: a thread that switches to a 53-bit significand is seen as wrong.
+    bool before = false;
+    bool after = true;
+    std::thread probe([&] {
+        before = platform::Fpu_Is_Extended_Nearest();
+        const unsigned short saved = platform::Fpu_Control_Word();
+        const unsigned short double_precision = static_cast<unsigned short>((saved & ~0x0300) | 0x0200);
+        __asm__ volatile("fldcw %0" : : "m"(double_precision));
+        after = platform::Fpu_Is_Extended_Nearest();
+        __asm__ volatile("fldcw %0" : : "m"(saved));
+    });
+    probe.join();
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after);
+}
+
+} // namespace

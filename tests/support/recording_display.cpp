@@ -1,0 +1,70 @@
+#include "support/recording_display.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Row_Name(std::string_view table, unsigned row)
+{
+    return std::string(table) + std::to_string(row);
+}
+
+} // namespace
+
+void cRecording_Display::Set_Caption(std::string_view label, const std::string& text)
+{
+    Writes.push_back(std::string(label) + "=" + text);
+    Captions[std::string(label)] = text;
+}
+
+std::string cRecording_Display::Caption(std::string_view label)
+{
+    const auto found = Captions.find(label);
+    return found == Captions.end() ? std::string() : found->second;
+}
+
+void cRecording_Display::Set_Row_Caption(std::string_view table, unsigned row, const std::string& text)
+{
+    Set_Caption(Row_Name(table, row), text);
+}
+
+std::string cRecording_Display::Row_Caption(std::string_view table, unsigned row) const
+{
+    const auto found = Captions.find(Row_Name(table, row));
+    return found == Captions.end() ? std::string() : found->second;
+}
+
+uint32_t cRecording_Display::Row_Colour(unsigned row)
+{
+    const auto found = Colours.find(row);
+    return found == Colours.end() ? clGray : found->second;
+}
+
+void cRecording_Display::Set_Row_Colour(unsigned row, uint32_t colour)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "colour%u=%06x", row, colour);
+    Writes.push_back(text);
+    Colours[row] = colour;
+}
+
+void cRecording_Display::Process_Messages()
+{
+    ++Pumps;
+    if (On_Process_Messages)
+        On_Process_Messages();
+}
+
+bool cRecording_Display::Context_Menu_Key_Down()
+{
+    return Key_Down ? Key_Down() : false;
+}
+
+std::vector<std::string> cRecording_Display::Writes_Starting(const std::string& prefix) const
+{
+    std::vector<std::string> found;
+    for (const std::string& write : Writes)
+        if (write.rfind(prefix, 0) == 0)
+            found.push_back(write);
+    return found;
+}
