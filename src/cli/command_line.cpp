@@ -1,0 +1,148 @@
+#include "cli/command_line.h"
+
+#include "platform/convert.h"
+#include "run/run_search.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The option texts as given; they are checked after the parser has accepted their shape, so
+// that every number goes through the same strict conversion as the window's edit box.
+struct cRaw_Arguments {
+    std::string Mode;
+    std::string Runs = "1";
+    std::string Workers;
+    std::string Engine = "fast";
+    bool Tone = false;
+    bool Json = false;
+};
+
+std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
+{
+    auto app = std::make_unique<CLI::App>(
+        "Measures how far 80-bit long double arithmetic drifts on lines through the points of a "
+        "fixed integer grid, with the same runs as the window.",
+        "linedrift-cli");
+    app->add_option("MODE", raw.Mode,
+                    "lines: every line through two grid points, its K and B, and the points "
+                    "computed back from them;\nintersections: every pair of such lines, "
+                    "intersected by two formulas")
+        ->type_name("")
+        ->required();
+    app->add_option("--runs", raw.Runs,
+                    "Number of runs of the series, an integer (default 1; 0 or less: no run)")
+        ->type_name("N");
+    app->add_option("--workers", raw.Workers,
+                    "Worker threads, 1 to 128, as on a machine with N + 1 processors (default: "
+                    "this machine's processors less one)")
+        ->type_name("N");
+    app->add_option("--engine", raw.Engine,
+                    "Intersection engine: fast (default) or reference, the sweep as written; both "
+                    "give the same results")
+        ->type_name("reference|fast");
+    app->add_flag("--tone", raw.Tone, "Play the end-of-run tone (off otherwise)")
+        ->disable_flag_override();
+    app->add_flag("--json", raw.Json, "Print one JSON object with the exact results on stdout")
+        ->disable_flag_override();
+    app->footer("Exit codes: 0 done; 1 a deviation over the tolerance (or another fault) was "
+                "reported; 2 bad input, no run; 130 Ctrl-C (a second Ctrl-C ends at once).");
+    return app;
+}
+
+// The parser's messages may span lines; the error is one line.
+std::string One_Line(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+cParsed_Command_Line Bad_Input(std::string error)
+{
+    cParsed_Command_Line parsed;
+    parsed.Outcome = cParsed_Command_Line::cOutcome::Bad_Input;
+    parsed.Error = One_Line(std::move(error));
+    return parsed;
+}
+
+} // namespace
+
+cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
+{
+    // The parser's own message for "--json=1" does not show what was typed.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        for (const std::string_view flag : {"--json=", "--tone="})
+            if (argument.starts_with(flag))
+                return Bad_Input("'" + std::string(argument) + "': " +
+                                 std::string(flag.substr(0, flag.size() - 1)) +
+                                 " takes no value");
+    }
+
+    cRaw_Arguments raw;
+    auto app = Make_Parser(raw);
+    try {
+        app->parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        cParsed_Command_Line parsed;
+        parsed.Outcome = cParsed_Command_Line::cOutcome::Help;
+        return parsed;
+    } catch (const CLI::RequiredError&) {
+        return Bad_Input("missing MODE: lines or intersections");
+    } catch (const CLI::ParseError& error) {
+        return Bad_Input(error.what());
+    }
+
+    cParsed_Command_Line parsed;
+    cCommand_Line& options = parsed.Options;
+    if (raw.Mode == "lines")
+        options.Mode = 0;
+    else if (raw.Mode == "intersections")
+        options.Mode = 1;
+    else
+        return Bad_Input("unknown MODE '" + raw.Mode + "': lines or intersections");
+
+    try {
+        (void)platform::Str_To_Int(raw.Runs);
+    } catch (const platform::cConvert_Error& error) {
+        return Bad_Input(std::string("--runs: ") + error.what());
+    }
+    options.Runs_Text = raw.Runs;
+
+    if (app->count("--workers") != 0) {
+        int32_t workers = 0;
+        try {
+            workers = platform::Str_To_Int(raw.Workers);
+        } catch (const platform::cConvert_Error& error) {
+            return Bad_Input(std::string("--workers: ") + error.what());
+        }
+        if (workers < 1 || workers > static_cast<int32_t>(Max_Threads))
+            return Bad_Input("--workers: '" + raw.Workers + "' is not within 1 to " +
+                             std::to_string(Max_Threads));
+        options.Workers = static_cast<uint32_t>(workers);
+    }
+
+    if (raw.Engine == "fast")
+        options.Engine = cIntersection_Engine::Fast;
+    else if (raw.Engine == "reference")
+        options.Engine = cIntersection_Engine::Reference;
+    else
+        return Bad_Input("--engine: '" + raw.Engine + "' is neither reference nor fast");
+
+    options.Tone = raw.Tone;
+    options.Json = raw.Json;
+    return parsed;
+}
+
+std::string Usage()
+{
+    cRaw_Arguments raw;
+    return Make_Parser(raw)->help();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "search/thread_deviation_lines.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What linedrift-cli was asked to do.
+struct cCommand_Line {
+    int32_t Mode = 0; // 0 lines, 1 intersections, as the radio buttons give it
+    // The number of runs as typed; the series converts it like the window's edit box.
+    std::string Runs_Text = "1";
+    // The worker count to run with, as on a machine with Workers + 1 processors.
+    std::optional<uint32_t> Workers;
+    bool Tone = false;
+    bool Json = false;
+    cIntersection_Engine Engine = cIntersection_Engine::Fast;
+};
+
+struct cParsed_Command_Line {
+    enum class cOutcome { Run, Help, Bad_Input };
+    cOutcome Outcome = cOutcome::Run;
+    cCommand_Line Options;
+    // For Bad_Input: one line that names the bad text.
+    std::string Error;
+};
+
+// Reads the arguments (argv[0] is the program). Never throws for bad input and never prints.
+cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv);
+
+// The usage text that --help prints and that follows an error.
+std::string Usage();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cli/command_line.h"
+#include "cli/terminal_view.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+// A C99 hexadecimal float ("0xc.ccccccccccccccdp-7") that strtold reads back to the same
+// long double, every bit of the significand included.
+std::string Hex_Float(long double value);
+
+// The series' figures as the labels show them; absent when no run completed.
+struct cSeries_Figures {
+    std::optional<int32_t> Time_Min;
+    std::optional<int32_t> Time_Max;
+    std::optional<int32_t> Count;
+};
+
+// The whole result of linedrift-cli --json, keys in their documented order.
+nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread_count,
+                                   const std::vector<cRun_Result>& runs,
+                                   const cSeries_Figures& series, unsigned reports);

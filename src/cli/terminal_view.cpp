@@ -1,0 +1,266 @@
+#include "cli/terminal_view.h"
+
+#include "cli/interrupt.h"
+#include "platform/convert.h"
+#include "run/labels.h"
+
+#include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Every label of the main window that the run control writes, in the window's order.
+constexpr std::array<cLabel_Heading, 9> Window_Labels{
+    Label_Time_Min,        Label_Time_Max,         Label_Time_Count,
+    Label_Time_Last,       Label_Deviation_Max,    Label_X1_Deviation_Max,
+    Label_Y1_Deviation_Max, Label_X2_Deviation_Max, Label_Y2_Deviation_Max};
+
+// The series' labels, in the window's order from top to bottom.
+constexpr std::array<cLabel_Heading, 4> Series_Labels{Label_Time_Min, Label_Time_Max,
+                                                      Label_Time_Count, Label_Time_Last};
+
+std::optional<size_t> Table_Index(std::string_view table)
+{
+    const auto found = std::find(Track_Panel_Tables.begin(), Track_Panel_Tables.end(), table);
+    if (found == Track_Panel_Tables.end())
+        return std::nullopt;
+    return static_cast<size_t>(found - Track_Panel_Tables.begin());
+}
+
+unsigned Terminal_Columns()
+{
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+constexpr auto Progress_Interval = std::chrono::milliseconds(100);
+
+} // namespace
+
+cTerminal_View::cTerminal_View(cConfig config, std::ostream& out, std::ostream& err)
+    : Config(std::move(config)), Out(out), Err(err)
+{
+    // The panel as built: each number label reads its row's number, the rest "-", all grey.
+    for (unsigned row = 0; row < Max_Threads; ++row) {
+        Row_Captions[row].fill("-");
+        Row_Captions[row][0] = std::to_string(row + 1);
+    }
+    Row_Colours.fill(clGray);
+}
+
+void cTerminal_View::Set_Caption(std::string_view label, const std::string& text)
+{
+    auto found = Captions.find(label);
+    if (found == Captions.end())
+        Captions.emplace(std::string(label), text);
+    else
+        found->second = text;
+    // The series writes the count last, after every completed run.
+    if (label == Label_Time_Count.Name)
+        Complete_Run();
+}
+
+std::string cTerminal_View::Caption(std::string_view label)
+{
+    const auto found = Captions.find(label);
+    if (found != Captions.end())
+        return found->second;
+    for (const cLabel_Heading& window_label : Window_Labels)
+        if (window_label.Name == label)
+            return std::string(window_label.Heading);
+    return {};
+}
+
+void cTerminal_View::Set_Row_Caption(std::string_view table, unsigned row, const std::string& text)
+{
+    const auto column = Table_Index(table);
+    if (column && row < Max_Threads)
+        Row_Captions[row][*column] = text;
+}
+
+std::string cTerminal_View::Row_Caption(std::string_view table, unsigned row) const
+{
+    const auto column = Table_Index(table);
+    if (!column || row >= Max_Threads)
+        return {};
+    return Row_Captions[row][*column];
+}
+
+uint32_t cTerminal_View::Row_Colour(unsigned row)
+{
+    return row < Max_Threads ? Row_Colours[row] : clGray;
+}
+
+void cTerminal_View::Set_Row_Colour(unsigned row, uint32_t colour)
+{
+    if (row < Max_Threads)
+        Row_Colours[row] = colour;
+}
+
+void cTerminal_View::Process_Messages()
+{
+    // A run clears Cancel_Flag at its start; a Ctrl-C that came before is applied again here.
+    Reapply_Interrupt();
+    if (!Config.Progress)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (Progress_Lines != 0 && now - Last_Progress < Progress_Interval)
+        return;
+    Last_Progress = now;
+    Draw_Progress();
+}
+
+bool cTerminal_View::Context_Menu_Key_Down()
+{
+    return false;
+}
+
+std::string cTerminal_View::Edit_Time_Count_Text()
+{
+    return Config.Runs_Text;
+}
+
+bool cTerminal_View::Lines_Checked()
+{
+    return Config.Mode == 0;
+}
+
+bool cTerminal_View::Intersections_Checked()
+{
+    return Config.Mode == 1;
+}
+
+void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
+{
+    if (row >= Max_Threads)
+        return;
+    cWorker_Result result;
+    result.Number = worker.Number;
+    result.Begin = worker.Begin;
+    result.End = worker.End;
+    result.Discrete = worker.Discrete;
+    // As the row's time caption shows it: truncated to whole seconds.
+    result.Seconds = static_cast<int32_t>(Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
+    result.Percent = worker.Percent.load(std::memory_order_relaxed);
+    result.Percent_Inner = worker.Percent_Inner.load(std::memory_order_relaxed);
+    result.Deviation = worker.Deviation_Max;
+    if (Config.Mode == 0)
+        result.Coordinates = {worker.X1_Deviation_Max, worker.Y1_Deviation_Max,
+                              worker.X2_Deviation_Max, worker.Y2_Deviation_Max};
+    else
+        result.Coordinates = {worker.X1_Line1, worker.Y1_Line1, worker.X2_Line1, worker.Y2_Line1,
+                              worker.X1_Line2, worker.Y1_Line2, worker.X2_Line2, worker.Y2_Line2,
+                              worker.X12,      worker.Y12};
+    Finished[row] = std::move(result);
+}
+
+void cTerminal_View::Complete_Run()
+{
+    cRun_Result run;
+    // What the series checks right after this write to end itself.
+    run.Cancelled = Cancel_Flag.load(std::memory_order_relaxed) != 0;
+    run.Seconds = platform::Str_To_Int(Caption(Label_Time_Last.Name));
+    // Every worker has merged and ended: the record is final.
+    run.Overall = Copy_Deviation_Max_Global();
+    for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
+        if (Finished[row])
+            run.Workers.push_back(std::move(*Finished[row]));
+        Finished[row].reset();
+    }
+    Completed.push_back(std::move(run));
+    if (Config.Print_Runs)
+        Print_Run();
+}
+
+void cTerminal_View::Print_Run()
+{
+    std::string text;
+    for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
+        for (size_t column = 0; column < Track_Panel_Tables.size(); ++column) {
+            if (column != 0)
+                text += " | ";
+            text += Row_Captions[row][column];
+        }
+        text += '\n';
+    }
+    for (const cLabel_Heading& label : Overall_Labels)
+        text += std::string(label.Heading) + ": " + Caption(label.Name) + '\n';
+    for (const cLabel_Heading& label : Series_Labels)
+        text += std::string(label.Heading) + ": " + Caption(label.Name) + '\n';
+    text += '\n';
+
+    // Progress and results may share one terminal: take the progress off first.
+    std::lock_guard<std::mutex> lock(Err_Lock);
+    Clear_Progress_Locked();
+    Out << text << std::flush;
+}
+
+void cTerminal_View::Report(const std::string& text, const std::string& caption)
+{
+    std::lock_guard<std::mutex> lock(Err_Lock);
+    Clear_Progress_Locked();
+    Err << caption << '\n' << text << '\n' << std::flush;
+    Report_Count.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned cTerminal_View::Reports() const
+{
+    return Report_Count.load(std::memory_order_relaxed);
+}
+
+const std::vector<cRun_Result>& cTerminal_View::Runs() const
+{
+    return Completed;
+}
+
+void cTerminal_View::Draw_Progress()
+{
+    // Fixed cells ("12: 100% (99%)" at most), as many to a line as the terminal is wide.
+    const unsigned rows = std::min<unsigned>(Thread_Count, Max_Threads);
+    const size_t number_width = std::to_string(rows).size();
+    const size_t cell = number_width + 2 + 11 + 2;
+    const size_t per_line = std::max<size_t>(1, (Terminal_Columns() - 1) / cell);
+    std::vector<std::string> lines;
+    for (unsigned row = 0; row < rows; ++row) {
+        if (row % per_line == 0)
+            lines.emplace_back();
+        std::string entry = std::to_string(row + 1) + ": " + Row_Captions[row][3];
+        if (row % per_line != per_line - 1 && row + 1 < rows)
+            entry.resize(std::max(entry.size(), cell), ' ');
+        lines.back() += entry;
+    }
+
+    std::lock_guard<std::mutex> lock(Err_Lock);
+    std::string block = "\r";
+    if (Progress_Lines > 1)
+        block += "\033[" + std::to_string(Progress_Lines - 1) + "A";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i != 0)
+            block += '\n';
+        block += lines[i] + "\033[K";
+    }
+    block += "\033[J";
+    Err << block << std::flush;
+    Progress_Lines = static_cast<unsigned>(lines.size());
+}
+
+void cTerminal_View::Clear_Progress_Locked()
+{
+    if (Progress_Lines == 0)
+        return;
+    std::string block = "\r";
+    if (Progress_Lines > 1)
+        block += "\033[" + std::to_string(Progress_Lines - 1) + "A";
+    block += "\033[J";
+    Err << block << std::flush;
+    Progress_Lines = 0;
+}
+
+void cTerminal_View::End_Progress()
+{
+    std::lock_guard<std::mutex> lock(Err_Lock);
+    Clear_Progress_Locked();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "run/display.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// One worker's final values, exact, as its row shows them.
+struct cWorker_Result {
+    int32_t Number = 0;
+    uint32_t Begin = 0;
+    uint32_t End = 0;
+    uint32_t Discrete = 0;
+    int32_t Seconds = 0;
+    uint32_t Percent = 0;
+    uint32_t Percent_Inner = 0;
+    long double Deviation = 0.0L;
+    // 4 values (lines) or 10 (intersections), in the order of the row's coordinate caption.
+    std::vector<long double> Coordinates;
+};
+
+// One completed run of the series.
+struct cRun_Result {
+    bool Cancelled = false;
+    int32_t Seconds = 0;
+    cDeviation_Max_Global Overall;
+    std::vector<cWorker_Result> Workers;
+};
+
+// The window's labels for a terminal: captions kept by name and row, colours read back as set,
+// no context-menu key, the edit box and the radio buttons answered from the command line.
+// A completed run (the series writes Label_Time_Count after each one) is kept and, in text
+// output, printed. Reports that the window would show in a box go to `err` without waiting.
+class cTerminal_View final : public cDisplay {
+public:
+    struct cConfig {
+        int32_t Mode = 0;
+        std::string Runs_Text = "1";
+        bool Print_Runs = true; // text output after each run
+        bool Progress = false;  // progress on `err` (a terminal)
+    };
+
+    cTerminal_View(cConfig config, std::ostream& out, std::ostream& err);
+
+    void Set_Caption(std::string_view label, const std::string& text) override;
+    std::string Caption(std::string_view label) override;
+    void Set_Row_Caption(std::string_view table, unsigned row, const std::string& text) override;
+    uint32_t Row_Colour(unsigned row) override;
+    void Set_Row_Colour(unsigned row, uint32_t colour) override;
+    void Process_Messages() override;
+    bool Context_Menu_Key_Down() override;
+    std::string Edit_Time_Count_Text() override;
+    bool Lines_Checked() override;
+    bool Intersections_Checked() override;
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
+
+    // The message-box service: caption and text on `err`; any thread; never waits for anyone.
+    void Report(const std::string& text, const std::string& caption);
+    unsigned Reports() const;
+
+    // The caption of a panel label ("-" before any run writes it).
+    std::string Row_Caption(std::string_view table, unsigned row) const;
+    const std::vector<cRun_Result>& Runs() const;
+    // Removes the progress lines from the terminal.
+    void End_Progress();
+
+private:
+    void Complete_Run();
+    // The rows and labels as they stand after the run, in the window's words.
+    void Print_Run();
+    void Draw_Progress();
+    void Clear_Progress_Locked();
+
+    cConfig Config;
+    std::ostream& Out;
+    std::ostream& Err;
+
+    std::map<std::string, std::string, std::less<>> Captions;
+    std::array<std::array<std::string, 7>, Max_Threads> Row_Captions;
+    std::array<uint32_t, Max_Threads> Row_Colours;
+    std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
+    std::vector<cRun_Result> Completed;
+
+    // Serialises everything written to `err`: reports from workers and the progress lines.
+    std::mutex Err_Lock;
+    std::atomic<unsigned> Report_Count{0};
+    unsigned Progress_Lines = 0; // lines of progress on the terminal now (under Err_Lock)
+    std::chrono::steady_clock::time_point Last_Progress{};
+};
