@@ -1,0 +1,10 @@
+#pragma once
+
+#include <functional>
+
+class TForm_Main;
+
+// The program: the application object, the window, the event loop. Returns 0 in every case; an
+// exception that reaches it is shown once in a box. `shown`, when given, is called with the
+// window once it is shown, inside the same exception handling (tests drive the window with it).
+int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main&)>& shown = {});

@@ -1,0 +1,277 @@
+#include "ui/form_main.h"
+
+#include "platform/clock.h"
+#include "platform/qt/handler_guard.h"
+#include "platform/qt/message_boxes.h"
+#include "run/labels.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+#include "ui/track_panel.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+TForm_Main* Form_Main = nullptr;
+
+namespace {
+
+inline constexpr int Form_Left = 241;
+inline constexpr int Form_Top = 99;
+inline constexpr int Form_Width = 1313;
+inline constexpr int Form_Height = 706;
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "MS Sans Serif" at a pixel height; where the face is missing the system's sans font stands in.
+QFont Sans_Font(int pixel_size, bool bold)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixel_size);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+// Every control's own font: height 16 pixels (12 points at 96 pixels per inch), bold.
+QFont Control_Font()
+{
+    return Sans_Font(16, true);
+}
+
+cLabel* Make_Label(QWidget* parent, const cLabel_Heading& heading, QRect bounds, bool auto_size)
+{
+    auto* label = new cLabel(parent, auto_size);
+    label->setObjectName(Text(heading.Name));
+    label->setFont(Control_Font());
+    label->setGeometry(bounds);
+    label->Set_Caption(Text(heading.Heading));
+    return label;
+}
+
+template <typename cControl>
+cControl* Make_Control(QWidget* parent, const char* name, QRect bounds, const char* caption)
+{
+    auto* control = new cControl(QString::fromUtf8(caption), parent);
+    control->setObjectName(QString::fromUtf8(name));
+    control->setFont(Control_Font());
+    control->setGeometry(bounds);
+    return control;
+}
+
+} // namespace
+
+TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes)
+    : Boxes(boxes), Window_Display(*this)
+{
+    setObjectName(QStringLiteral("Form_Main"));
+    setWindowTitle(QStringLiteral("Шурупель"));
+    setFont(Sans_Font(11, false));
+
+    // The client area scrolls when a control (the tracking panel) lies outside it.
+    Scroll = new QScrollArea(this);
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setWidgetResizable(true);
+    Client = new QWidget;
+    Client->setObjectName(QStringLiteral("Client_Area"));
+    Scroll->setWidget(Client);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Scroll);
+
+    // Creation order is stacking order: later controls lie on top.
+    Label_Time_Min = Make_Label(Client, ::Label_Time_Min, {1096, 0, 194, 20}, true);
+    Label_Time_Max = Make_Label(Client, ::Label_Time_Max, {1096, 24, 202, 20}, true);
+    Label_Time_Count = Make_Label(Client, ::Label_Time_Count, {1096, 48, 149, 20}, true);
+    Label_Time_Last = Make_Label(Client, ::Label_Time_Last, {1096, 72, 201, 20}, false);
+    Label_Deviation_Max = Make_Label(Client, ::Label_Deviation_Max, {8, 0, 489, 20}, false);
+    Label_X1_Deviation_Max = Make_Label(Client, ::Label_X1_Deviation_Max, {8, 16, 497, 20}, false);
+    Label_Y1_Deviation_Max = Make_Label(Client, ::Label_Y1_Deviation_Max, {8, 32, 497, 20}, false);
+    Label_X2_Deviation_Max = Make_Label(Client, ::Label_X2_Deviation_Max, {8, 48, 497, 20}, false);
+    Label_Y2_Deviation_Max = Make_Label(Client, ::Label_Y2_Deviation_Max, {8, 64, 497, 20}, false);
+    Button_Cancel = Make_Control<QPushButton>(Client, "Button_Cancel", {512, 8, 329, 65},
+                                              "Отмена (можно кнопкой конт. меню)");
+    Button_Start =
+        Make_Control<QPushButton>(Client, "Button_Start", {872, 8, 217, 41}, "Множество запусков");
+    Edit_Time_Count = Make_Control<QLineEdit>(Client, "Edit_Time_Count", {872, 56, 217, 28}, "1");
+    RadioButton_Lines = Make_Control<QRadioButton>(Client, "RadioButton_Lines", {712, 88, 257, 17},
+                                                   "Искать погр. уравн. прямой");
+    RadioButton_Intersections =
+        Make_Control<QRadioButton>(Client, "RadioButton_Intersections", {984, 88, 313, 17},
+                                   "Искать погр. пересечения прямых");
+    // Both radio buttons lie directly on the client area and are auto-exclusive: one group,
+    // neither selected at start.
+
+    setTabOrder(Button_Cancel, Button_Start);
+    setTabOrder(Button_Start, Edit_Time_Count);
+    setTabOrder(Edit_Time_Count, RadioButton_Lines);
+    setTabOrder(RadioButton_Lines, RadioButton_Intersections);
+
+    connect(Button_Cancel, &QPushButton::clicked, this, [this] { Button_CancelClick(); });
+    connect(Button_Start, &QPushButton::clicked, this, [this] { Button_StartClick(); });
+
+    Update_Client_Extent();
+    move(Form_Left, Form_Top);
+    resize(Form_Width, Form_Height);
+    if (Boxes != nullptr) {
+        Boxes->Set_Parent(this);
+    }
+}
+
+TForm_Main::~TForm_Main()
+{
+    // The panel's labels die with this window; its tables must not point at them afterwards.
+    if (ui::GroupBox_Track_Threads != nullptr && Client->isAncestorOf(ui::GroupBox_Track_Threads)) {
+        ui::Destroy_Track_Panel();
+    }
+    if (Form_Main == this) {
+        Form_Main = nullptr;
+    }
+}
+
+void TForm_Main::FormShow()
+{
+    Detect_Thread_Count();
+    ui::Create_Track_Panel(*this);
+    Frequency = platform::Query_Performance_Frequency();
+}
+
+void TForm_Main::Button_CancelClick()
+{
+    platform::qt::Guard([] { ::Button_CancelClick(); });
+}
+
+void TForm_Main::Button_StartClick()
+{
+    if (Closing) {
+        return; // the window is closing: no new series
+    }
+    ++Start_Depth;
+    platform::qt::Guard([this] { ::Button_StartClick(Window_Display); });
+    --Start_Depth;
+    if (Start_Depth == 0 && Closing) {
+        // The run has wound down and nothing of it is left on the stack: close now, from the
+        // event loop rather than from inside the button's click.
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm_Main::FormClose()
+{
+    ui::Destroy_Track_Panel();
+}
+
+QWidget* TForm_Main::Client_Area() const
+{
+    return Client;
+}
+
+cLabel* TForm_Main::Label_By_Name(std::string_view name) const
+{
+    const std::array<cLabel*, 9> labels{Label_Time_Min,         Label_Time_Max,
+                                        Label_Time_Count,       Label_Time_Last,
+                                        Label_Deviation_Max,    Label_X1_Deviation_Max,
+                                        Label_Y1_Deviation_Max, Label_X2_Deviation_Max,
+                                        Label_Y2_Deviation_Max};
+    const QString wanted = Text(name);
+    const auto found = std::find_if(labels.begin(), labels.end(),
+                                    [&](const cLabel* label) { return label->objectName() == wanted; });
+    return found == labels.end() ? nullptr : *found;
+}
+
+cDisplay& TForm_Main::Display()
+{
+    return Window_Display;
+}
+
+bool TForm_Main::Context_Menu_Key_Down() const
+{
+    return Menu_Key.Down();
+}
+
+bool TForm_Main::Running() const
+{
+    return Start_Depth > 0;
+}
+
+bool TForm_Main::Close_Pending() const
+{
+    return Closing && Start_Depth > 0;
+}
+
+void TForm_Main::After_Events()
+{
+    if (Close_Pending()) {
+        Cancel_Flag.store(1, std::memory_order_relaxed);
+    }
+}
+
+void TForm_Main::Update_Client_Extent()
+{
+    QRect extent;
+    for (QObject* child : Client->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child)) {
+            extent = extent.united(widget->geometry());
+        }
+    }
+    Client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+}
+
+void TForm_Main::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        platform::qt::Guard([this] { FormShow(); });
+        QTimer::singleShot(0, this, [this] { Apply_Outer_Size(); });
+    }
+}
+
+void TForm_Main::Apply_Outer_Size()
+{
+    // Width and height are the outer size; once the window system has told the frame's size,
+    // the client area is made smaller by it.
+    if (Outer_Size_Applied) {
+        return;
+    }
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty()) {
+        return;
+    }
+    Outer_Size_Applied = true;
+    resize(Form_Width - frame.width(), Form_Height - frame.height());
+    move(Form_Left, Form_Top);
+}
+
+void TForm_Main::closeEvent(QCloseEvent* event)
+{
+    if (Start_Depth > 0) {
+        // A run is in progress on the stack below this event: cancel it, let its workers wind
+        // down while every label still exists, and close when the Start handler has returned.
+        event->ignore();
+        if (!Closing) {
+            Closing = true;
+            Cancel_Flag.store(1, std::memory_order_relaxed);
+            if (Boxes != nullptr) {
+                Boxes->Answer_All();
+            }
+        }
+        return;
+    }
+    Closing = true;
+    platform::qt::Guard([this] { FormClose(); });
+    event->accept();
+}

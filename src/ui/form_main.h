@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/qt/context_menu_key.h"
+#include "ui/label.h"
+#include "ui/window_display.h"
+
+#include <QWidget>
+
+#include <string_view>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+
+namespace platform::qt {
+class cMessage_Boxes;
+}
+
+// The main window: fourteen controls at fixed pixel bounds on a client area that scrolls when
+// the tracking panel lies outside it, and the four handlers. A run lives inside
+// Button_StartClick, whose polling lets the window handle its events in the middle of it.
+class TForm_Main : public QWidget {
+public:
+    // `boxes`, when given, is the message-box service whose worker boxes this window shows and
+    // answers when it closes during a run.
+    explicit TForm_Main(platform::qt::cMessage_Boxes* boxes = nullptr);
+    ~TForm_Main() override;
+    TForm_Main(const TForm_Main&) = delete;
+    TForm_Main& operator=(const TForm_Main&) = delete;
+
+    QPushButton* Button_Cancel;
+    QPushButton* Button_Start;
+    cLabel* Label_Time_Min;
+    cLabel* Label_Time_Max;
+    cLabel* Label_Time_Count;
+    QLineEdit* Edit_Time_Count;
+    cLabel* Label_Time_Last;
+    cLabel* Label_Deviation_Max;
+    cLabel* Label_X1_Deviation_Max;
+    cLabel* Label_Y1_Deviation_Max;
+    cLabel* Label_X2_Deviation_Max;
+    cLabel* Label_Y2_Deviation_Max;
+    QRadioButton* RadioButton_Lines;
+    QRadioButton* RadioButton_Intersections;
+
+    void FormShow();
+    void Button_CancelClick();
+    void Button_StartClick();
+    void FormClose();
+
+    // The area the controls and the tracking panel are placed on (the form's client area).
+    QWidget* Client_Area() const;
+    // A label of the form by its name, or null.
+    cLabel* Label_By_Name(std::string_view name) const;
+    // What the run control writes through.
+    cDisplay& Display();
+    bool Context_Menu_Key_Down() const;
+
+    // A Start handler is running (a run or a series is in progress).
+    bool Running() const;
+    // The window was asked to close during a run and closes when the Start handler returns.
+    bool Close_Pending() const;
+    // Called by the display after every event pump: while a close is pending, every pump
+    // re-asserts the cancel (a refused inner Start clears it).
+    void After_Events();
+
+    // The client area grows with what lies on it, so the scroll bars reach every control.
+    void Update_Client_Extent();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Apply_Outer_Size();
+
+    QScrollArea* Scroll;
+    QWidget* Client;
+    platform::qt::cMessage_Boxes* Boxes;
+    platform::qt::cContext_Menu_Key Menu_Key;
+    cWindow_Display Window_Display;
+    bool Shown = false;
+    bool Outer_Size_Applied = false;
+    int Start_Depth = 0;
+    bool Closing = false;
+};
+
+// The one window, set by the entry point while it exists.
+extern TForm_Main* Form_Main;

@@ -1,0 +1,122 @@
+#include "ui/track_panel.h"
+
+#include "run/labels.h"
+#include "ui/form_main.h"
+
+#include <QApplication>
+#include <QGroupBox>
+
+#include <algorithm>
+
+namespace ui {
+
+QGroupBox* GroupBox_Track_Threads = nullptr;
+cLabel_Table Labels_Thread_Number_Busy{};
+cLabel_Table Labels_Thread_Begin_End_Discrete{};
+cLabel_Table Labels_Thread_Part_Size{};
+cLabel_Table Labels_Thread_Percent{};
+cLabel_Table Labels_Thread_Time{};
+cLabel_Table Labels_Thread_Deviation{};
+cLabel_Table Labels_Thread_XY{};
+
+namespace {
+
+struct cColumn {
+    std::string_view Name;
+    cLabel_Table* Table;
+    int Left;
+    int Width;
+};
+
+// The seven columns in order, with their Left and creation Width; every label is created 100 high.
+const std::array<cColumn, 7> Columns{{
+    {::Labels_Thread_Number_Busy, &Labels_Thread_Number_Busy, 10, 20},
+    {::Labels_Thread_Begin_End_Discrete, &Labels_Thread_Begin_End_Discrete, 40, 60},
+    {::Labels_Thread_Part_Size, &Labels_Thread_Part_Size, 290, 0},
+    {::Labels_Thread_Percent, &Labels_Thread_Percent, 540, 0},
+    {::Labels_Thread_Time, &Labels_Thread_Time, 610, 0},
+    {::Labels_Thread_Deviation, &Labels_Thread_Deviation, 760, 0},
+    {::Labels_Thread_XY, &Labels_Thread_XY, 970, 0},
+}};
+
+// The default font of a new control, set as the widget's own so that it does not follow the
+// window's font.
+QFont Own_Default_Font()
+{
+    QFont font = QApplication::font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
+
+// Never more rows than the tables hold.
+unsigned Row_Count()
+{
+    return std::min<unsigned>(Thread_Count, Max_Threads);
+}
+
+} // namespace
+
+cLabel_Table* Table_By_Name(std::string_view name)
+{
+    for (const cColumn& column : Columns) {
+        if (column.Name == name) {
+            return column.Table;
+        }
+    }
+    return nullptr;
+}
+
+void Create_Track_Panel(TForm_Main& Owner)
+{
+    GroupBox_Track_Threads = new QGroupBox(Owner.Client_Area());
+    GroupBox_Track_Threads->setFont(Own_Default_Font());
+    GroupBox_Track_Threads->setObjectName(QStringLiteral("GroupBox_Track_Threads"));
+    GroupBox_Track_Threads->setTitle(QString::fromUtf8(Track_Panel_Caption));
+    GroupBox_Track_Threads->setGeometry(10, 110, 1900, 560);
+
+    const unsigned rows = Row_Count();
+    for (unsigned i = 0; i < rows; ++i) {
+        const int top = 20 + 20 * static_cast<int>(i);
+        for (const cColumn& column : Columns) {
+            auto* label = new cLabel(GroupBox_Track_Threads, true);
+            (*column.Table)[i] = label;
+            const bool number = column.Table == &Labels_Thread_Number_Busy;
+            QFont font = Own_Default_Font();
+            if (number) {
+                font.setBold(true);
+                font.setPixelSize(16); // 12 points at 96 pixels per inch
+            }
+            label->setFont(font);
+            label->setObjectName(QString::fromUtf8(column.Name.data(),
+                                                   static_cast<qsizetype>(column.Name.size())) +
+                                 QString::number(i));
+            label->setGeometry(column.Left, top, column.Width, 100);
+            label->Set_Caption(number ? QString::number(i + 1) : QStringLiteral("-"));
+            if (number) {
+                label->Set_Colour(clGray);
+                QPalette text = label->palette();
+                text.setColor(QPalette::WindowText, QColor(255, 0, 0));
+                label->setPalette(text);
+            }
+        }
+    }
+    // Made while the window is being shown: show them explicitly.
+    GroupBox_Track_Threads->show();
+    Owner.Update_Client_Extent();
+}
+
+void Destroy_Track_Panel()
+{
+    // Every entry past the panel's rows is null, so sweeping all of them frees the same labels
+    // and stays right even if Thread_Count was changed since the panel was built.
+    for (unsigned i = 0; i < Max_Threads; ++i) {
+        for (const cColumn& column : Columns) {
+            delete (*column.Table)[i];
+            (*column.Table)[i] = nullptr;
+        }
+    }
+    delete GroupBox_Track_Threads;
+    GroupBox_Track_Threads = nullptr;
+}
+
+} // namespace ui

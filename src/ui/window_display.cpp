@@ -1,0 +1,85 @@
+#include "ui/window_display.h"
+
+#include "run/labels.h"
+#include "ui/form_main.h"
+#include "ui/track_panel.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+cLabel* Row_Label(std::string_view table, unsigned row)
+{
+    ui::cLabel_Table* labels = ui::Table_By_Name(table);
+    if (labels == nullptr || row >= labels->size()) {
+        return nullptr;
+    }
+    return (*labels)[row];
+}
+
+} // namespace
+
+cWindow_Display::cWindow_Display(TForm_Main& form) : Form(form)
+{
+}
+
+void cWindow_Display::Set_Caption(std::string_view label, const std::string& text)
+{
+    if (cLabel* target = Form.Label_By_Name(label)) {
+        target->Set_Caption(QString::fromStdString(text));
+    }
+}
+
+std::string cWindow_Display::Caption(std::string_view label)
+{
+    const cLabel* target = Form.Label_By_Name(label);
+    return target == nullptr ? std::string() : target->text().toStdString();
+}
+
+void cWindow_Display::Set_Row_Caption(std::string_view table, unsigned row, const std::string& text)
+{
+    if (cLabel* target = Row_Label(table, row)) {
+        target->Set_Caption(QString::fromStdString(text));
+    }
+}
+
+uint32_t cWindow_Display::Row_Colour(unsigned row)
+{
+    const cLabel* target = Row_Label(Labels_Thread_Number_Busy, row);
+    return target == nullptr ? clBlack : target->Colour();
+}
+
+void cWindow_Display::Set_Row_Colour(unsigned row, uint32_t colour)
+{
+    if (cLabel* target = Row_Label(Labels_Thread_Number_Busy, row)) {
+        target->Set_Colour(colour);
+    }
+}
+
+void cWindow_Display::Process_Messages()
+{
+    QCoreApplication::processEvents();
+    Form.After_Events();
+}
+
+bool cWindow_Display::Context_Menu_Key_Down()
+{
+    return Form.Context_Menu_Key_Down();
+}
+
+std::string cWindow_Display::Edit_Time_Count_Text()
+{
+    return Form.Edit_Time_Count->text().toStdString();
+}
+
+bool cWindow_Display::Lines_Checked()
+{
+    return Form.RadioButton_Lines->isChecked();
+}
+
+bool cWindow_Display::Intersections_Checked()
+{
+    return Form.RadioButton_Intersections->isChecked();
+}
