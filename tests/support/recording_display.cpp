@@ -1,5 +1,7 @@
 #include "support/recording_display.h"
 
+#include "search/thread_deviation_lines.h"
+
 #include <cstdio>
 
 namespace {
@@ -67,4 +69,9 @@ std::vector<std::string> cRecording_Display::Writes_Starting(const std::string& 
         if (write.rfind(prefix, 0) == 0)
             found.push_back(write);
     return found;
+}
+
+void cRecording_Display::Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
+{
+    Finished_Deviation[row] = worker.Deviation_Max;
 }

@@ -25,6 +25,8 @@ public:
     bool Lines_Checked() override { return Lines; }
     bool Intersections_Checked() override { return Intersections; }
 
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
+
     std::string Row_Caption(std::string_view table, unsigned row) const;
     // The recorded writes whose text starts with `prefix`.
     std::vector<std::string> Writes_Starting(const std::string& prefix) const;
@@ -36,6 +38,8 @@ public:
     bool Lines = false;
     bool Intersections = false;
     unsigned Pumps = 0;
+    // The exact worst deviation of each finished row's worker.
+    std::map<unsigned, long double> Finished_Deviation;
     std::function<void()> On_Process_Messages;
     std::function<bool()> Key_Down;
 };

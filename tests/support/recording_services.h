@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     std::atomic<unsigned> Processors{2};
     std::atomic<unsigned> Sleeps{0};
     std::atomic<unsigned> Beeps{0};
+    // Called on the calling thread with each priority call, after it was recorded.
+    std::function<void(bool idle)> On_Priority;
 
 private:
     mutable std::mutex Lock;

@@ -1,0 +1,82 @@
+// Lines mode: one worker over chosen X1 ranges, and whole runs with one and with this machine's
+// worker count, through the same run control as the programs (a silent display, no tone).
+
+#include "platform/services.h"
+#include "platform/system.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace {
+
+constexpr uint32_t D = 2160000;
+
+class cSilent_Display : public cDisplay {
+public:
+    void Set_Caption(std::string_view, const std::string&) override {}
+    std::string Caption(std::string_view) override { return "0"; }
+    void Set_Row_Caption(std::string_view, unsigned, const std::string&) override {}
+    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
+    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
+    void Process_Messages() override {}
+    bool Context_Menu_Key_Down() override { return false; }
+    std::string Edit_Time_Count_Text() override { return "1"; }
+    bool Lines_Checked() override { return true; }
+    bool Intersections_Checked() override { return false; }
+    uint32_t Colours[128] = {};
+};
+
+platform::cServices Quiet()
+{
+    platform::cServices services;
+    services.Beep = [](unsigned, unsigned) {};
+    services.Sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    services.Set_Priority_Class = [](bool) {};
+    return services;
+}
+
+// One worker sweeping the lines of one X1 value (216,000 lines).
+void Lines_One_X1_Value(benchmark::State& state)
+{
+    platform::cScoped_Services services(Quiet());
+    const uint32_t x1 = static_cast<uint32_t>(state.range(0)) * D;
+    for (auto _ : state) {
+        Cancel_Flag.store(0);
+        cThread_Deviation_Lines worker(true);
+        worker.Mode = 0;
+        worker.Begin = x1;
+        worker.End = x1 + D;
+        worker.Discrete = D;
+        worker.Busy.store(1);
+        worker.Resume();
+        while (worker.Busy.load(std::memory_order_acquire) != 0)
+            std::this_thread::yield();
+        benchmark::DoNotOptimize(worker.Deviation_Max);
+    }
+    state.SetItemsProcessed(state.iterations() * 216000);
+}
+BENCHMARK(Lines_One_X1_Value)->Arg(0)->Arg(30)->Arg(59)->Unit(benchmark::kMillisecond);
+
+// A whole lines run of the grid (12,960,000 lines) with the given worker count.
+void Lines_Whole_Run(benchmark::State& state)
+{
+    platform::cScoped_Services services(Quiet());
+    Thread_Count = static_cast<uint32_t>(state.range(0));
+    if (Thread_Count == 0) {
+        Detect_Thread_Count();
+        state.SetLabel(std::to_string(Thread_Count) + " workers (this machine)");
+    }
+    Frequency = 1000000000;
+    cSilent_Display display;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Run_Search(display, 0));
+    state.SetItemsProcessed(state.iterations() * 12960000);
+}
+BENCHMARK(Lines_Whole_Run)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

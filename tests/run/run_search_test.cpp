@@ -1,0 +1,238 @@
+#include "platform/convert.h"
+#include "run/labels.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+#include "support/recording_display.h"
+#include "support/recording_services.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using platform::Float_To_Str;
+
+const std::string Refusal_Text = "Отмена старта. Ещё есть незавершённые потоки.";
+const std::string Refusal_Caption = "Ну вот неймётся понажимать, да?";
+
+class RunSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Frequency = 1000;
+        Cancel_Flag.store(0);
+    }
+    void Use_Workers(uint32_t count) { Thread_Count = count; }
+
+    cRecording_Services Services;
+    cRecording_Display Form;
+};
+
+TEST_F(RunSearch, LinesRunResetsStartsPollsAndShowsTheResult)
+{
+    Use_Workers(2);
+    ASSERT_TRUE(Run_Search(Form, 0));
+
+    // The reset comes first, in order: the overall labels, then each row, then its colour.
+    const std::vector<std::string> reset(Form.Writes.begin(), Form.Writes.begin() + 19);
+    const std::vector<std::string> expected_reset = {
+        "Label_Deviation_Max=----", "Label_X1_Deviation_Max=----", "Label_Y1_Deviation_Max=----",
+        "Label_X2_Deviation_Max=----", "Label_Y2_Deviation_Max=----",
+        "Labels_Thread_Begin_End_Discrete0=-", "Labels_Thread_Part_Size0=-", "Labels_Thread_Time0=-",
+        "Labels_Thread_Percent0=-", "Labels_Thread_Deviation0=-", "Labels_Thread_XY0=-",
+        "colour0=808080",
+        "Labels_Thread_Begin_End_Discrete1=-", "Labels_Thread_Part_Size1=-", "Labels_Thread_Time1=-",
+        "Labels_Thread_Percent1=-", "Labels_Thread_Deviation1=-", "Labels_Thread_XY1=-",
+        "colour1=808080"};
+    EXPECT_EQ(reset, expected_reset);
+    EXPECT_EQ(Form.Writes[19], "Labels_Thread_Begin_End_Discrete0=For: 0-->64800000 с шагом 2160000");
+    EXPECT_EQ(Form.Writes[20], "Labels_Thread_Part_Size0=Числовая нагрузка (порций): 64800000 (30)");
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 1),
+              "For: 64800000-->129600000 с шагом 2160000");
+
+    // Every row ends black with its final captions; the overall result is the larger worker's.
+    for (unsigned row = 0; row < 2; ++row) {
+        EXPECT_EQ(Form.Colours[row], clBlack);
+        EXPECT_EQ(Form.Row_Caption(Labels_Thread_Percent, row), "100%");
+        EXPECT_EQ(Form.Row_Caption(Labels_Thread_Time, row), "Время работы, с: 0");
+        EXPECT_EQ(Form.Row_Caption(Labels_Thread_Deviation, row),
+                  "Макс. погр.: " + Float_To_Str(Form.Finished_Deviation.at(row)));
+        EXPECT_EQ(Form.Row_Caption(Labels_Thread_XY, row).rfind("X1: ", 0), 0u);
+    }
+    const long double worst = std::max(Form.Finished_Deviation[0], Form.Finished_Deviation[1]);
+    EXPECT_GT(worst, 0.0L);
+    EXPECT_EQ(Deviation_Max_Global.Deviation, worst);
+    EXPECT_EQ(Form.Caption("Label_Deviation_Max"), Float_To_Str(worst));
+    EXPECT_EQ(Form.Caption("Label_X1_Deviation_Max"), Float_To_Str(Deviation_Max_Global.X1));
+    EXPECT_EQ(Form.Caption("Label_Time_Last"), "0");
+
+    EXPECT_EQ(Services.Priority_Calls(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(Services.Beeps.load(), 1u);
+    EXPECT_TRUE(Services.Messages().empty());
+    EXPECT_TRUE(std::all_of(Threads.begin(), Threads.end(), [](auto* t) { return t == nullptr; }));
+    EXPECT_GE(Form.Pumps, 2u);
+}
+
+TEST_F(RunSearch, OneWorkerFindsTheSameWorstDeviationAsTwo)
+{
+    Use_Workers(2);
+    ASSERT_TRUE(Run_Search(Form, 0));
+    const cDeviation_Max_Global two = Deviation_Max_Global;
+    Use_Workers(1);
+    cRecording_Display single;
+    ASSERT_TRUE(Run_Search(single, 0));
+    EXPECT_EQ(single.Row_Caption(Labels_Thread_Begin_End_Discrete, 0),
+              "For: 0-->129600000 с шагом 2160000");
+    EXPECT_EQ(single.Row_Caption(Labels_Thread_Part_Size, 0),
+              "Числовая нагрузка (порций): 129600000 (60)");
+    EXPECT_EQ(Deviation_Max_Global.Deviation, two.Deviation);
+}
+
+TEST_F(RunSearch, CancelEndsTheRunAndTheSeries)
+{
+    Use_Workers(3);
+    Form.Intersections = true;
+    Form.Edit_Text = "5";
+    Form.On_Process_Messages = [] { Button_CancelClick(); };
+    Button_StartClick(Form);
+
+    for (unsigned row = 0; row < 3; ++row) {
+        EXPECT_EQ(Form.Colours[row], clBlack);
+        EXPECT_NE(Form.Row_Caption(Labels_Thread_Percent, row), "100%");
+        EXPECT_EQ(Form.Row_Caption(Labels_Thread_Time, row).rfind("Время работы, с: ", 0), 0u);
+        EXPECT_NE(Form.Row_Caption(Labels_Thread_XY, row).find("; X12=: "), std::string::npos);
+        EXPECT_NE(Form.Row_Caption(Labels_Thread_XY, row).find("; X1(2): "), std::string::npos);
+    }
+    // In the intersections mode the overall coordinates keep the reset zeros.
+    EXPECT_EQ(Form.Caption("Label_X1_Deviation_Max"), "0");
+    EXPECT_EQ(Form.Caption("Label_Time_Count"), "1");
+    EXPECT_EQ(Form.Writes_Starting("Label_Time_Last=").size(), 1u);
+    EXPECT_EQ(Cancel_Flag.load(), 1);
+}
+
+TEST_F(RunSearch, ContextMenuKeyCancelsLikeTheButton)
+{
+    Use_Workers(2);
+    Form.Key_Down = [] { return true; };
+    ASSERT_TRUE(Run_Search(Form, 1));
+    EXPECT_EQ(Cancel_Flag.load(), 1);
+    EXPECT_EQ(Form.Colours[0], clBlack);
+    EXPECT_EQ(Form.Colours[1], clBlack);
+}
+
+TEST_F(RunSearch, SecondStartInsideARunIsRefusedLeavingItsTraces)
+{
+    Use_Workers(2);
+    Form.Lines = true;
+    int pump = 0;
+    size_t writes_before_refusal = 0;
+    size_t writes_after_refusal = 0;
+    Form.On_Process_Messages = [&] {
+        ++pump;
+        if (pump == 1) {
+            Button_CancelClick(); // forgotten: the refused call clears the flag
+            writes_before_refusal = Form.Writes.size();
+            Button_StartClick(Form);
+            writes_after_refusal = Form.Writes.size();
+            EXPECT_EQ(Cancel_Flag.load(), 0);
+        } else if (pump == 4) {
+            Button_CancelClick();
+        }
+    };
+    ASSERT_TRUE(Run_Search(Form, 1));
+
+    const auto messages = Services.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, Refusal_Text);
+    EXPECT_EQ(messages[0].Caption, Refusal_Caption);
+    const std::vector<std::string> traces(Form.Writes.begin() + writes_before_refusal,
+                                          Form.Writes.begin() + writes_after_refusal);
+    const std::vector<std::string> expected = {
+        "Label_Deviation_Max=----", "Label_X1_Deviation_Max=----", "Label_Y1_Deviation_Max=----",
+        "Label_X2_Deviation_Max=----", "Label_Y2_Deviation_Max=----",
+        "Labels_Thread_Begin_End_Discrete0=-", "Labels_Thread_Part_Size0=-", "Labels_Thread_Time0=-",
+        "Labels_Thread_Percent0=-", "Labels_Thread_Deviation0=-", "Labels_Thread_XY0=-",
+        "colour0=808080"};
+    EXPECT_EQ(traces, expected);
+    // The refused click changed none of the series labels; the first run went on to its end.
+    EXPECT_TRUE(Form.Writes_Starting("Label_Time_Count=").empty());
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 0), "-");
+    EXPECT_EQ(Form.Colours[0], clBlack);
+    EXPECT_EQ(Services.Priority_Calls(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(RunSearch, SeriesKeepsShortestLongestAndCount)
+{
+    // 64 workers: 60 sweep one or two values each, the rest nothing.
+    Use_Workers(64);
+    Form.Lines = true;
+    Form.Edit_Text = "3";
+    std::vector<int64_t> durations = {12700, 10000, 11000, 20000, 25000};
+    size_t run = 0;
+    Services.On_Priority = [&](bool idle) {
+        if (!idle)
+            Services.Counter += durations.at(run++); // the run's end is read right after
+    };
+    Button_StartClick(Form);
+    EXPECT_EQ(Form.Writes_Starting("Label_Time_"),
+              (std::vector<std::string>{"Label_Time_Last=12", "Label_Time_Max=12", "Label_Time_Min=12",
+                                        "Label_Time_Count=1", "Label_Time_Last=10", "Label_Time_Max=12",
+                                        "Label_Time_Min=10", "Label_Time_Count=2", "Label_Time_Last=11",
+                                        "Label_Time_Max=12", "Label_Time_Min=10",
+                                        "Label_Time_Count=3"}));
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Part_Size, 62), "Числовая нагрузка (порций): 0 (0)");
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 63),
+              "For: 136080000-->129600000 с шагом 2160000");
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Deviation, 63), "Макс. погр.: 0");
+
+    // A new series starts from scratch: its minimum is its own shortest run.
+    Form.Edit_Text = "2";
+    Form.Writes.clear();
+    Button_StartClick(Form);
+    EXPECT_EQ(Form.Caption("Label_Time_Max"), "25");
+    EXPECT_EQ(Form.Caption("Label_Time_Min"), "20");
+    EXPECT_EQ(Form.Caption("Label_Time_Count"), "2");
+}
+
+TEST_F(RunSearch, NoRunWithoutModeOrWithoutRepetitions)
+{
+    Use_Workers(1);
+    Form.Edit_Text = "3";
+    Button_StartClick(Form); // no mode selected
+    Form.Lines = true;
+    Form.Edit_Text = "0";
+    Button_StartClick(Form);
+    Form.Edit_Text = "-2";
+    Button_StartClick(Form);
+    EXPECT_TRUE(Form.Writes.empty());
+}
+
+TEST_F(RunSearch, NumberOfRunsThatIsNoIntegerFailsBeforeTheModeIsRead)
+{
+    Use_Workers(1);
+    Form.Edit_Text = "abc";
+    EXPECT_THROW(Button_StartClick(Form), platform::cConvert_Error);
+    EXPECT_TRUE(Form.Writes.empty());
+}
+
+TEST(TicksToSeconds, TimesAreTruncatedToWholeSeconds)
+{
+    Frequency = 1000;
+    EXPECT_EQ(Ticks_To_Seconds(100, 1000), 0.9L);
+    EXPECT_EQ(static_cast<int32_t>(Ticks_To_Seconds(0, 12700)), 12);
+}
+
+TEST(DetectThreadCount, ProcessorsLessOneAtLeastOneAtMost128)
+{
+    cRecording_Services services;
+    const std::pair<unsigned, uint32_t> cases[] = {{1, 1}, {2, 1}, {3, 2}, {15, 14}, {129, 128}, {300, 128}};
+    for (const auto& [processors, workers] : cases) {
+        services.Processors = processors;
+        Detect_Thread_Count();
+        EXPECT_EQ(Thread_Count, workers) << processors;
+    }
+}
+
+} // namespace
