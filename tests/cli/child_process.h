@@ -1,0 +1,142 @@
+#pragma once
+
+// Runs linedrift-cli as a child process with its output captured, as a user's shell would.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+struct cChild_Result {
+    int Exit_Code = -1; // -1 when the child did not exit normally
+    std::string Out;
+    std::string Err;
+};
+
+class cChild_Process {
+public:
+    explicit cChild_Process(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), LINEDRIFT_CLI_PATH);
+        int out_pipe[2];
+        int err_pipe[2];
+        if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+            throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            posix_spawn_file_actions_addclose(&actions, fd);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out_pipe[1]);
+        close(err_pipe[1]);
+        Out_Fd = out_pipe[0];
+        Err_Fd = err_pipe[0];
+        if (spawned != 0)
+            throw std::runtime_error("cannot start " + arguments[0]);
+    }
+
+    ~cChild_Process()
+    {
+        if (Pid > 0) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+        if (Out_Fd >= 0)
+            close(Out_Fd);
+        if (Err_Fd >= 0)
+            close(Err_Fd);
+    }
+
+    cChild_Process(const cChild_Process&) = delete;
+    cChild_Process& operator=(const cChild_Process&) = delete;
+
+    pid_t Pid_Of() const { return Pid; }
+
+    // Waits until the child has installed its SIGINT handler (its SigCgt mask shows it).
+    bool Wait_For_Interrupt_Handler(std::chrono::milliseconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("SigCgt:", 0) == 0 &&
+                    (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // Reads both streams to their end and waits for the exit; kills the child after `timeout`.
+    cChild_Result Finish(std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        cChild_Result result;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        pollfd fds[2] = {{Out_Fd, POLLIN, 0}, {Err_Fd, POLLIN, 0}};
+        std::string* sinks[2] = {&result.Out, &result.Err};
+        int open_streams = 2;
+        while (open_streams > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ADD_FAILURE() << "linedrift-cli did not end within " << timeout.count() << " ms";
+                kill(Pid, SIGKILL);
+                break;
+            }
+            if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+                break;
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || fds[i].revents == 0)
+                    continue;
+                char buffer[65536];
+                const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    sinks[i]->append(buffer, static_cast<size_t>(got));
+                } else {
+                    close(fds[i].fd);
+                    (i == 0 ? Out_Fd : Err_Fd) = -1;
+                    fds[i].fd = -1;
+                    --open_streams;
+                }
+            }
+        }
+        int status = 0;
+        waitpid(Pid, &status, 0);
+        Pid = -1;
+        if (WIFEXITED(status))
+            result.Exit_Code = WEXITSTATUS(status);
+        return result;
+    }
+
+private:
+    pid_t Pid = -1;
+    int Out_Fd = -1;
+    int Err_Fd = -1;
+};
+
+inline cChild_Result Run_Cli_Process(std::vector<std::string> arguments)
+{
+    cChild_Process child(std::move(arguments));
+    return child.Finish();
+}

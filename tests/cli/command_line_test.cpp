@@ -1,0 +1,91 @@
+#include "cli/child_process.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string First_Line(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+struct cBad_Input {
+    std::vector<std::string> Arguments;
+    std::string Named; // what the error line must show
+};
+
+TEST(CommandLine, BadInputNamesTheTextPrintsUsageAndRunsNothing)
+{
+    const std::vector<cBad_Input> cases = {
+        {{}, "MODE"},
+        {{"circles"}, "'circles'"},
+        {{"Lines"}, "'Lines'"},
+        {{"lines", "--bogus"}, "--bogus"},
+        {{"lines", "extra"}, "extra"},
+        {{"lines", "--runs"}, "--runs"},
+        {{"lines", "--runs", "abc"}, "'abc'"},
+        {{"lines", "--runs", "1.5"}, "'1.5'"},
+        {{"lines", "--runs", "2147483648"}, "'2147483648'"},
+        {{"lines", "--runs", ""}, "''"},
+        {{"lines", "--workers", "x4"}, "'x4'"},
+        {{"lines", "--workers", "0"}, "'0'"},
+        {{"lines", "--workers=-3"}, "'-3'"},
+        {{"lines", "--workers", "129"}, "'129'"},
+        {{"intersections", "--engine", "turbo"}, "'turbo'"},
+        {{"lines", "--json=1"}, "'--json=1'"},
+    };
+    for (const cBad_Input& bad : cases) {
+        std::string joined;
+        for (const std::string& argument : bad.Arguments)
+            joined += " [" + argument + "]";
+        SCOPED_TRACE("arguments:" + joined);
+        const cChild_Result result = Run_Cli_Process(bad.Arguments);
+        EXPECT_EQ(result.Exit_Code, 2);
+        EXPECT_EQ(result.Out, "") << "no run, no output";
+        const std::string error = First_Line(result.Err);
+        EXPECT_EQ(error.rfind("linedrift-cli: ", 0), 0u) << error;
+        EXPECT_NE(error.find(bad.Named), std::string::npos) << error;
+        EXPECT_NE(result.Err.find("\nUsage: linedrift-cli [OPTIONS] MODE"), std::string::npos)
+            << "the usage follows the error line directly";
+    }
+}
+
+TEST(CommandLine, HelpPrintsUsageOnStdout)
+{
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--help"}, {"lines", "-h"}}) {
+        const cChild_Result result = Run_Cli_Process(arguments);
+        EXPECT_EQ(result.Exit_Code, 0);
+        EXPECT_EQ(result.Err, "");
+        EXPECT_NE(result.Out.find("Usage: linedrift-cli [OPTIONS] MODE"), std::string::npos);
+        for (const char* option : {"--runs", "--workers", "--engine", "--tone", "--json"})
+            EXPECT_NE(result.Out.find(option), std::string::npos) << option;
+    }
+}
+
+// The edit box's rule: a number of runs of 0 or less starts nothing, which is no error.
+TEST(CommandLine, NoRunForZeroOrNegativeRuns)
+{
+    for (const char* runs : {"0", "-2", " 0 "}) {
+        SCOPED_TRACE(runs);
+        const cChild_Result result =
+            Run_Cli_Process({"intersections", "--runs", runs, "--workers", "3", "--json"});
+        EXPECT_EQ(result.Exit_Code, 0);
+        EXPECT_EQ(result.Err, "");
+        const auto json = nlohmann::json::parse(result.Out);
+        EXPECT_EQ(json["mode"], "intersections");
+        EXPECT_EQ(json["engine"], "fast");
+        EXPECT_EQ(json["thread_count"], 3);
+        EXPECT_TRUE(json["runs"].empty());
+        EXPECT_TRUE(json["time_min"].is_null());
+        EXPECT_TRUE(json["time_max"].is_null());
+        EXPECT_TRUE(json["count"].is_null());
+        EXPECT_EQ(json["reports"], 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+#include "cli/child_process.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/services.h"
+#include "run/labels.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+// One worker's values as the run left them, to compare with what linedrift-cli printed.
+struct cExpected_Worker {
+    uint32_t Begin = 0;
+    uint32_t End = 0;
+    uint32_t Discrete = 0;
+    uint32_t Percent = 0;
+    uint32_t Percent_Inner = 0;
+    long double Deviation = 0.0L;
+    std::vector<long double> Coordinates;
+};
+
+// Keeps the captions and the finished workers of an in-process series; writes nothing anywhere.
+class cExact_Display : public cDisplay {
+public:
+    void Set_Caption(std::string_view label, const std::string& text) override
+    {
+        Captions[std::string(label)] = text;
+    }
+    std::string Caption(std::string_view label) override { return Captions[std::string(label)]; }
+    void Set_Row_Caption(std::string_view, unsigned, const std::string&) override {}
+    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
+    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
+    void Process_Messages() override {}
+    bool Context_Menu_Key_Down() override { return false; }
+    std::string Edit_Time_Count_Text() override { return "1"; }
+    bool Lines_Checked() override { return true; }
+    bool Intersections_Checked() override { return false; }
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
+    {
+        Workers[row] = {worker.Begin,
+                        worker.End,
+                        worker.Discrete,
+                        worker.Percent.load(),
+                        worker.Percent_Inner.load(),
+                        worker.Deviation_Max,
+                        {worker.X1_Deviation_Max, worker.Y1_Deviation_Max, worker.X2_Deviation_Max,
+                         worker.Y2_Deviation_Max}};
+    }
+
+    std::map<std::string, std::string> Captions;
+    std::map<unsigned, uint32_t> Colours;
+    std::map<unsigned, cExpected_Worker> Workers;
+};
+
+// A lines run with two workers, made here with the same run control, for the exact values.
+struct cReference_Run {
+    std::map<unsigned, cExpected_Worker> Workers;
+    cDeviation_Max_Global Overall;
+    unsigned Reports = 0;
+};
+
+const cReference_Run& Lines_Run_With_Two_Workers()
+{
+    static const cReference_Run run = [] {
+        std::atomic<unsigned> reports{0};
+        platform::cServices services;
+        services.Processor_Count = [] { return 3u; };
+        services.Set_Priority_Class = [](bool) {};
+        services.Set_Thread_Time_Critical = [] {};
+        services.Beep = [](unsigned, unsigned) {};
+        services.Message_Box = [&reports](const std::string&, const std::string&) { ++reports; };
+        const platform::cScoped_Services scope(std::move(services));
+        Detect_Thread_Count();
+        Frequency = platform::Query_Performance_Frequency();
+        cExact_Display display;
+        Button_StartClick(display);
+        return cReference_Run{display.Workers, Copy_Deviation_Max_Global(), reports.load()};
+    }();
+    return run;
+}
+
+bool Same_Bits(long double a, long double b)
+{
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+// A JSON real: its exact text read back by strtold, checked against its display text.
+long double Exact(const json& real)
+{
+    const std::string exact = real.at("exact");
+    EXPECT_TRUE(exact.rfind("0x", 0) == 0 || exact.rfind("-0x", 0) == 0) << exact;
+    char* end = nullptr;
+    const long double value = std::strtold(exact.c_str(), &end);
+    EXPECT_EQ(*end, '\0') << exact;
+    EXPECT_EQ(real.at("text"), platform::Float_To_Str(value)) << exact;
+    return value;
+}
+
+TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
+{
+    const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--json"});
+    const cReference_Run& expected = Lines_Run_With_Two_Workers();
+    ASSERT_EQ(expected.Reports, 0u);
+    EXPECT_EQ(result.Exit_Code, 0);
+    EXPECT_EQ(result.Err, "");
+    const json out = json::parse(result.Out);
+    EXPECT_EQ(out["mode"], "lines");
+    EXPECT_EQ(out["engine"], "fast");
+    EXPECT_EQ(out["thread_count"], 2);
+    EXPECT_EQ(out["reports"], 0);
+    EXPECT_EQ(out["count"], 1);
+    ASSERT_EQ(out["runs"].size(), 1u);
+    const json& run = out["runs"][0];
+    EXPECT_EQ(run["cancelled"], false);
+    EXPECT_EQ(out["time_min"], run["seconds"]);
+    EXPECT_EQ(out["time_max"], run["seconds"]);
+
+    ASSERT_EQ(run["workers"].size(), 2u);
+    long double worst = 0.0L;
+    for (unsigned row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const json& worker = run["workers"][row];
+        const cExpected_Worker& want = expected.Workers.at(row);
+        EXPECT_EQ(worker["number"], row + 1);
+        EXPECT_EQ(worker["begin"], want.Begin);
+        EXPECT_EQ(worker["end"], want.End);
+        EXPECT_EQ(worker["discrete"], want.Discrete);
+        EXPECT_EQ(worker["percent"], want.Percent);
+        EXPECT_EQ(worker["percent_inner"], want.Percent_Inner);
+        const long double deviation = Exact(worker["deviation"]);
+        EXPECT_TRUE(Same_Bits(deviation, want.Deviation));
+        ASSERT_EQ(worker["coordinates"].size(), 4u);
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_TRUE(Same_Bits(Exact(worker["coordinates"][i]), want.Coordinates[i])) << i;
+        worst = std::max(worst, deviation);
+    }
+    EXPECT_EQ(run["workers"][0]["begin"], 0);
+    EXPECT_EQ(run["workers"][1]["end"], 129600000);
+
+    const json& overall = run["overall"];
+    const long double deviation = Exact(overall["deviation"]);
+    EXPECT_GT(deviation, 0.0L);
+    EXPECT_TRUE(Same_Bits(deviation, worst)) << "the overall record is the workers' worst";
+    EXPECT_TRUE(Same_Bits(deviation, expected.Overall.Deviation));
+    EXPECT_TRUE(Same_Bits(Exact(overall["x1"]), expected.Overall.X1));
+    EXPECT_TRUE(Same_Bits(Exact(overall["y1"]), expected.Overall.Y1));
+    EXPECT_TRUE(Same_Bits(Exact(overall["x2"]), expected.Overall.X2));
+    EXPECT_TRUE(Same_Bits(Exact(overall["y2"]), expected.Overall.Y2));
+}
+
+TEST(CliRun, TextShowsEachRunInTheWindowsWords)
+{
+    const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--runs", "2"});
+    const cReference_Run& expected = Lines_Run_With_Two_Workers();
+    EXPECT_EQ(result.Exit_Code, 0);
+    EXPECT_EQ(result.Err, "");
+
+    // Two runs, each a block ending with its count and a blank line.
+    const std::string& text = result.Out;
+    const size_t second = text.find("\n\n");
+    ASSERT_NE(second, std::string::npos);
+    const std::string first_block = text.substr(0, second + 1);
+    const std::string second_block = text.substr(second + 2);
+    EXPECT_NE(first_block.find("\nПрошло запусков: 1\n"), std::string::npos);
+    EXPECT_NE(second_block.find("\nПрошло запусков: 2\n"), std::string::npos);
+    EXPECT_EQ(second_block.substr(second_block.size() - 2), "\n\n");
+
+    for (const std::string& block : {first_block, second_block}) {
+        const auto row_text = [&](unsigned row) {
+            const cExpected_Worker& worker = expected.Workers.at(row);
+            return std::to_string(row + 1) + " | For: " + platform::Float_To_Str(worker.Begin) +
+                   "-->" + platform::Float_To_Str(worker.End) +
+                   " с шагом 2160000 | Числовая нагрузка (порций): 64800000 (30) | 100% | " +
+                   "Время работы, с: ";
+        };
+        EXPECT_EQ(block.rfind(row_text(0), 0), 0u) << block;
+        EXPECT_NE(block.find(std::string("\n") + row_text(1)), std::string::npos) << block;
+        for (unsigned row = 0; row < 2; ++row) {
+            const cExpected_Worker& worker = expected.Workers.at(row);
+            const std::vector<long double>& c = worker.Coordinates;
+            const std::string results =
+                " | Макс. погр.: " + platform::Float_To_Str(worker.Deviation) +
+                " | X1: " + platform::Float_To_Str(c[0]) + ", Y1: " + platform::Float_To_Str(c[1]) +
+                ", X2: " + platform::Float_To_Str(c[2]) + ", Y2: " + platform::Float_To_Str(c[3]) +
+                "\n";
+            EXPECT_NE(block.find(results), std::string::npos) << results;
+        }
+        const cDeviation_Max_Global& overall = expected.Overall;
+        const std::pair<cLabel_Heading, long double> labels[] = {
+            {Label_Deviation_Max, overall.Deviation}, {Label_X1_Deviation_Max, overall.X1},
+            {Label_Y1_Deviation_Max, overall.Y1},     {Label_X2_Deviation_Max, overall.X2},
+            {Label_Y2_Deviation_Max, overall.Y2}};
+        for (const auto& [label, value] : labels) {
+            const std::string line =
+                std::string("\n") + std::string(label.Heading) + ": " + platform::Float_To_Str(value) + "\n";
+            EXPECT_NE(block.find(line), std::string::npos) << line;
+        }
+        for (const cLabel_Heading& label : {Label_Time_Min, Label_Time_Max, Label_Time_Last})
+            EXPECT_NE(block.find(std::string("\n") + std::string(label.Heading) + ": "), std::string::npos);
+    }
+}
+
+// Ctrl-C acts as the Cancel button: the run winds down, its results are printed, the series
+// ends, the exit code is 130. With no delay the Ctrl-C usually comes before the first run has
+// cleared Cancel_Flag, which must not lose it: the reference sweep would otherwise run for hours.
+TEST(CliRun, CtrlCCancelsTheRunAndEndsTheSeries)
+{
+    for (const int delay_ms : {0, 200}) {
+        SCOPED_TRACE(delay_ms);
+        cChild_Process child({"intersections", "--engine", "reference", "--workers", "2", "--runs",
+                              "3", "--json"});
+        ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(child.Pid_Of(), SIGINT);
+        const cChild_Result result = child.Finish(std::chrono::seconds(10));
+        EXPECT_EQ(result.Exit_Code, 130);
+        EXPECT_EQ(result.Err, "");
+        const json out = json::parse(result.Out);
+        EXPECT_EQ(out["mode"], "intersections");
+        EXPECT_EQ(out["engine"], "reference");
+        ASSERT_EQ(out["runs"].size(), 1u) << "no run after the cancelled one";
+        EXPECT_EQ(out["count"], 1);
+        const json& run = out["runs"][0];
+        EXPECT_EQ(run["cancelled"], true);
+        EXPECT_EQ(out["time_min"], run["seconds"]);
+        ASSERT_EQ(run["workers"].size(), 2u);
+        long double worst = 0.0L;
+        for (const json& worker : run["workers"]) {
+            EXPECT_EQ(worker["coordinates"].size(), 10u);
+            EXPECT_LT(worker["percent"], 100);
+            worst = std::max(worst, Exact(worker["deviation"]));
+        }
+        EXPECT_TRUE(Same_Bits(Exact(run["overall"]["deviation"]), worst));
+        // The intersections mode raises only the deviation of the overall record.
+        for (const char* coordinate : {"x1", "y1", "x2", "y2"})
+            EXPECT_EQ(run["overall"][coordinate]["exact"], "0x0p+0") << coordinate;
+    }
+}
+
+} // namespace
