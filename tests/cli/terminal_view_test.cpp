@@ -1,0 +1,151 @@
+#include "cli/interrupt.h"
+#include "cli/json_report.h"
+#include "cli/terminal_view.h"
+#include "run/labels.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+cTerminal_View::cConfig Lines_Config()
+{
+    return {.Mode = 0, .Runs_Text = "1", .Print_Runs = true, .Progress = false};
+}
+
+// A run clears Cancel_Flag at its start; a Ctrl-C that came before (between two runs of a
+// series) is applied again at the next event pump, so it is never lost.
+TEST(TerminalView, CtrlCBeforeARunStillCancelsIt)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    cTerminal_View view(Lines_Config(), out, err);
+    {
+        const cInterrupt_Handler handler;
+        Cancel_Flag.store(0);
+        view.Process_Messages();
+        EXPECT_EQ(Cancel_Flag.load(), 0) << "no Ctrl-C, no cancel";
+
+        std::raise(SIGINT);
+        EXPECT_TRUE(Interrupted());
+        EXPECT_EQ(Cancel_Flag.load(), 1) << "the Ctrl-C itself acts as the Cancel button";
+        Cancel_Flag.store(0); // the next run's start
+        view.Process_Messages();
+        EXPECT_EQ(Cancel_Flag.load(), 1);
+    }
+    Cancel_Flag.store(0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST(TerminalViewDeathTest, SecondCtrlCEndsAtOnceWith130)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const cInterrupt_Handler handler;
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(130), "");
+}
+
+// Workers report from their own threads at once; nothing waits, nothing is interleaved.
+TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    cTerminal_View view(Lines_Config(), out, err);
+    constexpr unsigned Threads_Reporting = 4;
+    constexpr unsigned Reports_Each = 50;
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < Threads_Reporting; ++t)
+        threads.emplace_back([&view, t] {
+            for (unsigned i = 0; i < Reports_Each; ++i)
+                view.Report("Обнаруженная погрешность: " + std::to_string(t) + "\n\nконец",
+                            "Выход за пределы");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(view.Reports(), Threads_Reporting * Reports_Each);
+    const std::string printed = err.str();
+    for (unsigned t = 0; t < Threads_Reporting; ++t) {
+        const std::string block =
+            "Выход за пределы\nОбнаруженная погрешность: " + std::to_string(t) + "\n\nконец\n";
+        size_t count = 0;
+        for (size_t at = printed.find(block); at != std::string::npos;
+             at = printed.find(block, at + 1))
+            ++count;
+        EXPECT_EQ(count, Reports_Each) << t;
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
+// The progress lines are taken off the terminal before a report or a run's results appear.
+TEST(TerminalView, ProgressIsClearedBeforeOtherOutput)
+{
+    const uint32_t saved_thread_count = Thread_Count;
+    Thread_Count = 2;
+    std::ostringstream out;
+    std::ostringstream err;
+    cTerminal_View::cConfig config = Lines_Config();
+    config.Progress = true;
+    cTerminal_View view(config, out, err);
+    view.Set_Row_Caption(Labels_Thread_Percent, 0, "37% (5%)");
+    view.Process_Messages();
+    const std::string progress = err.str();
+    EXPECT_NE(progress.find("1: 37% (5%)"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("2: -"), std::string::npos) << progress;
+
+    view.Report("text", "caption");
+    const std::string after_report = err.str().substr(progress.size());
+    EXPECT_EQ(after_report, "\r\033[Jcaption\ntext\n");
+
+    view.End_Progress();
+    EXPECT_EQ(err.str().size(), progress.size() + after_report.size()) << "nothing left to clear";
+    Thread_Count = saved_thread_count;
+}
+
+bool Same_Bits(long double a, long double b)
+{
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+TEST(HexFloat, StrtoldReadsEveryBitBack)
+{
+    const long double values[] = {0.0L,
+                                  -0.0L,
+                                  1.0L,
+                                  0.1L,
+                                  -3.0L,
+                                  1000000001.0L,
+                                  129600000.0L,
+                                  0x1.0000000000000002p0L, // the last significand bit
+                                  0xd.e79204p-15L,
+                                  LDBL_MAX,
+                                  LDBL_MIN,
+                                  LDBL_TRUE_MIN,
+                                  -std::nextafter(LDBL_MIN, 0.0L)};
+    for (const long double value : values) {
+        const std::string text = Hex_Float(value);
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(text.rfind("0x", 0) == 0 || text.rfind("-0x", 0) == 0);
+        char* end = nullptr;
+        const long double back = std::strtold(text.c_str(), &end);
+        EXPECT_EQ(*end, '\0');
+        EXPECT_TRUE(Same_Bits(back, value));
+    }
+}
+
+} // namespace
