@@ -84,6 +84,7 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes)
     // The client area scrolls when a control (the tracking panel) lies outside it.
     Scroll = new QScrollArea(this);
     Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setFocusPolicy(Qt::NoFocus); // tabbing visits the controls only
     Scroll->setWidgetResizable(true);
     Client = new QWidget;
     Client->setObjectName(QStringLiteral("Client_Area"));

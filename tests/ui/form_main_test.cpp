@@ -1,0 +1,395 @@
+// The window as it stands before and between runs: its controls, the tracking panel, the
+// display view, the handlers that start no run, and the close.
+
+#include "window_fixture.h"
+
+#include "search/shared_state.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The platform fakes, the box service and a shown window, in the order they must be built.
+struct cWindow {
+    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors))
+    {
+        Form.show();
+    }
+    platform::cScoped_Services Services;
+    platform::qt::cMessage_Boxes Boxes;
+    TForm_Main Form{&Boxes};
+};
+
+QString Caption_Of(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    return {};
+}
+
+struct cColumn_Look {
+    const char* Name;
+    ui::cLabel_Table* Table;
+    int Left;
+};
+
+const cColumn_Look Columns[] = {
+    {"Labels_Thread_Number_Busy", &ui::Labels_Thread_Number_Busy, 10},
+    {"Labels_Thread_Begin_End_Discrete", &ui::Labels_Thread_Begin_End_Discrete, 40},
+    {"Labels_Thread_Part_Size", &ui::Labels_Thread_Part_Size, 290},
+    {"Labels_Thread_Percent", &ui::Labels_Thread_Percent, 540},
+    {"Labels_Thread_Time", &ui::Labels_Thread_Time, 610},
+    {"Labels_Thread_Deviation", &ui::Labels_Thread_Deviation, 760},
+    {"Labels_Thread_XY", &ui::Labels_Thread_XY, 970},
+};
+
+bool Panel_Freed()
+{
+    if (ui::GroupBox_Track_Threads != nullptr) {
+        return false;
+    }
+    for (const cColumn_Look& column : Columns) {
+        for (const cLabel* label : *column.Table) {
+            if (label != nullptr) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class cForm_Main_Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Window = std::make_unique<cWindow>(4);
+        QVERIFY(QTest::qWaitForWindowExposed(&Window->Form));
+    }
+    void cleanup()
+    {
+        Window.reset();
+        QVERIFY(Panel_Freed());
+    }
+
+    void Controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("class_name");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("auto_size");
+        const auto row = [](const char* name, const char* class_name, QRect bounds,
+                            const char* caption, bool auto_size) {
+            QTest::newRow(name) << QString(name) << QString(class_name) << bounds
+                                << QString::fromUtf8(caption) << auto_size;
+        };
+        row("Label_Time_Min", "QLabel", {1096, 0, 194, 20}, "Минимальное время, с", true);
+        row("Label_Time_Max", "QLabel", {1096, 24, 202, 20}, "Максимальное время, с", true);
+        row("Label_Time_Count", "QLabel", {1096, 48, 149, 20}, "Прошло запусков", true);
+        row("Label_Time_Last", "QLabel", {1096, 72, 201, 20}, "Последнее время, с", false);
+        row("Label_Deviation_Max", "QLabel", {8, 0, 489, 20}, "Макс. погрешность", false);
+        row("Label_X1_Deviation_Max", "QLabel", {8, 16, 497, 20},
+            "при X1 (от одной или двух линий (зависит от режима)", false);
+        row("Label_Y1_Deviation_Max", "QLabel", {8, 32, 497, 20},
+            "при Y1 (от одной или двух линий (зависит от режима)", false);
+        row("Label_X2_Deviation_Max", "QLabel", {8, 48, 497, 20},
+            "при X2 (от одной или двух линий (зависит от режима)", false);
+        row("Label_Y2_Deviation_Max", "QLabel", {8, 64, 497, 20},
+            "при Y2 (от одной или двух линий (зависит от режима)", false);
+        row("Button_Cancel", "QPushButton", {512, 8, 329, 65},
+            "Отмена (можно кнопкой конт. меню)", false);
+        row("Button_Start", "QPushButton", {872, 8, 217, 41}, "Множество запусков", false);
+        row("Edit_Time_Count", "QLineEdit", {872, 56, 217, 28}, "1", false);
+        row("RadioButton_Lines", "QRadioButton", {712, 88, 257, 17}, "Искать погр. уравн. прямой",
+            false);
+        row("RadioButton_Intersections", "QRadioButton", {984, 88, 313, 17},
+            "Искать погр. пересечения прямых", false);
+    }
+
+    void Controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, class_name);
+        QFETCH(QRect, bounds);
+        QFETCH(QString, caption);
+        QFETCH(bool, auto_size);
+
+        auto* control = Window->Form.findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->parentWidget(), Window->Form.Client_Area());
+        QCOMPARE(QString(control->metaObject()->className()), class_name);
+        QCOMPARE(Caption_Of(control), caption);
+        QCOMPARE(control->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(control->font().pixelSize(), 16);
+        QVERIFY(control->font().bold());
+        if (auto* label = dynamic_cast<cLabel*>(control)) {
+            QCOMPARE(label->Auto_Size(), auto_size);
+        }
+        if (auto_size) {
+            // The size follows the text (and so the font that stands in): only the corner is fixed.
+            QCOMPARE(control->pos(), bounds.topLeft());
+            QCOMPARE(control->size(), control->sizeHint());
+            QVERIFY(control->width() >= control->fontMetrics().horizontalAdvance(caption));
+        } else {
+            QCOMPARE(control->geometry(), bounds);
+        }
+    }
+
+    void Stacking_And_Tab_Order()
+    {
+        QStringList created;
+        for (QObject* child : Window->Form.Client_Area()->children()) {
+            if (!child->objectName().isEmpty() && child->objectName() != "GroupBox_Track_Threads") {
+                created << child->objectName();
+            }
+        }
+        QCOMPARE(created, QStringList({"Label_Time_Min", "Label_Time_Max", "Label_Time_Count",
+                                       "Label_Time_Last", "Label_Deviation_Max",
+                                       "Label_X1_Deviation_Max", "Label_Y1_Deviation_Max",
+                                       "Label_X2_Deviation_Max", "Label_Y2_Deviation_Max",
+                                       "Button_Cancel", "Button_Start", "Edit_Time_Count",
+                                       "RadioButton_Lines", "RadioButton_Intersections"}));
+
+        QStringList tabbing;
+        QWidget* widget = Window->Form.Button_Cancel;
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisible()) {
+                tabbing << widget->objectName();
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget != Window->Form.Button_Cancel);
+        QCOMPARE(tabbing, QStringList({"Button_Cancel", "Button_Start", "Edit_Time_Count",
+                                       "RadioButton_Lines", "RadioButton_Intersections"}));
+    }
+
+    void Form_Properties()
+    {
+        TForm_Main& form = Window->Form;
+        QCOMPARE(form.windowTitle(), QString("Шурупель"));
+        QCOMPARE(form.frameGeometry(), QRect(241, 99, 1313, 706));
+        QCOMPARE(form.font().family(), QString("MS Sans Serif"));
+        QCOMPARE(form.font().pixelSize(), 11);
+        QVERIFY(!form.font().bold());
+
+        // The panel reaches x = 1910, beyond the client area: a horizontal scroll bar reaches it.
+        auto* scroll = form.findChild<QScrollArea*>();
+        QVERIFY(scroll != nullptr);
+        QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 1910 - scroll->viewport()->width());
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        const QPoint panel_right = ui::GroupBox_Track_Threads->mapTo(
+            scroll->viewport(), QPoint(ui::GroupBox_Track_Threads->width() - 1, 0));
+        QCOMPARE(panel_right.x(), scroll->viewport()->width() - 1);
+    }
+
+    void Mode_Selection()
+    {
+        TForm_Main& form = Window->Form;
+        QVERIFY(!form.RadioButton_Lines->isChecked());
+        QVERIFY(!form.RadioButton_Intersections->isChecked());
+        QTest::mouseClick(form.RadioButton_Lines, Qt::LeftButton);
+        QVERIFY(form.RadioButton_Lines->isChecked());
+        QTest::mouseClick(form.RadioButton_Intersections, Qt::LeftButton);
+        QVERIFY(form.RadioButton_Intersections->isChecked());
+        QVERIFY(!form.RadioButton_Lines->isChecked());
+    }
+
+    void Panel_data()
+    {
+        QTest::addColumn<unsigned>("processors");
+        QTest::addColumn<unsigned>("rows");
+        QTest::newRow("one processor") << 1u << 1u;
+        QTest::newRow("two processors") << 2u << 1u;
+        QTest::newRow("four processors") << 4u << 3u;
+        QTest::newRow("forty processors") << 40u << 39u;
+        QTest::newRow("more than the slots") << 200u << 128u;
+    }
+
+    void Panel()
+    {
+        QFETCH(unsigned, processors);
+        QFETCH(unsigned, rows);
+        Window.reset();
+        Window = std::make_unique<cWindow>(processors);
+        QCOMPARE(Thread_Count, rows);
+
+        QGroupBox* box = ui::GroupBox_Track_Threads;
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->objectName(), QString("GroupBox_Track_Threads"));
+        QCOMPARE(box->title(),
+                 QString("Слежение за потоками (постоянно занятый родительский №0 - не анализируется)"));
+        QCOMPARE(box->parentWidget(), Window->Form.Client_Area());
+        QCOMPARE(box->geometry(), QRect(10, 110, 1900, 560));
+        // Its own default font, not the window's.
+        QCOMPARE(box->font().family(), QApplication::font().family());
+        QCOMPARE(box->font().pointSizeF(), QApplication::font().pointSizeF());
+
+        QStringList expected_order;
+        for (unsigned i = 0; i < rows; ++i) {
+            const int top = 20 + 20 * static_cast<int>(i);
+            for (const cColumn_Look& column : Columns) {
+                const QString name = QString(column.Name) + QString::number(i);
+                expected_order << name;
+                cLabel* label = (*column.Table)[i];
+                QVERIFY2(label != nullptr, qPrintable(name));
+                QCOMPARE(label->objectName(), name);
+                QCOMPARE(label->parentWidget(), box);
+                QCOMPARE(label->pos(), QPoint(column.Left, top));
+                QCOMPARE(label->size(), label->sizeHint());
+                const bool number = column.Table == &ui::Labels_Thread_Number_Busy;
+                QCOMPARE(label->text(), number ? QString::number(i + 1) : QString("-"));
+                if (number) {
+                    QCOMPARE(Window->Form.Display().Row_Colour(i), clGray);
+                    QVERIFY(label->autoFillBackground());
+                    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+                    QVERIFY(label->font().bold());
+                    QCOMPARE(label->font().pixelSize(), 16);
+                } else {
+                    QCOMPARE(label->font().family(), QApplication::font().family());
+                    QVERIFY(!label->font().bold());
+                }
+            }
+            // Rows from the 28th on lie at or below the box's lower edge and cannot be seen.
+            QCOMPARE(ui::Labels_Thread_XY[i]->visibleRegion().isEmpty(), i >= 27);
+        }
+        QStringList built_order;
+        for (QObject* child : box->children()) {
+            if (qobject_cast<QLabel*>(child) != nullptr) {
+                built_order << child->objectName();
+            }
+        }
+        QCOMPARE(built_order, expected_order);
+        for (const cColumn_Look& column : Columns) {
+            for (unsigned i = rows; i < Max_Threads; ++i) {
+                QVERIFY((*column.Table)[i] == nullptr);
+            }
+        }
+    }
+
+    void Display_Writes()
+    {
+        cDisplay& display = Window->Form.Display();
+        TForm_Main& form = Window->Form;
+        const std::string long_text = "a caption much longer than the heading it replaces, 123";
+
+        // AutoSize on: the label takes the text's size; off: the bounds stay, the text is cut.
+        display.Set_Caption(::Label_Time_Min.Name, long_text);
+        QCOMPARE(form.Label_Time_Min->pos(), QPoint(1096, 0));
+        QCOMPARE(form.Label_Time_Min->size(), form.Label_Time_Min->sizeHint());
+        QVERIFY(form.Label_Time_Min->width() > 194);
+        display.Set_Caption(::Label_Time_Last.Name, long_text);
+        QCOMPARE(form.Label_Time_Last->geometry(), QRect(1096, 72, 201, 20));
+        QCOMPARE(display.Caption(::Label_Time_Last.Name), long_text);
+        display.Set_Caption(::Label_Time_Count.Name, "7");
+        QCOMPARE(form.Label_Time_Count->text(), QString("7"));
+        QCOMPARE(form.Label_Time_Count->size(), form.Label_Time_Count->sizeHint());
+
+        display.Set_Row_Caption(::Labels_Thread_Percent, 1, "37% (5%)");
+        QCOMPARE(ui::Labels_Thread_Percent[1]->text(), QString("37% (5%)"));
+        QCOMPARE(ui::Labels_Thread_Percent[1]->size(), ui::Labels_Thread_Percent[1]->sizeHint());
+        // Rows the panel does not have are not written.
+        display.Set_Row_Caption(::Labels_Thread_Percent, 3, "x");
+        display.Set_Row_Caption(::Labels_Thread_Percent, 500, "x");
+
+        for (uint32_t colour : {clLime, clBlack, clGray, 0x123456u, 0xFFFFFFu}) {
+            display.Set_Row_Colour(2, colour);
+            QCOMPARE(display.Row_Colour(2), colour);
+            QCOMPARE(ui::Labels_Thread_Number_Busy[2]->palette().color(QPalette::Window),
+                     QColor::fromRgb(colour));
+        }
+
+        form.Edit_Time_Count->setText("42");
+        QCOMPARE(display.Edit_Time_Count_Text(), std::string("42"));
+        form.RadioButton_Intersections->setChecked(true);
+        QVERIFY(display.Intersections_Checked());
+        QVERIFY(!display.Lines_Checked());
+    }
+
+    void Start_Without_Mode()
+    {
+        cBox_Watcher watcher;
+        QTest::mouseClick(Window->Form.Button_Start, Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(watcher.Seen.empty());
+        QCOMPARE(Window->Form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
+        QCOMPARE(Window->Form.Label_Time_Count->text(), QString("Прошло запусков"));
+        QCOMPARE(ui::Labels_Thread_Number_Busy[0]->text(), QString("1"));
+        QVERIFY(All_Slots_Empty());
+    }
+
+    void Bad_Number_Of_Runs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("empty") << "";
+        QTest::newRow("fraction") << "1.5";
+        QTest::newRow("beyond 32 bits") << "99999999999";
+    }
+
+    void Bad_Number_Of_Runs()
+    {
+        QFETCH(QString, text);
+        TForm_Main& form = Window->Form;
+        form.RadioButton_Lines->setChecked(true);
+        form.Edit_Time_Count->setText(text);
+        {
+            cBox_Watcher watcher;
+            QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns once the box is closed
+            QCOMPARE(watcher.Seen.size(), size_t(1));
+            QVERIFY2(watcher.Seen[0].Text.contains("'" + text + "'") ||
+                         watcher.Seen[0].Text.contains("\"" + text + "\""),
+                     qPrintable(watcher.Seen[0].Text));
+            QCOMPARE(watcher.Seen[0].Icon, QMessageBox::NoIcon);
+            QCOMPARE(watcher.Seen[0].Buttons, 1);
+            QCOMPARE(watcher.Seen[0].Modality, Qt::ApplicationModal);
+        }
+        // No run started, and the window goes on.
+        QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
+        QVERIFY(All_Slots_Empty());
+        form.Edit_Time_Count->setText("0");
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
+    }
+
+    void Cancel_Between_Runs()
+    {
+        Cancel_Flag.store(0);
+        QTest::mouseClick(Window->Form.Button_Cancel, Qt::LeftButton);
+        QCOMPARE(Cancel_Flag.load(), uint8_t(1));
+    }
+
+    void Close_When_Idle()
+    {
+        QVERIFY(Window->Form.close());
+        QVERIFY(!Window->Form.isVisible());
+        QVERIFY(Panel_Freed());
+        // Writes that come after the panel was freed are dropped.
+        Window->Form.Display().Set_Row_Caption(::Labels_Thread_Percent, 0, "x");
+        Window->Form.Display().Set_Row_Colour(0, clLime);
+    }
+
+private:
+    std::unique_ptr<cWindow> Window;
+};
+
+QTEST_MAIN(cForm_Main_Test)
+#include "form_main_test.moc"

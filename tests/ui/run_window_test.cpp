@@ -1,0 +1,314 @@
+// Real runs in the window: what the panel and the overall labels show, and what the window does
+// while a run polls: Cancel, a second Start, the context-menu key, and closing the window.
+
+#include "window_fixture.h"
+
+#include "search/shared_state.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct cWindow {
+    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors))
+    {
+        Form.show();
+    }
+    platform::cScoped_Services Services;
+    platform::qt::cMessage_Boxes Boxes;
+    TForm_Main Form{&Boxes};
+};
+
+// The run control's output without a window, for comparing the window's labels with it.
+class cCapture_Display final : public cDisplay {
+public:
+    std::map<std::string, std::string, std::less<>> Captions;
+    std::map<std::pair<std::string, unsigned>, std::string> Row_Captions;
+    std::map<unsigned, uint32_t> Colours;
+
+    void Set_Caption(std::string_view label, const std::string& text) override
+    {
+        Captions[std::string(label)] = text;
+    }
+    std::string Caption(std::string_view label) override
+    {
+        const auto found = Captions.find(label);
+        return found == Captions.end() ? std::string() : found->second;
+    }
+    void Set_Row_Caption(std::string_view table, unsigned row, const std::string& text) override
+    {
+        Row_Captions[{std::string(table), row}] = text;
+    }
+    uint32_t Row_Colour(unsigned row) override
+    {
+        return Colours[row];
+    }
+    void Set_Row_Colour(unsigned row, uint32_t colour) override
+    {
+        Colours[row] = colour;
+    }
+    void Process_Messages() override {}
+    bool Context_Menu_Key_Down() override
+    {
+        return false;
+    }
+    std::string Edit_Time_Count_Text() override
+    {
+        return "1";
+    }
+    bool Lines_Checked() override
+    {
+        return true;
+    }
+    bool Intersections_Checked() override
+    {
+        return false;
+    }
+};
+
+QString Row_Text(const ui::cLabel_Table& table, unsigned row)
+{
+    return table[row]->text();
+}
+
+const QRegularExpression Whole_Number("^\\d+$");
+
+} // namespace
+
+class cRun_Window_Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The reference sweep looks at Cancel_Flag every few thousand pairs, so a cancelled
+        // intersections run ends at once (the fast engine first builds its tables).
+        Intersection_Engine = cIntersection_Engine::Reference;
+    }
+
+    void Lines_Run_data()
+    {
+        QTest::addColumn<unsigned>("processors");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::newRow("one worker") << 2u
+                                    << QStringList{"For: 0-->129600000 с шагом 2160000"};
+        QTest::newRow("three workers") << 4u
+                                       << QStringList{"For: 0-->43200000 с шагом 2160000",
+                                                      "For: 43200000-->86400000 с шагом 2160000",
+                                                      "For: 86400000-->129600000 с шагом 2160000"};
+        QTest::newRow("seven workers")
+            << 8u
+            << QStringList{"For: 0-->17280000 с шагом 2160000",
+                           "For: 17280000-->36720000 с шагом 2160000",
+                           "For: 36720000-->54000000 с шагом 2160000",
+                           "For: 54000000-->73440000 с шагом 2160000",
+                           "For: 73440000-->90720000 с шагом 2160000",
+                           "For: 90720000-->110160000 с шагом 2160000",
+                           "For: 110160000-->129600000 с шагом 2160000"};
+    }
+
+    void Lines_Run()
+    {
+        QFETCH(unsigned, processors);
+        QFETCH(QStringList, ranges);
+        cWindow window(processors);
+        TForm_Main& form = window.Form;
+        const auto rows = static_cast<unsigned>(ranges.size());
+        QCOMPARE(Thread_Count, rows);
+
+        // Watch the rows while the run polls: busy rows turn lime and show their progress.
+        bool seen_lime = false;
+        bool seen_progress = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            for (unsigned i = 0; i < rows; ++i) {
+                seen_lime = seen_lime || form.Display().Row_Colour(i) == clLime;
+                seen_progress = seen_progress || Row_Text(ui::Labels_Thread_Percent, i).contains("% (");
+            }
+        });
+        watch.start(5);
+
+        form.RadioButton_Lines->setChecked(true);
+        form.Edit_Time_Count->setText("2");
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the series is over
+        watch.stop();
+        QVERIFY(seen_lime);
+        QVERIFY(seen_progress);
+        QVERIFY(All_Slots_Empty());
+
+        // The same run without a window gives the texts the window must show.
+        cCapture_Display reference;
+        QVERIFY(Run_Search(reference, 0));
+
+        for (unsigned i = 0; i < rows; ++i) {
+            QCOMPARE(form.Display().Row_Colour(i), clBlack);
+            QCOMPARE(Row_Text(ui::Labels_Thread_Begin_End_Discrete, i), ranges[int(i)]);
+            for (std::string_view table : {::Labels_Thread_Begin_End_Discrete,
+                                           ::Labels_Thread_Part_Size, ::Labels_Thread_Percent,
+                                           ::Labels_Thread_Deviation, ::Labels_Thread_XY}) {
+                QCOMPARE(Row_Text(*ui::Table_By_Name(table), i),
+                         Q(reference.Row_Captions[{std::string(table), i}]));
+            }
+            QCOMPARE(Row_Text(ui::Labels_Thread_Percent, i), QString("100%"));
+            QVERIFY(Row_Text(ui::Labels_Thread_Time, i).startsWith("Время работы, с: "));
+            QVERIFY(Row_Text(ui::Labels_Thread_Deviation, i).startsWith("Макс. погр.: 0.000"));
+            QVERIFY(Row_Text(ui::Labels_Thread_XY, i).startsWith("X1: "));
+        }
+        for (const cLabel_Heading& label : Overall_Labels) {
+            QCOMPARE(form.Label_By_Name(label.Name)->text(), Q(reference.Captions[std::string(label.Name)]));
+        }
+        // The overall worst case is the worst row's.
+        bool found = false;
+        for (unsigned i = 0; i < rows; ++i) {
+            found = found || Row_Text(ui::Labels_Thread_Deviation, i) ==
+                                 "Макс. погр.: " + form.Label_Deviation_Max->text();
+        }
+        QVERIFY(found);
+        // Every partition that covers the axis once finds the same worst deviation.
+        static QString first_result;
+        if (first_result.isEmpty()) {
+            first_result = form.Label_Deviation_Max->text();
+        }
+        QCOMPARE(form.Label_Deviation_Max->text(), first_result);
+
+        QCOMPARE(form.Label_Time_Count->text(), QString("2"));
+        QVERIFY(Whole_Number.match(form.Label_Time_Last->text()).hasMatch());
+        QVERIFY(Whole_Number.match(form.Label_Time_Min->text()).hasMatch());
+        QVERIFY(form.Label_Time_Min->text().toInt() <= form.Label_Time_Max->text().toInt());
+        QCOMPARE(form.Label_Time_Max->size(), form.Label_Time_Max->sizeHint());
+    }
+
+    void Cancel_During_Run()
+    {
+        cWindow window(3);
+        TForm_Main& form = window.Form;
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setText("3");
+        After(150, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+
+        QCOMPARE(form.Label_Time_Count->text(), QString("1")); // no second run
+        QVERIFY(All_Slots_Empty());
+        for (unsigned i = 0; i < Thread_Count; ++i) {
+            QCOMPARE(form.Display().Row_Colour(i), clBlack);
+            QVERIFY(Row_Text(ui::Labels_Thread_Percent, i) != "100%");
+            QVERIFY(Row_Text(ui::Labels_Thread_Time, i).startsWith("Время работы, с: "));
+            QVERIFY(Row_Text(ui::Labels_Thread_XY, i).startsWith("X1(1): "));
+        }
+        QVERIFY(form.Label_Deviation_Max->text() != "----");
+        QCOMPARE(form.Label_X1_Deviation_Max->text(), QString("0"));
+    }
+
+    void Second_Start_During_Run()
+    {
+        cWindow window(3);
+        TForm_Main& form = window.Form;
+        cBox_Watcher watcher;
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setText("1");
+        QString range_after_refusal;
+        After(100, [&] {
+            QTest::mouseClick(form.Button_Start, Qt::LeftButton); // refused, with its box
+            range_after_refusal = Row_Text(ui::Labels_Thread_Begin_End_Discrete, 0);
+        });
+        After(300, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+
+        QCOMPARE(watcher.Seen.size(), size_t(1));
+        QCOMPARE(watcher.Seen[0].Text, QString("Отмена старта. Ещё есть незавершённые потоки."));
+        QCOMPARE(watcher.Seen[0].Caption, QString("Ну вот неймётся понажимать, да?"));
+        QCOMPARE(watcher.Seen[0].Icon, QMessageBox::NoIcon);
+        QCOMPARE(watcher.Seen[0].Buttons, 1);
+        // The refused call's traces: row 0 lost its range and load, the later row kept them.
+        QCOMPARE(range_after_refusal, QString("-"));
+        QCOMPARE(Row_Text(ui::Labels_Thread_Begin_End_Discrete, 0), QString("-"));
+        QCOMPARE(Row_Text(ui::Labels_Thread_Part_Size, 0), QString("-"));
+        QVERIFY(Row_Text(ui::Labels_Thread_Begin_End_Discrete, 1).startsWith("For: "));
+        QCOMPARE(form.Display().Row_Colour(0), clBlack);
+        QCOMPARE(form.Label_Time_Count->text(), QString("1"));
+        QVERIFY(All_Slots_Empty());
+    }
+
+    void Context_Menu_Key_Cancels()
+    {
+        cWindow window(2);
+        TForm_Main& form = window.Form;
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setText("2");
+        After(100, [&] { QTest::keyPress(&form, Qt::Key_Menu); });
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QTest::keyRelease(&form, Qt::Key_Menu);
+        QCOMPARE(form.Label_Time_Count->text(), QString("1"));
+        QVERIFY(Row_Text(ui::Labels_Thread_Percent, 0) != "100%");
+    }
+
+    void Lost_Key_Release_Does_Not_Cancel()
+    {
+        cWindow window(2);
+        TForm_Main& form = window.Form;
+        // Pressed in the window, released while another application had the focus.
+        QTest::keyPress(&form, Qt::Key_Menu);
+        QVERIFY(form.Context_Menu_Key_Down());
+        QApplicationStateChangeEvent away(Qt::ApplicationInactive);
+        QCoreApplication::sendEvent(qApp, &away);
+        QVERIFY(!form.Context_Menu_Key_Down());
+
+        form.RadioButton_Lines->setChecked(true);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QCOMPARE(form.Label_Time_Count->text(), QString("1"));
+        QCOMPARE(Row_Text(ui::Labels_Thread_Percent, 0), QString("100%"));
+    }
+
+    void Close_During_Run()
+    {
+        auto window = std::make_unique<cWindow>(3);
+        TForm_Main& form = window->Form;
+        cBox_Watcher watcher(false);
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setText("3");
+
+        std::unique_ptr<cWorker_Box> before_close;
+        std::unique_ptr<cWorker_Box> after_close;
+        bool close_refused = false;
+        bool panel_alive_at_close = false;
+        int boxes_open_before_close = 0;
+        After(50, [&] { before_close = std::make_unique<cWorker_Box>("open at the close", "c"); });
+        After(150, [&] {
+            boxes_open_before_close = int(cBox_Watcher::Visible_Boxes().size());
+            close_refused = !form.close();
+            panel_alive_at_close = ui::GroupBox_Track_Threads != nullptr;
+        });
+        After(200, [&] { after_close = std::make_unique<cWorker_Box>("raised after the close", "c"); });
+        // A Start after the close began starts nothing and shows nothing.
+        After(220, [&] { QTest::mouseClick(form.Button_Start, Qt::LeftButton); });
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+
+        QCOMPARE(boxes_open_before_close, 1);
+        QVERIFY(close_refused);
+        QVERIFY(panel_alive_at_close);
+        QVERIFY(before_close->Returned.load());
+        QTRY_VERIFY(after_close->Returned.load());
+        QCOMPARE(watcher.Seen.size(), size_t(1)); // only the box raised before the close
+        QVERIFY(All_Slots_Empty());
+        QCOMPARE(form.Label_Time_Count->text(), QString("1"));
+        for (unsigned i = 0; i < Thread_Count; ++i) {
+            QCOMPARE(form.Display().Row_Colour(i), clBlack);
+        }
+        // The window closes once the Start handler has returned.
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(ui::GroupBox_Track_Threads == nullptr);
+        QVERIFY(ui::Labels_Thread_Percent[0] == nullptr);
+        before_close.reset();
+        after_close.reset();
+    }
+};
+
+QTEST_MAIN(cRun_Window_Test)
+#include "run_window_test.moc"

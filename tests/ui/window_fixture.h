@@ -1,0 +1,136 @@
+#pragma once
+
+// What the window's tests share: quiet, fast platform services with a chosen processor count,
+// a watcher that answers the message boxes a test causes, and the panel's labels by row.
+
+#include "platform/message_box.h"
+#include "platform/qt/message_boxes.h"
+#include "platform/services.h"
+#include "run/labels.h"
+#include "run/run_search.h"
+#include "ui/form_main.h"
+#include "ui/track_panel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+// No tone, no priority changes, a 1 ms poll sleep and the given processor count.
+inline platform::cServices Quiet_Services(unsigned processors)
+{
+    platform::cServices services = platform::Services();
+    services.Processor_Count = [processors] { return processors; };
+    services.Beep = [](unsigned, unsigned) {};
+    services.Sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    services.Set_Priority_Class = [](bool) {};
+    services.Set_Thread_Time_Critical = [] {};
+    return services;
+}
+
+struct cSeen_Box {
+    QString Text;
+    QString Caption;
+    QMessageBox::Icon Icon;
+    int Buttons;
+    Qt::WindowModality Modality;
+};
+
+// Looks for visible message boxes every few milliseconds (also inside a box's own event loop),
+// records each once and, while Answering, clicks its OK button.
+class cBox_Watcher {
+public:
+    explicit cBox_Watcher(bool answering = true) : Answering(answering)
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Look(); });
+        Timer.start(10);
+    }
+
+    bool Answering;
+    std::vector<cSeen_Box> Seen;
+
+    static std::vector<QMessageBox*> Visible_Boxes()
+    {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+                boxes.push_back(box);
+            }
+        }
+        return boxes;
+    }
+
+    static void Click_Ok(QMessageBox* box)
+    {
+        box->button(QMessageBox::Ok)->click();
+    }
+
+private:
+    void Look()
+    {
+        for (QMessageBox* box : Visible_Boxes()) {
+            if (!box->property("seen").toBool()) {
+                box->setProperty("seen", true);
+                Seen.push_back({box->text(), box->windowTitle(), box->icon(),
+                                static_cast<int>(box->buttons().size()), box->windowModality()});
+            }
+            if (Answering) {
+                Click_Ok(box);
+            }
+        }
+    }
+
+    QTimer Timer;
+};
+
+// Runs `action` once, `milliseconds` from now, from whatever event loop is running then.
+template <typename cAction>
+void After(int milliseconds, cAction action)
+{
+    QTimer::singleShot(milliseconds, qApp, action);
+}
+
+inline QString Q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline bool All_Slots_Empty()
+{
+    for (const auto* worker : Threads) {
+        if (worker != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A worker thread's message box: raised on its own thread, Returned once the box was answered.
+class cWorker_Box {
+public:
+    cWorker_Box(std::string text, std::string caption)
+        : Worker([this, text = std::move(text), caption = std::move(caption)] {
+              platform::Message_Box(text, caption);
+              Returned.store(true);
+          })
+    {
+    }
+    ~cWorker_Box()
+    {
+        Worker.join();
+    }
+    cWorker_Box(const cWorker_Box&) = delete;
+    cWorker_Box& operator=(const cWorker_Box&) = delete;
+
+    // Before the thread, which sets it.
+    std::atomic<bool> Returned{false};
+
+private:
+    std::thread Worker;
+};
