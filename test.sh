@@ -14,4 +14,4 @@ cmake -G Ninja -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINEDRIFT_
   -DLINEDRIFT_BUILD_UI=OFF -DLINEDRIFT_BUILD_BENCH=OFF -DLINEDRIFT_WERROR=ON
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L no_qt
