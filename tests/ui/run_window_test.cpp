@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -278,23 +279,31 @@ private slots:
         std::unique_ptr<cWorker_Box> after_close;
         bool close_refused = false;
         bool panel_alive_at_close = false;
-        int boxes_open_before_close = 0;
+        bool answered_at_once = false;
+        int boxes_open_at_close = 0;
         After(50, [&] { before_close = std::make_unique<cWorker_Box>("open at the close", "c"); });
         After(150, [&] {
-            boxes_open_before_close = int(cBox_Watcher::Visible_Boxes().size());
+            boxes_open_at_close = int(cBox_Watcher::Visible_Boxes().size());
             close_refused = !form.close();
             panel_alive_at_close = ui::GroupBox_Track_Threads != nullptr;
+            // A box a worker raises now is answered without the interface thread's help.
+            after_close = std::make_unique<cWorker_Box>("raised after the close", "c");
+            QDeadlineTimer deadline(5000);
+            while (!after_close->Returned && !deadline.hasExpired()) {
+                std::this_thread::yield();
+            }
+            answered_at_once = after_close->Returned;
+            // A Start after the close began starts nothing and shows nothing.
+            QTest::mouseClick(form.Button_Start, Qt::LeftButton);
         });
-        After(200, [&] { after_close = std::make_unique<cWorker_Box>("raised after the close", "c"); });
-        // A Start after the close began starts nothing and shows nothing.
-        After(220, [&] { QTest::mouseClick(form.Button_Start, Qt::LeftButton); });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
-        QCOMPARE(boxes_open_before_close, 1);
+        QCOMPARE(boxes_open_at_close, 1);
         QVERIFY(close_refused);
         QVERIFY(panel_alive_at_close);
-        QVERIFY(before_close->Returned.load());
-        QTRY_VERIFY(after_close->Returned.load());
+        QVERIFY(before_close && before_close->Returned);
+        QVERIFY(answered_at_once);
+        QTest::qWait(50);
         QCOMPARE(watcher.Seen.size(), size_t(1)); // only the box raised before the close
         QVERIFY(All_Slots_Empty());
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
