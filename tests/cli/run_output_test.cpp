@@ -20,6 +20,25 @@ namespace {
 
 using nlohmann::json;
 
+// A whole lines run costs about five seconds of CPU under ThreadSanitizer: too slow for the
+// suite. The values do not depend on it, and the cancelled intersections run below takes the
+// same threads through the same code under the sanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool Under_Thread_Sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool Under_Thread_Sanitizer = true;
+#else
+constexpr bool Under_Thread_Sanitizer = false;
+#endif
+#else
+constexpr bool Under_Thread_Sanitizer = false;
+#endif
+
+#define SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER()                                                    \
+    if (Under_Thread_Sanitizer)                                                                    \
+    GTEST_SKIP() << "whole lines runs are too slow under ThreadSanitizer"
+
 // One worker's values as the run left them, to compare with what linedrift-cli printed.
 struct cExpected_Worker {
     uint32_t Begin = 0;
@@ -110,6 +129,7 @@ long double Exact(const json& real)
 
 TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
 {
+    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--json"});
     const cReference_Run& expected = Lines_Run_With_Two_Workers();
     ASSERT_EQ(expected.Reports, 0u);
@@ -160,56 +180,85 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
     EXPECT_TRUE(Same_Bits(Exact(overall["y2"]), expected.Overall.Y2));
 }
 
+std::vector<std::string> Split(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, from)) {
+        parts.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+std::string After(const std::string& text, const std::string& prefix)
+{
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : std::string();
+}
+
+// Each run is printed when it completes: the panel's rows, the overall labels under their
+// headings, the series' labels, a blank line.
 TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 {
+    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--runs", "2"});
-    const cReference_Run& expected = Lines_Run_With_Two_Workers();
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
+    const std::vector<std::string> blocks = Split(result.Out, "\n\n");
+    ASSERT_EQ(blocks.size(), 3u) << result.Out;
+    EXPECT_EQ(blocks[2], "") << "the output ends with the second run's blank line";
 
-    // Two runs, each a block ending with its count and a blank line.
-    const std::string& text = result.Out;
-    const size_t second = text.find("\n\n");
-    ASSERT_NE(second, std::string::npos);
-    const std::string first_block = text.substr(0, second + 1);
-    const std::string second_block = text.substr(second + 2);
-    EXPECT_NE(first_block.find("\nПрошло запусков: 1\n"), std::string::npos);
-    EXPECT_NE(second_block.find("\nПрошло запусков: 2\n"), std::string::npos);
-    EXPECT_EQ(second_block.substr(second_block.size() - 2), "\n\n");
-
-    for (const std::string& block : {first_block, second_block}) {
-        const auto row_text = [&](unsigned row) {
-            const cExpected_Worker& worker = expected.Workers.at(row);
-            return std::to_string(row + 1) + " | For: " + platform::Float_To_Str(worker.Begin) +
-                   "-->" + platform::Float_To_Str(worker.End) +
-                   " с шагом 2160000 | Числовая нагрузка (порций): 64800000 (30) | 100% | " +
-                   "Время работы, с: ";
-        };
-        EXPECT_EQ(block.rfind(row_text(0), 0), 0u) << block;
-        EXPECT_NE(block.find(std::string("\n") + row_text(1)), std::string::npos) << block;
+    std::vector<std::vector<std::string>> runs;
+    for (unsigned run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const std::vector<std::string> lines = Split(blocks[run], "\n");
+        ASSERT_EQ(lines.size(), 2u + 5u + 4u) << blocks[run];
+        std::vector<std::vector<std::string>> rows;
         for (unsigned row = 0; row < 2; ++row) {
-            const cExpected_Worker& worker = expected.Workers.at(row);
-            const std::vector<long double>& c = worker.Coordinates;
-            const std::string results =
-                " | Макс. погр.: " + platform::Float_To_Str(worker.Deviation) +
-                " | X1: " + platform::Float_To_Str(c[0]) + ", Y1: " + platform::Float_To_Str(c[1]) +
-                ", X2: " + platform::Float_To_Str(c[2]) + ", Y2: " + platform::Float_To_Str(c[3]) +
-                "\n";
-            EXPECT_NE(block.find(results), std::string::npos) << results;
+            rows.push_back(Split(lines[row], " | "));
+            ASSERT_EQ(rows[row].size(), 7u) << lines[row];
+            EXPECT_EQ(rows[row][0], std::to_string(row + 1));
+            EXPECT_EQ(rows[row][3], "100%");
+            (void)After(rows[row][4], "Время работы, с: ");
         }
-        const cDeviation_Max_Global& overall = expected.Overall;
-        const std::pair<cLabel_Heading, long double> labels[] = {
-            {Label_Deviation_Max, overall.Deviation}, {Label_X1_Deviation_Max, overall.X1},
-            {Label_Y1_Deviation_Max, overall.Y1},     {Label_X2_Deviation_Max, overall.X2},
-            {Label_Y2_Deviation_Max, overall.Y2}};
-        for (const auto& [label, value] : labels) {
-            const std::string line =
-                std::string("\n") + std::string(label.Heading) + ": " + platform::Float_To_Str(value) + "\n";
-            EXPECT_NE(block.find(line), std::string::npos) << line;
-        }
-        for (const cLabel_Heading& label : {Label_Time_Min, Label_Time_Max, Label_Time_Last})
-            EXPECT_NE(block.find(std::string("\n") + std::string(label.Heading) + ": "), std::string::npos);
+        EXPECT_EQ(rows[0][1], "For: 0-->64800000 с шагом 2160000");
+        EXPECT_EQ(rows[1][1], "For: 64800000-->129600000 с шагом 2160000");
+        EXPECT_EQ(rows[0][2], "Числовая нагрузка (порций): 64800000 (30)");
+        EXPECT_EQ(rows[1][2], "Числовая нагрузка (порций): 64800000 (30)");
+
+        // The overall record is the row with the larger deviation, texts included.
+        std::string deviation[2];
+        for (unsigned row = 0; row < 2; ++row)
+            deviation[row] = After(rows[row][5], "Макс. погр.: ");
+        const unsigned worst =
+            std::strtold(deviation[1].c_str(), nullptr) > std::strtold(deviation[0].c_str(), nullptr)
+                ? 1
+                : 0;
+        std::vector<std::string> overall;
+        for (unsigned i = 0; i < Overall_Labels.size(); ++i)
+            overall.push_back(After(lines[2 + i], std::string(Overall_Labels[i].Heading) + ": "));
+        EXPECT_EQ(overall[0], deviation[worst]);
+        EXPECT_EQ(rows[worst][6], "X1: " + overall[1] + ", Y1: " + overall[2] + ", X2: " +
+                                      overall[3] + ", Y2: " + overall[4]);
+
+        const std::string last = After(lines[10], std::string(Label_Time_Last.Heading) + ": ");
+        (void)After(lines[7], std::string(Label_Time_Min.Heading) + ": ");
+        (void)After(lines[8], std::string(Label_Time_Max.Heading) + ": ");
+        EXPECT_EQ(lines[9], std::string(Label_Time_Count.Heading) + ": " + std::to_string(run + 1));
+        EXPECT_NO_THROW((void)platform::Str_To_Int(last));
+
+        // Everything but the times is the same in both runs.
+        std::vector<std::string> untimed;
+        for (unsigned row = 0; row < 2; ++row)
+            for (unsigned column : {0u, 1u, 2u, 3u, 5u, 6u})
+                untimed.push_back(rows[row][column]);
+        untimed.insert(untimed.end(), overall.begin(), overall.end());
+        runs.push_back(untimed);
     }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 // Ctrl-C acts as the Cancel button: the run winds down, its results are printed, the series
