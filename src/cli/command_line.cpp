@@ -4,7 +4,6 @@
 #include "run/run_search.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <memory>
 
@@ -82,8 +81,7 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
         for (const std::string_view flag : {"--json=", "--tone="})
             if (argument.starts_with(flag))
                 return Bad_Input("'" + std::string(argument) + "': " +
-                                 std::string(flag.substr(0, flag.size() - 1)) +
-                                 " takes no value");
+                                 std::string(flag.substr(0, flag.size() - 1)) + " takes no value");
     }
 
     cRaw_Arguments raw;

@@ -57,7 +57,8 @@ std::string Hex_Float(long double value)
 {
     // to_chars writes the hexadecimal significand without its "0x"; the digits are exact.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex);
     std::string digits(buffer, result.ptr);
     const bool negative = !digits.empty() && digits.front() == '-';
     const std::string magnitude = negative ? digits.substr(1) : digits;

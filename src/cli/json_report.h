@@ -4,7 +4,6 @@
 #include "cli/terminal_view.h"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

@@ -12,8 +12,8 @@ namespace {
 
 // Every label of the main window that the run control writes, in the window's order.
 constexpr std::array<cLabel_Heading, 9> Window_Labels{
-    Label_Time_Min,        Label_Time_Max,         Label_Time_Count,
-    Label_Time_Last,       Label_Deviation_Max,    Label_X1_Deviation_Max,
+    Label_Time_Min,         Label_Time_Max,         Label_Time_Count,
+    Label_Time_Last,        Label_Deviation_Max,    Label_X1_Deviation_Max,
     Label_Y1_Deviation_Max, Label_X2_Deviation_Max, Label_Y2_Deviation_Max};
 
 // The series' labels, in the window's order from top to bottom.

@@ -6,13 +6,12 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -233,16 +232,16 @@ TEST(CliRun, TextShowsEachRunInTheWindowsWords)
         std::string deviation[2];
         for (unsigned row = 0; row < 2; ++row)
             deviation[row] = After(rows[row][5], "Макс. погр.: ");
-        const unsigned worst =
-            std::strtold(deviation[1].c_str(), nullptr) > std::strtold(deviation[0].c_str(), nullptr)
-                ? 1
-                : 0;
+        const unsigned worst = std::strtold(deviation[1].c_str(), nullptr) >
+                                       std::strtold(deviation[0].c_str(), nullptr)
+                                   ? 1
+                                   : 0;
         std::vector<std::string> overall;
         for (unsigned i = 0; i < Overall_Labels.size(); ++i)
             overall.push_back(After(lines[2 + i], std::string(Overall_Labels[i].Heading) + ": "));
         EXPECT_EQ(overall[0], deviation[worst]);
-        EXPECT_EQ(rows[worst][6], "X1: " + overall[1] + ", Y1: " + overall[2] + ", X2: " +
-                                      overall[3] + ", Y2: " + overall[4]);
+        EXPECT_EQ(rows[worst][6], "X1: " + overall[1] + ", Y1: " + overall[2] +
+                                      ", X2: " + overall[3] + ", Y2: " + overall[4]);
 
         const std::string last = After(lines[10], std::string(Label_Time_Last.Heading) + ": ");
         (void)After(lines[7], std::string(Label_Time_Min.Heading) + ": ");
@@ -268,8 +267,8 @@ TEST(CliRun, CtrlCCancelsTheRunAndEndsTheSeries)
 {
     for (const int delay_ms : {0, 200}) {
         SCOPED_TRACE(delay_ms);
-        cChild_Process child({"intersections", "--engine", "reference", "--workers", "2", "--runs",
-                              "3", "--json"});
+        cChild_Process child(
+            {"intersections", "--engine", "reference", "--workers", "2", "--runs", "3", "--json"});
         ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         kill(child.Pid_Of(), SIGINT);

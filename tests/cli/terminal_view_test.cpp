@@ -5,13 +5,12 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 #include <vector>
