@@ -1,6 +1,163 @@
 #include "search/fast_intersections.h"
 
-// Placeholder until the fast engine lands: runs the reference pair step point by point.
+#include "core/compare_long_double.h"
+#include "core/line.h"
+#include "search/intersection.h"
+#include "search/shared_state.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+using fast_bounds::cLine1;
+
+constexpr size_t Block_Size = 16;
+constexpr size_t Fan_Out = 16;
+constexpr size_t Slab_Size = Block_Size * Fan_Out; // one level-1 box
+// Units of work between two looks at Cancel_Flag (a box or pair bound is one unit, about 5 ns).
+constexpr uint64_t Poll_Interval = 1u << 17;
+// Points probed before a sweep (see Sweep).
+constexpr size_t Probe_Points = 8192;
+
+// Walks line 2's grid of [begin, end) exactly as the reference pair step does (X nudge
+// included), handing each line in sweep order to `visit(index, line)` until it returns false.
+template <class Visit>
+void Visit_Range_Lines(uint32_t begin, uint32_t end, uint32_t discrete, Visit&& visit)
+{
+    const long double step = static_cast<long double>(discrete);
+    const long double bound = static_cast<long double>(end);
+    cLine line(0.0L, 0.0L, 0.0L, 0.0L);
+    uint64_t index = 0;
+    for (line.X1 = static_cast<long double>(begin); line.X1 < bound; line.X1 = line.X1 + step)
+        for (line.Y1 = 0.0L; line.Y1 < Grid_Bound; line.Y1 = line.Y1 + step)
+            for (line.X2 = 0.0L; line.X2 < Grid_Bound; line.X2 = line.X2 + step)
+                for (line.Y2 = 0.0L; line.Y2 < Grid_Bound; line.Y2 = line.Y2 + step) {
+                    if (Compare_Long_Double(line.X1, line.X2, false) < 0)
+                        line.X2 = line.X2 + 1.0L;
+                    if (!visit(index, line))
+                        return;
+                    ++index;
+                }
+}
+
+// An extended value as the exact sum hi + lo of two doubles (hi the nearest double; lo holds the
+// remaining 11 bits). A zero keeps its sign: lo is then the same zero.
+struct cSplit {
+    double Hi;
+    double Lo;
+};
+
+cSplit Split(long double value)
+{
+    const double hi = static_cast<double>(value);
+    if (hi == 0.0)
+        return {hi, hi};
+    return {hi, static_cast<double>(value - static_cast<long double>(hi))};
+}
+
+inline long double Join(double hi, double lo)
+{
+    const long double high = hi;
+    return high + static_cast<long double>(lo);
+}
+
+// Bit patterns of a K, B pair, for identity (so that -0 and +0 differ).
+struct cKey {
+    uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
+    bool operator==(const cKey&) const = default;
+};
+
+cKey Key_Of(const cSplit& k, const cSplit& b)
+{
+    return {std::bit_cast<uint64_t>(k.Hi), std::bit_cast<uint64_t>(k.Lo),
+            std::bit_cast<uint64_t>(b.Hi), std::bit_cast<uint64_t>(b.Lo)};
+}
+
+struct cKey_Hash {
+    size_t operator()(const cKey& key) const
+    {
+        uint64_t h = key.K_Hi * 0x9E3779B97F4A7C15ull;
+        h ^= key.K_Lo + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+        h ^= key.B_Hi * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= key.B_Lo + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h);
+    }
+};
+
+// A total order on doubles that agrees with < and puts -0 before +0.
+inline bool Less_Total(double a, double b)
+{
+    if (a != b)
+        return a < b;
+    return std::signbit(a) && !std::signbit(b);
+}
+
+struct cRaw_Line {
+    double K_Hi, K_Lo, B_Hi, B_Lo;
+    uint32_t Index;
+};
+
+// By K, then B (value order, identical bit patterns adjacent), then sweep order.
+bool Raw_Less(const cRaw_Line& a, const cRaw_Line& b)
+{
+    if (a.K_Hi != b.K_Hi || std::signbit(a.K_Hi) != std::signbit(b.K_Hi))
+        return Less_Total(a.K_Hi, b.K_Hi);
+    if (a.K_Lo != b.K_Lo || std::signbit(a.K_Lo) != std::signbit(b.K_Lo))
+        return Less_Total(a.K_Lo, b.K_Lo);
+    if (a.B_Hi != b.B_Hi || std::signbit(a.B_Hi) != std::signbit(b.B_Hi))
+        return Less_Total(a.B_Hi, b.B_Hi);
+    if (a.B_Lo != b.B_Lo || std::signbit(a.B_Lo) != std::signbit(b.B_Lo))
+        return Less_Total(a.B_Lo, b.B_Lo);
+    return a.Index < b.Index;
+}
+
+bool Same_Line(const cRaw_Line& a, const cRaw_Line& b)
+{
+    return std::bit_cast<uint64_t>(a.K_Hi) == std::bit_cast<uint64_t>(b.K_Hi) &&
+           std::bit_cast<uint64_t>(a.K_Lo) == std::bit_cast<uint64_t>(b.K_Lo) &&
+           std::bit_cast<uint64_t>(a.B_Hi) == std::bit_cast<uint64_t>(b.B_Hi) &&
+           std::bit_cast<uint64_t>(a.B_Lo) == std::bit_cast<uint64_t>(b.B_Lo);
+}
+
+// The largest double not above `value`, for a record to beat.
+double Double_Below(long double value)
+{
+    double d = static_cast<double>(value);
+    if (static_cast<long double>(d) > value)
+        d = std::nextafter(d, -INFINITY);
+    return d;
+}
+
+} // namespace
+
+// The worst event of the call so far: an event is (deviation, point, line 2, X or Y); a later
+// event replaces it when strictly greater, or equal and earlier in sweep order. `Point` = -1
+// stands for the record that the worker held before the call, which every event of the call
+// follows in sweep order.
+struct cFast_Intersections::cBest {
+    long double Value = 0.0L;
+    int64_t Point = -1;
+    uint32_t Line2 = 0; // sweep index of line 2
+    uint8_t Which = 0;
+    long double X12 = 0.0L;
+    long double Y12 = 0.0L;
+
+    bool Beaten_By(long double value, uint64_t point, uint32_t line2, uint8_t which) const
+    {
+        if (value > Value)
+            return true;
+        if (value < Value || Point < 0)
+            return false;
+        return std::tie(point, line2, which) <
+               std::tuple<uint64_t, uint32_t, uint8_t>(static_cast<uint64_t>(Point), Line2, Which);
+    }
+};
 
 cFast_Intersections::cFast_Intersections(uint32_t begin, uint32_t end, uint32_t discrete)
     : Begin(begin), End(end), Discrete(discrete)
@@ -9,17 +166,406 @@ cFast_Intersections::cFast_Intersections(uint32_t begin, uint32_t end, uint32_t 
 
 cFast_Intersections::~cFast_Intersections() = default;
 
+void cFast_Intersections::Build()
+{
+    Built = true;
+    std::vector<cRaw_Line> raw;
+    uint64_t lines = 0;
+    Visit_Range_Lines(Begin, End, Discrete, [&](uint64_t index, cLine& line) {
+        if (index > UINT32_MAX)
+            throw std::length_error("too many lines 2 in one range");
+        line.Calc_K_B(false);
+        ++lines;
+        // The slope test against zero depends on line 2 alone: a line that fails it is skipped
+        // whatever line 1 is.
+        const long double zero = 0.0L;
+        if (Compare_Long_Double(line.K, zero, false) < 0)
+            return true;
+        const cSplit k = Split(line.K);
+        const cSplit b = Split(line.B);
+        raw.push_back({k.Hi, k.Lo, b.Hi, b.Lo, static_cast<uint32_t>(index)});
+        return true;
+    });
+    Stats_.Lines = lines;
+
+    std::sort(raw.begin(), raw.end(), Raw_Less);
+    // Of identical lines keep the first in sweep order (the sort put it first).
+    raw.erase(std::unique(raw.begin(), raw.end(), Same_Line), raw.end());
+    // Slabs of neighbouring slopes, each ordered by intercept, so that a block has a narrow slope
+    // range and a narrow intercept range.
+    for (size_t slab = 0; slab < raw.size(); slab += Slab_Size) {
+        const auto first = raw.begin() + static_cast<std::ptrdiff_t>(slab);
+        const auto last = raw.begin() + static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, raw.size()));
+        std::sort(first, last, [](const cRaw_Line& a, const cRaw_Line& b) {
+            return a.B_Hi < b.B_Hi || (a.B_Hi == b.B_Hi && a.B_Lo < b.B_Lo);
+        });
+    }
+
+    const size_t n = raw.size();
+    Stats_.Candidates = n;
+    K_Hi.resize(n);
+    K_Lo.resize(n);
+    B_Hi.resize(n);
+    B_Lo.resize(n);
+    Q.resize(n);
+    Sweep_Index.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        K_Hi[i] = raw[i].K_Hi;
+        K_Lo[i] = raw[i].K_Lo;
+        B_Hi[i] = raw[i].B_Hi;
+        B_Lo[i] = raw[i].B_Lo;
+        Q[i] = raw[i].B_Hi / raw[i].K_Hi;
+        Sweep_Index[i] = raw[i].Index;
+    }
+    std::vector<cRaw_Line>().swap(raw);
+
+    Levels.clear();
+    if (n == 0)
+        return;
+    cLevel blocks;
+    for (size_t first = 0; first < n; first += Block_Size) {
+        const size_t last = std::min(first + Block_Size, n);
+        double kl = K_Hi[first], kh = kl, bl = B_Hi[first], bh = bl, ql = Q[first], qh = ql;
+        for (size_t i = first + 1; i < last; ++i) {
+            kl = std::min(kl, K_Hi[i]);
+            kh = std::max(kh, K_Hi[i]);
+            bl = std::min(bl, B_Hi[i]);
+            bh = std::max(bh, B_Hi[i]);
+            ql = std::min(ql, Q[i]);
+            qh = std::max(qh, Q[i]);
+        }
+        blocks.K_Low.push_back(kl);
+        blocks.K_High.push_back(kh);
+        blocks.B_Low.push_back(bl);
+        blocks.B_High.push_back(bh);
+        blocks.Q_Low.push_back(ql);
+        blocks.Q_High.push_back(qh);
+    }
+    Levels.push_back(std::move(blocks));
+    while (Levels.back().Size() > Fan_Out) {
+        cLevel level;
+        Build_Level(Levels.back(), level);
+        Levels.push_back(std::move(level));
+    }
+}
+
+void cFast_Intersections::Build_Level(const cLevel& below, cLevel& level)
+{
+    for (size_t first = 0; first < below.Size(); first += Fan_Out) {
+        const size_t last = std::min(first + Fan_Out, below.Size());
+        double kl = below.K_Low[first], kh = below.K_High[first];
+        double bl = below.B_Low[first], bh = below.B_High[first];
+        double ql = below.Q_Low[first], qh = below.Q_High[first];
+        for (size_t i = first + 1; i < last; ++i) {
+            kl = std::min(kl, below.K_Low[i]);
+            kh = std::max(kh, below.K_High[i]);
+            bl = std::min(bl, below.B_Low[i]);
+            bh = std::max(bh, below.B_High[i]);
+            ql = std::min(ql, below.Q_Low[i]);
+            qh = std::max(qh, below.Q_High[i]);
+        }
+        level.K_Low.push_back(kl);
+        level.K_High.push_back(kh);
+        level.B_Low.push_back(bl);
+        level.B_High.push_back(bh);
+        level.Q_Low.push_back(ql);
+        level.Q_High.push_back(qh);
+    }
+}
+
 bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points)
 {
-    cLine line1(0.0L, 0.0L, 0.0L, 0.0L);
-    cLine line2(0.0L, 0.0L, 0.0L, 0.0L);
-    for (const cLine_Point& p : points) {
-        line1.X1 = p.X1;
-        line1.Y1 = p.Y1;
-        line1.X2 = p.X2;
-        line1.Y2 = p.Y2;
-        if (!worker.Pair_Step(line1, line2))
-            return false;
+    // A cancel already requested stops the call before it does anything, as at the head of the
+    // reference's first line-2 pass.
+    if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        return false;
+    if (!Built)
+        Build();
+    Worker = &worker;
+    Reports.clear();
+    Cancelled = false;
+    Work = 0;
+    Next_Poll = Poll_Interval;
+    worker.Percent_Inner.store(0, std::memory_order_relaxed);
+
+    // K1 and B1 of every point, as the reference pair step computes them; of identical lines 1
+    // only the first is swept (the others repeat its deviations later in sweep order).
+    const size_t count = points.size();
+    std::vector<long double> k1(count), b1(count);
+    std::vector<uint32_t> group(count); // the first point with the same K1 and B1
+    std::vector<uint32_t> order;
+    {
+        cLine line(0.0L, 0.0L, 0.0L, 0.0L);
+        std::unordered_map<cKey, uint32_t, cKey_Hash> first_of;
+        first_of.reserve(count);
+        for (size_t p = 0; p < count; ++p) {
+            line.X1 = points[p].X1;
+            line.Y1 = points[p].Y1;
+            line.X2 = points[p].X2;
+            line.Y2 = points[p].Y2;
+            line.Calc_K_B(false);
+            k1[p] = line.K;
+            b1[p] = line.B;
+            const auto [it, fresh] =
+                first_of.try_emplace(Key_Of(Split(line.K), Split(line.B)), static_cast<uint32_t>(p));
+            group[p] = it->second;
+            if (fresh)
+                order.push_back(static_cast<uint32_t>(p));
+        }
     }
-    return true;
+    // Largest first: their deviations are the largest, so the record rises early.
+    std::vector<double> magnitude(count);
+    for (uint32_t p : order) {
+        const double k = std::fabs(static_cast<double>(k1[p]));
+        const double b = std::fabs(static_cast<double>(b1[p]));
+        magnitude[p] = k * b + b;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return magnitude[a] > magnitude[b]; });
+
+    cBest best;
+    best.Value = worker.Deviation_Max;
+    Points_Total = order.size();
+    Points_Done = 0;
+    // A silent probe first: a sample of the points, each against the one block of lines 2 with
+    // the largest bound, raises the record to near its final value before the sweep proper, so
+    // that the sweep can skip most pairs from its first point on.
+    Silent = true;
+    const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
+    for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride)
+        Probe_Point(order[i], k1[order[i]], b1[order[i]], best);
+    Silent = false;
+    for (uint32_t p : order) {
+        Sweep_Point(p, k1[p], b1[p], best);
+        if (Cancelled)
+            break;
+        ++Points_Done;
+        ++Stats_.Points;
+    }
+
+    if (best.Point >= 0) {
+        const cLine_Point& line1 = points[static_cast<size_t>(best.Point)];
+        const cLine_Point line2 = Line2_At(best.Line2);
+        worker.Deviation_Max = best.Value;
+        worker.X1_Line1 = line1.X1;
+        worker.Y1_Line1 = line1.Y1;
+        worker.X2_Line1 = line1.X2;
+        worker.Y2_Line1 = line1.Y2;
+        worker.X1_Line2 = line2.X1;
+        worker.Y1_Line2 = line2.Y1;
+        worker.X2_Line2 = line2.X2;
+        worker.Y2_Line2 = line2.Y2;
+        worker.X12 = best.X12;
+        worker.Y12 = best.Y12;
+    }
+    if (!Reports.empty())
+        Show_Reports(points, group);
+    Worker = nullptr;
+    return !Cancelled;
+}
+
+void cFast_Intersections::Sweep_Point(uint64_t point, long double k1, long double b1, cBest& best)
+{
+    if (Levels.empty())
+        return;
+    const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
+    Limit = std::min(Double_Below(best.Value), 0.5);
+
+    struct cEntry {
+        uint32_t Level;
+        uint32_t Box;
+    };
+    cEntry stack[Fan_Out * 32]; // 16 per level at most
+    size_t top = 0;
+    const uint32_t top_level = static_cast<uint32_t>(Levels.size() - 1);
+    auto push_children = [&](uint32_t level, size_t first, size_t last) {
+        const cLevel& boxes = Levels[level];
+        for (size_t i = last; i-- > first;) {
+            const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
+            const double numerator =
+                fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
+                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i]);
+            if (!fast_bounds::Below(numerator, gap, Limit))
+                stack[top++] = {level, static_cast<uint32_t>(i)};
+        }
+        Stats_.Box_Checks += last - first;
+        Work += last - first;
+    };
+    push_children(top_level, 0, Levels[top_level].Size());
+    while (top > 0) {
+        const cEntry entry = stack[--top];
+        if (entry.Level == 0) {
+            Evaluate_Block(point, k1, b1, line1, entry.Box, best);
+        } else {
+            const size_t below = Levels[entry.Level - 1].Size();
+            const size_t first = static_cast<size_t>(entry.Box) * Fan_Out;
+            push_children(entry.Level - 1, first, std::min(first + Fan_Out, below));
+        }
+        if (Work >= Next_Poll) {
+            Poll();
+            if (Cancelled)
+                return;
+        }
+    }
+}
+
+void cFast_Intersections::Probe_Point(uint64_t point, long double k1, long double b1, cBest& best)
+{
+    if (Levels.empty())
+        return;
+    const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
+    Limit = std::min(Double_Below(best.Value), 0.5);
+    size_t first = 0;
+    size_t last = Levels.back().Size();
+    for (size_t level = Levels.size(); level-- > 0;) {
+        const cLevel& boxes = Levels[level];
+        size_t chosen = first;
+        double chosen_bound = -1.0;
+        for (size_t i = first; i < last; ++i) {
+            const double bound = fast_bounds::Bound(
+                fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
+                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i]),
+                fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]));
+            if (bound > chosen_bound) {
+                chosen_bound = bound;
+                chosen = i;
+            }
+        }
+        Work += last - first;
+        if (level == 0) {
+            Evaluate_Block(point, k1, b1, line1, chosen, best);
+            break;
+        }
+        first = chosen * Fan_Out;
+        last = std::min(first + Fan_Out, Levels[level - 1].Size());
+    }
+    if (Work >= Next_Poll)
+        Poll();
+}
+
+void cFast_Intersections::Evaluate_Block(uint64_t point, long double k1, long double b1,
+                                         const cLine1& l, size_t block, cBest& best)
+{
+    const size_t first = block * Block_Size;
+    const size_t last = std::min(first + Block_Size, K_Hi.size());
+    Stats_.Pair_Checks += last - first;
+    Work += last - first;
+    for (size_t c = first; c < last; ++c) {
+        const double k2 = K_Hi[c];
+        const double b2 = B_Hi[c];
+        const double q = Q[c];
+        const double gap = fast_bounds::Slope_Gap(l, k2, k2);
+        const double numerator = fast_bounds::Box_Numerator(l, k2, k2, b2, b2, q, q);
+        if (!fast_bounds::Below(numerator, gap, Limit))
+            Evaluate_Pair(point, k1, b1, c, best);
+    }
+}
+
+void cFast_Intersections::Evaluate_Pair(uint64_t point, long double k1, long double b1,
+                                        size_t candidate, cBest& best)
+{
+    ++Stats_.Pair_Evaluations;
+    Work += 4;
+    const long double k2 = Join(K_Hi[candidate], K_Lo[candidate]);
+    // The slope test of line 1 against line 2 (that against zero held when the line was kept).
+    if (Compare_Long_Double(k1, k2, false) < 0)
+        return;
+    const long double b2 = Join(B_Hi[candidate], B_Lo[candidate]);
+    const cIntersection at = Intersect(k1, b1, k2, b2);
+    long double deviation_x = __builtin_fabsl(at.Xa - at.Xb);
+    long double deviation_y = __builtin_fabsl(at.Ya - at.Yb);
+    if (deviation_x < best.Value && deviation_y < best.Value && deviation_x <= Tolerance &&
+        deviation_y <= Tolerance)
+        return;
+    const uint32_t line2 = Sweep_Index[candidate];
+    // Over the tolerance: the reference shows a box and records the marker; the box is shown
+    // at the end of the call, in sweep order.
+    if (deviation_x > Tolerance) {
+        if (!Silent)
+            Reports.push_back({point, static_cast<uint32_t>(candidate), 0, deviation_x});
+        deviation_x = Over_Tolerance_Marker;
+    }
+    if (deviation_y > Tolerance) {
+        if (!Silent)
+            Reports.push_back({point, static_cast<uint32_t>(candidate), 1, deviation_y});
+        deviation_y = Over_Tolerance_Marker;
+    }
+    bool raised = false;
+    if (best.Beaten_By(deviation_x, point, line2, 0)) {
+        best = {deviation_x, static_cast<int64_t>(point), line2, 0, at.Xa, at.Ya};
+        raised = true;
+    }
+    if (best.Beaten_By(deviation_y, point, line2, 1)) {
+        best = {deviation_y, static_cast<int64_t>(point), line2, 1, at.Xb, at.Yb};
+        raised = true;
+    }
+    if (raised)
+        Limit = std::min(Double_Below(best.Value), 0.5);
+}
+
+void cFast_Intersections::Poll()
+{
+    Next_Poll = Work + Poll_Interval;
+    if (Cancel_Flag.load(std::memory_order_relaxed) != 0) {
+        Cancelled = true;
+        return;
+    }
+    const uint64_t percent = Points_Total == 0 ? 0 : Points_Done * 100 / Points_Total;
+    Worker->Percent_Inner.store(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)),
+                                std::memory_order_relaxed);
+}
+
+cLine_Point cFast_Intersections::Line2_At(uint32_t index) const
+{
+    cLine_Point at{};
+    Visit_Range_Lines(Begin, End, Discrete, [&](uint64_t i, const cLine& line) {
+        if (i < index)
+            return true;
+        at = {line.X1, line.Y1, line.X2, line.Y2};
+        return false;
+    });
+    return at;
+}
+
+void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
+                                       const std::vector<uint32_t>& group)
+{
+    // Every pair identical to a reported one reports too: the points of the call with the same
+    // K1 and B1, times the lines 2 of the range with the same K2 and B2.
+    std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> lines2;
+    for (const cReport& report : Reports) {
+        const size_t c = report.Line2;
+        lines2.try_emplace(Key_Of({K_Hi[c], K_Lo[c]}, {B_Hi[c], B_Lo[c]}));
+    }
+    Visit_Range_Lines(Begin, End, Discrete, [&](uint64_t index, cLine& line) {
+        line.Calc_K_B(false);
+        const auto it = lines2.find(Key_Of(Split(line.K), Split(line.B)));
+        if (it != lines2.end())
+            it->second.push_back(static_cast<uint32_t>(index));
+        return true;
+    });
+
+    struct cShown {
+        uint64_t Point;
+        uint32_t Line2;
+        uint8_t Which;
+        long double Diff;
+    };
+    std::vector<cShown> shown;
+    for (const cReport& report : Reports) {
+        const size_t c = report.Line2;
+        const std::vector<uint32_t>& same2 = lines2[Key_Of({K_Hi[c], K_Lo[c]}, {B_Hi[c], B_Lo[c]})];
+        for (size_t p = 0; p < points.size(); ++p) {
+            if (group[p] != group[report.Point])
+                continue;
+            for (uint32_t line2 : same2)
+                shown.push_back({p, line2, report.Which, report.Diff});
+        }
+    }
+    std::sort(shown.begin(), shown.end(), [](const cShown& a, const cShown& b) {
+        return std::tie(a.Point, a.Line2, a.Which) < std::tie(b.Point, b.Line2, b.Which);
+    });
+    for (const cShown& s : shown)
+        Report_Over_Tolerance(s.Diff);
+    Reports.clear();
 }

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+// A-priori bounds on the two deviations of an intersection pair (K1, B1) x (K2, B2), in double,
+// for the fast engine: a pair, or a whole box of lines 2, is skipped only when its bound is
+// strictly below the record to beat.
+//
+// Derivation. u = 2^-64; every x87 operation gives op(a, b)(1 + e) with |e| <= u (no underflow or
+// overflow can occur with this grid's magnitudes). gamma_k = k u / (1 - k u) bounds the product of
+// k factors (1 + e)^(+-1). Let D = K1 - K2 exactly, d2 = fl(D) = D (1 + e2); the pair is evaluated
+// only when |d2| > 0.5 and |K2| > 0.5, so |D| > 0.5 / (1 + u). Exact intersection:
+// x* = (B2 - B1) / D, y* = K1 x* + B1 = (K1 B2 - K2 B1) / D = K2 x* + B2.
+//
+//   Xa = fl(fl(B2 - B1) / d2) = x* (1 + ta),  |ta| <= gamma3.
+//   Ya = fl(fl(K1 Xa) + B1). With S = K1 Xa (1 + e4) + B1, S - y* = K1 x* ((1 + ta)(1 + e4) - 1),
+//        so |Ya - y*| <= gamma4 (1 + u) |K1 x*| + u |y*|.
+//   p = K1 B2 (1 + e6), q = K2 B1 (1 + e7), n = fl(p - q), Yb = fl(n / d2)
+//        = (y* + (K1 B2 e6 - K2 B1 e7) / D)(1 + tb), |tb| <= gamma3,
+//        so |Yb - y*| <= gamma3 |y*| + u (1 + gamma3) Ep,  Ep = (|K1 B2| + |K2 B1|) / |D|.
+//   Xb = fl(fl(Yb - B2) / K2) = (Yb - B2)(1 + tc) / K2, |tc| <= gamma2, and x* = (y* - B2) / K2,
+//        so |Xb - x*| <= (1 + gamma2) |Yb - y*| / |K2| + gamma2 |x*|.
+//   devX = fl(|Xa - Xb|) <= (1 + u)(|Xa - x*| + |Xb - x*|), devY likewise with Ya, Yb.
+//
+// Collecting terms (all second-order factors are below 1 + 2^-58):
+//   devX <= u (1 + 2^-58) [5 |x*| + 3 |y*| / |K2| + Ep / |K2|]
+//   devY <= u (1 + 2^-58) [4 |K1 x*| + 4 |y*| + Ep]
+// and with |y*| / |K2| = |K1 (B2 / K2) - B1| / |D|, Ep / |K2| = (|K1| |B2 / K2| + |B1|) / |D|:
+//   devX <= u' (5 Xs + 3 Yq + |K1| |Q2| + |B1|) / |D|
+//   devY <= u' (4 |K1| Xs + 4 Ys + |K1| |B2| + |K2| |B1|) / |D|
+// with Xs = |B2 - B1|, Ys = |K1 B2 - K2 B1|, Q2 = B2 / K2 (the real quotient), Yq = |K1 Q2 - B1|.
+// These keep the cancellations that make most bounds small; with Xs <= |B1| + |B2| and
+// Ys <= |K1 B2| + |K2 B1| they give the looser u' (9|B1| + 5|B2| + 4|K1||B2|/|K2|) / |D| and
+// u' (4|K1||B1| + 9|K1||B2| + 5|K2||B1|) / |D|.
+//
+// Over a box of lines 2 (K2 in [Kl, Kh], B2 in [Bl, Bh], Q2 in [Ql, Qh]) each numerator term is
+// at most its value at an end of its interval (Xs, Yq are convex in one variable, Ys is bilinear,
+// so its largest magnitude is at a corner), and |D| is at least the distance from K1 to [Kl, Kh],
+// and in any case above 0.5 / (1 + u).
+//
+// Evaluation in double. The inputs are within 2^-53 (relative) of the exact values, box ends of
+// the exact extremes, Q2 within 2^-51 of the real quotient. Every
+// cancelling difference (Xs, Ys, Yq, the slope gap) gets an absolute allowance of a few 2^-52
+// times the magnitudes it cancels; every other term is a sum of positive products, whose double
+// evaluation (under 30 operations, 2^-53 each) stays within a factor 1 + 2^-48. The final factor
+// 1 + 2^-40 covers those and the second-order factor above, and the comparison against the record
+// times |D| is itself made with room to spare (see Below). The audit test checks every deviation of
+// sampled sweeps against these bounds.
+namespace fast_bounds {
+
+inline constexpr double Ulp_Factor = 0x1p-64 * (1.0 + 0x1p-40); // u' with every allowance
+inline constexpr double Rel_52 = 0x1p-52;
+inline constexpr double Rel_50 = 0x1p-50;
+inline constexpr double Rel_49 = 0x1p-49;
+// Smallest |K1 - K2| of an evaluated pair, rounded down: 0.5 / (1 + 2^-64) > 0.5 - 2^-54.
+inline constexpr double Half_Gap = 0.5 - 0x1p-54;
+
+// Line 1 as the bounds see it: the nearest doubles to K1, B1 and their magnitudes.
+struct cLine1 {
+    double K;
+    double B;
+    double K_Abs;
+    double B_Abs;
+};
+
+inline cLine1 Make_Line1(long double k1, long double b1)
+{
+    cLine1 line;
+    line.K = static_cast<double>(k1);
+    line.B = static_cast<double>(b1);
+    line.K_Abs = std::fabs(line.K);
+    line.B_Abs = std::fabs(line.B);
+    return line;
+}
+
+// A lower bound on |K1 - K2| for every K2 in [k_low, k_high] whose pair passes the slope test.
+inline double Slope_Gap(const cLine1& l, double k_low, double k_high)
+{
+    double gap = 0.0;
+    if (l.K < k_low)
+        gap = k_low - l.K;
+    else if (l.K > k_high)
+        gap = l.K - k_high;
+    const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
+    gap = gap * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k_abs);
+    return std::max(gap, Half_Gap);
+}
+
+// The numerator (in units of u') of the larger of the two deviation bounds, for lines 2 in the box.
+inline double Box_Numerator(const cLine1& l, double k_low, double k_high, double b_low,
+                            double b_high, double q_low, double q_high)
+{
+    const double b_abs = std::max(std::fabs(b_low), std::fabs(b_high));
+    const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
+    const double q_abs = std::max(std::fabs(q_low), std::fabs(q_high));
+
+    const double xs = std::max(std::fabs(b_low - l.B), std::fabs(b_high - l.B)) * (1.0 + Rel_52) +
+                      Rel_52 * (l.B_Abs + b_abs);
+    const double c0 = std::fabs(l.K * b_low - k_low * l.B);
+    const double c1 = std::fabs(l.K * b_high - k_low * l.B);
+    const double c2 = std::fabs(l.K * b_low - k_high * l.B);
+    const double c3 = std::fabs(l.K * b_high - k_high * l.B);
+    const double ep = l.K_Abs * b_abs + k_abs * l.B_Abs;
+    const double ys = std::max(std::max(c0, c1), std::max(c2, c3)) * (1.0 + Rel_52) + Rel_50 * ep;
+    const double yq =
+        std::max(std::fabs(l.K * q_low - l.B), std::fabs(l.K * q_high - l.B)) * (1.0 + Rel_52) +
+        Rel_49 * (l.K_Abs * q_abs + l.B_Abs);
+
+    const double num_x = 5.0 * xs + 3.0 * yq + (l.K_Abs * q_abs + l.B_Abs);
+    const double num_y = 4.0 * l.K_Abs * xs + 4.0 * ys + ep;
+    return std::max(num_x, num_y);
+}
+
+// True when no pair of the box can reach `limit` (the record to beat, or 0.5 if smaller: a
+// deviation over the tolerance is always evaluated): Ulp_Factor * numerator / gap < limit, with
+// the products compared so that their own roundings (2^-53 each) cannot turn the answer.
+inline bool Below(double numerator, double gap, double limit)
+{
+    return Ulp_Factor * numerator < limit * gap;
+}
+
+// The bound itself, for the audit: no deviation of an evaluated pair in the box exceeds it.
+inline double Bound(double numerator, double gap)
+{
+    return Ulp_Factor * numerator / gap * (1.0 + 0x1p-50);
+}
+
+} // namespace fast_bounds

@@ -1,0 +1,350 @@
+#include "search/fast_bounds.h"
+#include "search/fast_intersections.h"
+#include "search/intersection.h"
+#include "search/shared_state.h"
+#include "search/thread_deviation_lines.h"
+#include "support/recording_services.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t D = 2160000;
+constexpr long double Dl = 2160000.0L;
+
+bool Same_Bits(long double a, long double b)
+{
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+std::string Hex(long double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%La", value);
+    return text;
+}
+
+// The line-1 points of the X1 pass at x1, in sweep order, as the frame builds them.
+std::vector<cLine_Point> Pass_Points(long double x1)
+{
+    std::vector<cLine_Point> points;
+    for (long double y1 = 0.0L; y1 < Grid_Bound; y1 = y1 + Dl)
+        for (long double x2 = 0.0L; x2 < Grid_Bound; x2 = x2 + Dl)
+            for (long double y2 = 0.0L; y2 < Grid_Bound; y2 = y2 + Dl) {
+                if (Compare_Long_Double(x1, x2, false) < 0)
+                    x2 = x2 + 1.0L;
+                points.push_back({x1, y1, x2, y2});
+            }
+    return points;
+}
+
+std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t first, size_t stride)
+{
+    std::vector<cLine_Point> chosen;
+    for (size_t i = first; i < points.size(); i += stride)
+        chosen.push_back(points[i]);
+    return chosen;
+}
+
+std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine, uint32_t begin,
+                                                     uint32_t end)
+{
+    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
+    worker->Mode = 1;
+    worker->Number = 1;
+    worker->Begin = begin;
+    worker->End = end;
+    worker->Discrete = D;
+    worker->Engine = engine;
+    return worker;
+}
+
+void Expect_Same_Record(const cThread_Deviation_Lines& fast, const cThread_Deviation_Lines& reference)
+{
+    const long double cThread_Deviation_Lines::*fields[] = {
+        &cThread_Deviation_Lines::Deviation_Max, &cThread_Deviation_Lines::X1_Line1,
+        &cThread_Deviation_Lines::Y1_Line1,      &cThread_Deviation_Lines::X2_Line1,
+        &cThread_Deviation_Lines::Y2_Line1,      &cThread_Deviation_Lines::X1_Line2,
+        &cThread_Deviation_Lines::Y1_Line2,      &cThread_Deviation_Lines::X2_Line2,
+        &cThread_Deviation_Lines::Y2_Line2,      &cThread_Deviation_Lines::X12,
+        &cThread_Deviation_Lines::Y12};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        EXPECT_TRUE(Same_Bits(fast.*fields[i], reference.*fields[i]))
+            << "field " << i << ": fast " << Hex(fast.*fields[i]) << ", reference "
+            << Hex(reference.*fields[i]);
+}
+
+// The intersection of the two recorded lines, computed afresh.
+cIntersection Recorded_Intersection(const cThread_Deviation_Lines& worker)
+{
+    cLine line1(worker.X1_Line1, worker.Y1_Line1, worker.X2_Line1, worker.Y2_Line1);
+    cLine line2(worker.X1_Line2, worker.Y1_Line2, worker.X2_Line2, worker.Y2_Line2);
+    line1.Calc_K_B(false);
+    line2.Calc_K_B(false);
+    return Intersect(line1.K, line1.B, line2.K, line2.B);
+}
+
+class FastIntersections : public ::testing::Test {
+protected:
+    void SetUp() override { Cancel_Flag.store(0); }
+    void TearDown() override { Cancel_Flag.store(0); }
+
+    // Both engines over the same points of the same range; the results and the reports must be
+    // the same to the last bit. Returns the fast worker for further checks.
+    std::unique_ptr<cThread_Deviation_Lines> Compare_Engines(uint32_t begin, uint32_t end,
+                                                             const std::vector<cLine_Point>& points)
+    {
+        auto reference = Make_Worker(cIntersection_Engine::Reference, begin, end);
+        EXPECT_TRUE(reference->Sweep_Intersections(points));
+        const std::vector<cMessage> reference_messages = Services.Messages();
+
+        cRecording_Services fast_services;
+        auto fast = Make_Worker(cIntersection_Engine::Fast, begin, end);
+        EXPECT_TRUE(fast->Sweep_Intersections(points));
+        Expect_Same_Record(*fast, *reference);
+        const std::vector<cMessage> fast_messages = fast_services.Messages();
+        EXPECT_EQ(fast_messages.size(), reference_messages.size());
+        for (size_t i = 0; i < std::min(fast_messages.size(), reference_messages.size()); ++i) {
+            EXPECT_EQ(fast_messages[i].Text, reference_messages[i].Text) << "report " << i;
+            EXPECT_EQ(fast_messages[i].Caption, reference_messages[i].Caption) << "report " << i;
+        }
+        EXPECT_LE(fast->Percent_Inner.load(), 99u);
+        return fast;
+    }
+
+    cRecording_Services Services;
+};
+
+TEST_F(FastIntersections, MatchesReferenceOnSampledSweeps)
+{
+    struct cCase {
+        const char* Name;
+        uint32_t Begin;
+        uint32_t End;
+        std::vector<cLine_Point> Points;
+    };
+    const std::vector<cLine_Point> pass0 = Pass_Points(0.0L);
+    const std::vector<cLine_Point> pass59 = Pass_Points(59.0L * Dl);
+    std::vector<cLine_Point> first0(pass0.begin(), pass0.begin() + 64);
+    std::vector<cLine_Point> sampled0 = Every(pass0, 1777, 5003);
+    sampled0.push_back({0.0L, 2.0L * Dl, 2.0L * Dl + 1.0L, 37.0L * Dl}); // the pass's worst
+    // Nudged lines 1 of the last X1 (X2 = X1 + 1: slopes near 10^8, intercepts near 10^16).
+    std::vector<cLine_Point> steep59 = Every(pass59, 59 * 60, 3600 * 7 + 13);
+    for (const cLine_Point& p : Every(pass59, 59 * 60 + 5, 60 * 60 * 5))
+        steep59.push_back(p);
+    const cCase cases[] = {
+        // Horizontal line 1 (0,0)-(1,0) first, then the first pair with a nonzero deviation.
+        {"first points of X1 = 0", 0, D, first0},
+        {"sampled X1 = 0 with its worst point", 0, D, sampled0},
+        {"middle of the axis", 30 * D, 31 * D, Every(Pass_Points(30.0L * Dl), 311, 9001)},
+        {"two X1 values at the end of the axis, steep lines 1", 58 * D, 60 * D, steep59},
+        {"a range of three values", 20 * D, 23 * D, Every(Pass_Points(21.0L * Dl), 4242, 30011)},
+    };
+    for (const cCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto fast = Compare_Engines(c.Begin, c.End, c.Points);
+        EXPECT_GT(fast->Deviation_Max, 0.0L);
+    }
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
+TEST_F(FastIntersections, RecordBranchesMatchReference)
+{
+    // X1 = 0, line 1 (0, 0)-(33 D + 1, 14 D): its worst event is an X deviation (Xa, Ya kept).
+    {
+        SCOPED_TRACE("record set by the X deviation");
+        auto fast = Compare_Engines(0, D, {{0.0L, 0.0L, 33.0L * Dl + 1.0L, 14.0L * Dl}});
+        const cIntersection at = Recorded_Intersection(*fast);
+        EXPECT_GT(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
+        EXPECT_TRUE(Same_Bits(fast->X12, at.Xa));
+    }
+    // X1 = 5 D, line 1 (5 D, 4 D)-(26 D + 1, 32 D): its worst pair has equal X and Y deviations;
+    // the Y one is not strictly greater, so Xa, Ya stay.
+    {
+        SCOPED_TRACE("tie of X and Y in one pair");
+        auto fast = Compare_Engines(5 * D, 6 * D, {{5.0L * Dl, 4.0L * Dl, 26.0L * Dl + 1.0L, 32.0L * Dl}});
+        const cIntersection at = Recorded_Intersection(*fast);
+        EXPECT_EQ(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
+        EXPECT_TRUE(Same_Bits(fast->X12, at.Xa));
+        EXPECT_TRUE(Same_Bits(fast->Y12, at.Ya));
+    }
+    // Two different point pairs on one line (K = -1, B = 2 D): identical lines 1, the first in
+    // sweep order keeps the record; the same line later again changes nothing.
+    {
+        SCOPED_TRACE("tie between identical lines 1");
+        const cLine_Point a{2.0L * Dl, 0.0L, Dl, Dl};
+        const cLine_Point b{2.0L * Dl, 0.0L, 0.0L, 2.0L * Dl};
+        auto fast = Compare_Engines(2 * D, 3 * D, {a, b, a});
+        EXPECT_EQ(fast->X2_Line1, Dl);
+        auto fast_b = Compare_Engines(2 * D, 3 * D, {b, a});
+        EXPECT_EQ(fast_b->X2_Line1, 0.0L);
+        EXPECT_TRUE(Same_Bits(fast->Deviation_Max, fast_b->Deviation_Max));
+    }
+}
+
+TEST_F(FastIntersections, RecordCarriesOverFromEarlierCalls)
+{
+    // Each call follows the earlier ones in sweep order: a later equal deviation never replaces
+    // the record, a larger one does.
+    const std::vector<cLine_Point> pass = Pass_Points(3.0L * Dl);
+    const std::vector<std::vector<cLine_Point>> calls = {
+        Every(pass, 100, 20000), Every(pass, 100, 20000), Every(pass, 3 * 3600 + 7, 19001)};
+    auto reference = Make_Worker(cIntersection_Engine::Reference, 3 * D, 4 * D);
+    auto fast = Make_Worker(cIntersection_Engine::Fast, 3 * D, 4 * D);
+    for (const auto& points : calls) {
+        EXPECT_TRUE(reference->Sweep_Intersections(points));
+        EXPECT_TRUE(fast->Sweep_Intersections(points));
+        Expect_Same_Record(*fast, *reference);
+    }
+}
+
+TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
+{
+    // Lines 1 with intercepts near 10^18 give thousands of deviations over the tolerance against
+    // X1 = 2 D, some pairs with both (X reported first), many against identical lines 2; the
+    // second point is the same line as the first, so its reports repeat.
+    const cLine_Point huge{0.0L, 3e18L, 2.0L, 3e18L + 5.0L};
+    const cLine_Point same_line{0.0L, 3e18L, 4.0L, 3e18L + 10.0L};
+    const cLine_Point ordinary{2.0L * Dl, Dl, 40.0L * Dl, 3.0L * Dl};
+    auto fast = Compare_Engines(2 * D, 3 * D, {ordinary, huge, same_line});
+    EXPECT_EQ(fast->Deviation_Max, Over_Tolerance_Marker);
+    EXPECT_GT(Services.Messages().size(), 4000u);
+}
+
+TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
+{
+    auto worker = Make_Worker(cIntersection_Engine::Fast, 0, D);
+    const std::vector<cLine_Point> pass = Pass_Points(0.0L);
+
+    Cancel_Flag.store(1);
+    EXPECT_FALSE(worker->Sweep_Intersections(pass));
+    EXPECT_EQ(worker->Deviation_Max, 0.0L);
+    EXPECT_EQ(worker->Percent_Inner.load(), 0u);
+
+    // Cancelled once the inner progress shows 3 %: the sweep stops at its next look at the flag.
+    Cancel_Flag.store(0);
+    std::atomic<bool> done{false};
+    std::vector<uint32_t> seen;
+    std::thread watcher([&] {
+        while (!done.load()) {
+            const uint32_t percent = worker->Percent_Inner.load(std::memory_order_relaxed);
+            if (seen.empty() || seen.back() != percent)
+                seen.push_back(percent);
+            if (percent >= 3)
+                Cancel_Flag.store(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const bool finished = worker->Sweep_Intersections(pass);
+    done.store(true);
+    watcher.join();
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 99u);
+    // The record is a real pair of the sweep, with the deviation that its formula gives.
+    ASSERT_GT(worker->Deviation_Max, 0.0L);
+    const cIntersection at = Recorded_Intersection(*worker);
+    const long double deviation = Same_Bits(worker->X12, at.Xa) && Same_Bits(worker->Y12, at.Ya)
+                                      ? __builtin_fabsl(at.Xa - at.Xb)
+                                      : __builtin_fabsl(at.Ya - at.Yb);
+    EXPECT_TRUE(Same_Bits(deviation, worker->Deviation_Max));
+}
+
+TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
+{
+    // A whole worker over X1 = 30 D with the fast engine. The reference sweep at the recorded
+    // line-1 point alone finds the same deviation with the same line 2 and the same formula.
+    Deviation_Max_Global = cDeviation_Max_Global{};
+    auto worker = Make_Worker(cIntersection_Engine::Fast, 30 * D, 31 * D);
+    worker->Busy.store(1);
+    worker->Resume();
+    while (worker->Busy.load(std::memory_order_acquire) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GT(worker->Deviation_Max, 0.0L);
+    EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Deviation_Max);
+    EXPECT_LE(worker->Percent_Inner.load(), 99u);
+
+    auto reference = Make_Worker(cIntersection_Engine::Reference, 30 * D, 31 * D);
+    const std::vector<cLine_Point> point = {
+        {worker->X1_Line1, worker->Y1_Line1, worker->X2_Line1, worker->Y2_Line1}};
+    EXPECT_TRUE(reference->Sweep_Intersections(point));
+    Expect_Same_Record(*worker, *reference);
+}
+
+// Every pair of sampled sweeps: no deviation exceeds the pair's bound, nor the bound of a box
+// of lines 2 that holds the line (one box per line-2 row of the same X1 and Y1).
+TEST(FastBounds, NoDeviationExceedsItsBound)
+{
+    struct cSample {
+        long double X1;
+        size_t First;
+        size_t Stride;
+    };
+    const cSample samples[] = {{0.0L, 7, 21601}, {Dl, 3601, 27011}, {29.0L * Dl, 55, 27011},
+                               {59.0L * Dl, 59 * 60, 3600 * 12 + 1}};
+    size_t pairs = 0;
+    double worst_ratio = 0.0;
+    for (const cSample& sample : samples) {
+        const std::vector<cLine_Point> lines = Pass_Points(sample.X1);
+        std::vector<long double> k(lines.size()), b(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            cLine line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2);
+            line.Calc_K_B(false);
+            k[i] = line.K;
+            b[i] = line.B;
+        }
+        for (size_t p = sample.First; p < lines.size(); p += sample.Stride) {
+            const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(k[p], b[p]);
+            for (size_t row = 0; row < lines.size(); row += 3600) {
+                // The row's box: every line 2 of one Y1 that passes the test against zero.
+                double kl = INFINITY, kh = -INFINITY, bl = INFINITY, bh = -INFINITY;
+                double ql = INFINITY, qh = -INFINITY;
+                for (size_t c = row; c < row + 3600; ++c) {
+                    if (__builtin_fabsl(k[c]) <= 0.5L)
+                        continue;
+                    const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
+                    kl = std::min(kl, kd);
+                    kh = std::max(kh, kd);
+                    bl = std::min(bl, bd);
+                    bh = std::max(bh, bd);
+                    ql = std::min(ql, bd / kd);
+                    qh = std::max(qh, bd / kd);
+                }
+                const double box_bound = fast_bounds::Bound(
+                    fast_bounds::Box_Numerator(line1, kl, kh, bl, bh, ql, qh),
+                    fast_bounds::Slope_Gap(line1, kl, kh));
+                for (size_t c = row; c < row + 3600; ++c) {
+                    if (__builtin_fabsl(k[c]) <= 0.5L || Compare_Long_Double(k[p], k[c], false) < 0)
+                        continue;
+                    const cIntersection at = Intersect(k[p], b[p], k[c], b[c]);
+                    const long double deviation =
+                        std::max(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
+                    const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
+                    const double bound = fast_bounds::Bound(
+                        fast_bounds::Box_Numerator(line1, kd, kd, bd, bd, bd / kd, bd / kd),
+                        fast_bounds::Slope_Gap(line1, kd, kd));
+                    ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
+                    ASSERT_LE(deviation, box_bound) << "line 1 " << p << ", line 2 " << c;
+                    ++pairs;
+                    if (deviation > 0.0L)
+                        worst_ratio = std::max(worst_ratio, static_cast<double>(deviation) / bound);
+                }
+            }
+        }
+    }
+    EXPECT_GT(pairs, 1000000u);
+    // The bound is not vacuous: some deviations come within a factor 8 of it.
+    EXPECT_GT(worst_ratio, 0.125);
+}
+
+} // namespace
