@@ -17,7 +17,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <array>
 
@@ -74,8 +73,7 @@ cControl* Make_Control(QWidget* parent, const char* name, QRect bounds, const ch
 
 } // namespace
 
-TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes)
-    : Boxes(boxes), Window_Display(*this)
+TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Window_Display(*this)
 {
     setObjectName(QStringLiteral("Form_Main"));
     setWindowTitle(QStringLiteral("Шурупель"));
@@ -110,9 +108,8 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes)
     Edit_Time_Count = Make_Control<QLineEdit>(Client, "Edit_Time_Count", {872, 56, 217, 28}, "1");
     RadioButton_Lines = Make_Control<QRadioButton>(Client, "RadioButton_Lines", {712, 88, 257, 17},
                                                    "Искать погр. уравн. прямой");
-    RadioButton_Intersections =
-        Make_Control<QRadioButton>(Client, "RadioButton_Intersections", {984, 88, 313, 17},
-                                   "Искать погр. пересечения прямых");
+    RadioButton_Intersections = Make_Control<QRadioButton>(
+        Client, "RadioButton_Intersections", {984, 88, 313, 17}, "Искать погр. пересечения прямых");
     // Both radio buttons lie directly on the client area and are auto-exclusive: one group,
     // neither selected at start.
 
@@ -166,7 +163,8 @@ void TForm_Main::Button_StartClick()
     if (Start_Depth == 0 && Closing) {
         // The run has wound down and nothing of it is left on the stack: close now, from the
         // event loop rather than from inside the button's click.
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
     }
 }
 
@@ -182,14 +180,14 @@ QWidget* TForm_Main::Client_Area() const
 
 cLabel* TForm_Main::Label_By_Name(std::string_view name) const
 {
-    const std::array<cLabel*, 9> labels{Label_Time_Min,         Label_Time_Max,
-                                        Label_Time_Count,       Label_Time_Last,
-                                        Label_Deviation_Max,    Label_X1_Deviation_Max,
-                                        Label_Y1_Deviation_Max, Label_X2_Deviation_Max,
-                                        Label_Y2_Deviation_Max};
+    const std::array<cLabel*, 9> labels{
+        Label_Time_Min,         Label_Time_Max,         Label_Time_Count,
+        Label_Time_Last,        Label_Deviation_Max,    Label_X1_Deviation_Max,
+        Label_Y1_Deviation_Max, Label_X2_Deviation_Max, Label_Y2_Deviation_Max};
     const QString wanted = Text(name);
-    const auto found = std::find_if(labels.begin(), labels.end(),
-                                    [&](const cLabel* label) { return label->objectName() == wanted; });
+    const auto found = std::find_if(labels.begin(), labels.end(), [&](const cLabel* label) {
+        return label->objectName() == wanted;
+    });
     return found == labels.end() ? nullptr : *found;
 }
 

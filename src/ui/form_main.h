@@ -5,7 +5,6 @@
 #include "ui/window_display.h"
 
 #include <QWidget>
-
 #include <string_view>
 
 class QLineEdit;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLabel>
-
 #include <cstdint>
 
 // A label as the window's form description has it: opaque, text at the top left, and with

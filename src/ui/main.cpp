@@ -1,3 +1,6 @@
 #include "ui/application.h"
 
-int main(int argc, char** argv) { return Application_Main(argc, argv); }
+int main(int argc, char** argv)
+{
+    return Application_Main(argc, argv);
+}

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QGroupBox>
-
 #include <algorithm>
 
 namespace ui {
@@ -87,9 +86,9 @@ void Create_Track_Panel(TForm_Main& Owner)
                 font.setPixelSize(16); // 12 points at 96 pixels per inch
             }
             label->setFont(font);
-            label->setObjectName(QString::fromUtf8(column.Name.data(),
-                                                   static_cast<qsizetype>(column.Name.size())) +
-                                 QString::number(i));
+            label->setObjectName(
+                QString::fromUtf8(column.Name.data(), static_cast<qsizetype>(column.Name.size())) +
+                QString::number(i));
             label->setGeometry(column.Left, top, column.Width, 100);
             label->Set_Caption(number ? QString::number(i + 1) : QStringLiteral("-"));
             if (number) {

@@ -21,9 +21,7 @@ cLabel* Row_Label(std::string_view table, unsigned row)
 
 } // namespace
 
-cWindow_Display::cWindow_Display(TForm_Main& form) : Form(form)
-{
-}
+cWindow_Display::cWindow_Display(TForm_Main& form) : Form(form) {}
 
 void cWindow_Display::Set_Caption(std::string_view label, const std::string& text)
 {

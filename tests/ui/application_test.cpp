@@ -2,14 +2,12 @@
 // program with 0, and so does an exception that reaches the entry point, shown once in a box.
 // Each case runs Application_Main, which owns its QApplication, so this program has its own main.
 
-#include "window_fixture.h"
-
 #include "ui/application.h"
+#include "window_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -65,7 +63,8 @@ void Close_During_A_Series(char* program)
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("5");
         QTimer::singleShot(0, &form, [&form, &close_refused, &runs_done] {
-            QTimer::singleShot(100, &form, [&form, &close_refused] { close_refused = !form.close(); });
+            QTimer::singleShot(100, &form,
+                               [&form, &close_refused] { close_refused = !form.close(); });
             form.Button_Start->click(); // the series, until the close has cancelled it
             runs_done = form.Label_Time_Count->text();
         });

@@ -1,9 +1,8 @@
 // The window as it stands before and between runs: its controls, the tracking panel, the
 // display view, the handlers that start no run, and the close.
 
-#include "window_fixture.h"
-
 #include "search/shared_state.h"
+#include "window_fixture.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -12,17 +11,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-
 #include <memory>
 
 namespace {
 
 // The platform fakes, the box service and a shown window, in the order they must be built.
 struct cWindow {
-    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors))
-    {
-        Form.show();
-    }
+    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors)) { Form.show(); }
     platform::cScoped_Services Services;
     platform::qt::cMessage_Boxes Boxes;
     TForm_Main Form{&Boxes};
@@ -115,8 +110,8 @@ private slots:
             "при X2 (от одной или двух линий (зависит от режима)", false);
         row("Label_Y2_Deviation_Max", "QLabel", {8, 64, 497, 20},
             "при Y2 (от одной или двух линий (зависит от режима)", false);
-        row("Button_Cancel", "QPushButton", {512, 8, 329, 65},
-            "Отмена (можно кнопкой конт. меню)", false);
+        row("Button_Cancel", "QPushButton", {512, 8, 329, 65}, "Отмена (можно кнопкой конт. меню)",
+            false);
         row("Button_Start", "QPushButton", {872, 8, 217, 41}, "Множество запусков", false);
         row("Edit_Time_Count", "QLineEdit", {872, 56, 217, 28}, "1", false);
         row("RadioButton_Lines", "QRadioButton", {712, 88, 257, 17}, "Искать погр. уравн. прямой",
@@ -235,8 +230,9 @@ private slots:
         QGroupBox* box = ui::GroupBox_Track_Threads;
         QVERIFY(box != nullptr);
         QCOMPARE(box->objectName(), QString("GroupBox_Track_Threads"));
-        QCOMPARE(box->title(),
-                 QString("Слежение за потоками (постоянно занятый родительский №0 - не анализируется)"));
+        QCOMPARE(
+            box->title(),
+            QString("Слежение за потоками (постоянно занятый родительский №0 - не анализируется)"));
         QCOMPARE(box->parentWidget(), Window->Form.Client_Area());
         QCOMPARE(box->geometry(), QRect(10, 110, 1900, 560));
         // Its own default font, not the window's.

@@ -2,11 +2,10 @@
 
 #include "window_fixture.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QLineEdit>
 #include <QTest>
-
 #include <memory>
 
 namespace {
@@ -64,8 +63,8 @@ private slots:
             open_together = int(open.size());
             for (QMessageBox* box : open) {
                 modal_to_window = modal_to_window && box->windowModality() == Qt::WindowModal &&
-                                  box->parentWidget() == &form && box->icon() == QMessageBox::NoIcon &&
-                                  box->buttons().size() == 1;
+                                  box->parentWidget() == &form &&
+                                  box->icon() == QMessageBox::NoIcon && box->buttons().size() == 1;
             }
             both_waiting = !first->Returned && !second->Returned;
             // The run's next pass writes the overall labels again: proof that it goes on.

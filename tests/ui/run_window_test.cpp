@@ -1,27 +1,22 @@
 // Real runs in the window: what the panel and the overall labels show, and what the window does
 // while a run polls: Cancel, a second Start, the context-menu key, and closing the window.
 
+#include "search/shared_state.h"
 #include "window_fixture.h"
 
-#include "search/shared_state.h"
-
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTest>
-
 #include <map>
 #include <memory>
 
 namespace {
 
 struct cWindow {
-    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors))
-    {
-        Form.show();
-    }
+    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors)) { Form.show(); }
     platform::cScoped_Services Services;
     platform::qt::cMessage_Boxes Boxes;
     TForm_Main Form{&Boxes};
@@ -47,31 +42,13 @@ public:
     {
         Row_Captions[{std::string(table), row}] = text;
     }
-    uint32_t Row_Colour(unsigned row) override
-    {
-        return Colours[row];
-    }
-    void Set_Row_Colour(unsigned row, uint32_t colour) override
-    {
-        Colours[row] = colour;
-    }
+    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
+    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
     void Process_Messages() override {}
-    bool Context_Menu_Key_Down() override
-    {
-        return false;
-    }
-    std::string Edit_Time_Count_Text() override
-    {
-        return "1";
-    }
-    bool Lines_Checked() override
-    {
-        return true;
-    }
-    bool Intersections_Checked() override
-    {
-        return false;
-    }
+    bool Context_Menu_Key_Down() override { return false; }
+    std::string Edit_Time_Count_Text() override { return "1"; }
+    bool Lines_Checked() override { return true; }
+    bool Intersections_Checked() override { return false; }
 };
 
 QString Row_Text(const ui::cLabel_Table& table, unsigned row)
@@ -98,21 +75,19 @@ private slots:
     {
         QTest::addColumn<unsigned>("processors");
         QTest::addColumn<QStringList>("ranges");
-        QTest::newRow("one worker") << 2u
-                                    << QStringList{"For: 0-->129600000 с шагом 2160000"};
+        QTest::newRow("one worker") << 2u << QStringList{"For: 0-->129600000 с шагом 2160000"};
         QTest::newRow("three workers") << 4u
                                        << QStringList{"For: 0-->43200000 с шагом 2160000",
                                                       "For: 43200000-->86400000 с шагом 2160000",
                                                       "For: 86400000-->129600000 с шагом 2160000"};
         QTest::newRow("seven workers")
-            << 8u
-            << QStringList{"For: 0-->17280000 с шагом 2160000",
-                           "For: 17280000-->36720000 с шагом 2160000",
-                           "For: 36720000-->54000000 с шагом 2160000",
-                           "For: 54000000-->73440000 с шагом 2160000",
-                           "For: 73440000-->90720000 с шагом 2160000",
-                           "For: 90720000-->110160000 с шагом 2160000",
-                           "For: 110160000-->129600000 с шагом 2160000"};
+            << 8u << QStringList{"For: 0-->17280000 с шагом 2160000",
+                                 "For: 17280000-->36720000 с шагом 2160000",
+                                 "For: 36720000-->54000000 с шагом 2160000",
+                                 "For: 54000000-->73440000 с шагом 2160000",
+                                 "For: 73440000-->90720000 с шагом 2160000",
+                                 "For: 90720000-->110160000 с шагом 2160000",
+                                 "For: 110160000-->129600000 с шагом 2160000"};
     }
 
     void Lines_Run()
@@ -131,7 +106,8 @@ private slots:
         connect(&watch, &QTimer::timeout, [&] {
             for (unsigned i = 0; i < rows; ++i) {
                 seen_lime = seen_lime || form.Display().Row_Colour(i) == clLime;
-                seen_progress = seen_progress || Row_Text(ui::Labels_Thread_Percent, i).contains("% (");
+                seen_progress =
+                    seen_progress || Row_Text(ui::Labels_Thread_Percent, i).contains("% (");
             }
         });
         watch.start(5);
@@ -151,9 +127,9 @@ private slots:
         for (unsigned i = 0; i < rows; ++i) {
             QCOMPARE(form.Display().Row_Colour(i), clBlack);
             QCOMPARE(Row_Text(ui::Labels_Thread_Begin_End_Discrete, i), ranges[int(i)]);
-            for (std::string_view table : {::Labels_Thread_Begin_End_Discrete,
-                                           ::Labels_Thread_Part_Size, ::Labels_Thread_Percent,
-                                           ::Labels_Thread_Deviation, ::Labels_Thread_XY}) {
+            for (std::string_view table :
+                 {::Labels_Thread_Begin_End_Discrete, ::Labels_Thread_Part_Size,
+                  ::Labels_Thread_Percent, ::Labels_Thread_Deviation, ::Labels_Thread_XY}) {
                 QCOMPARE(Row_Text(*ui::Table_By_Name(table), i),
                          Q(reference.Row_Captions[{std::string(table), i}]));
             }
@@ -163,7 +139,8 @@ private slots:
             QVERIFY(Row_Text(ui::Labels_Thread_XY, i).startsWith("X1: "));
         }
         for (const cLabel_Heading& label : Overall_Labels) {
-            QCOMPARE(form.Label_By_Name(label.Name)->text(), Q(reference.Captions[std::string(label.Name)]));
+            QCOMPARE(form.Label_By_Name(label.Name)->text(),
+                     Q(reference.Captions[std::string(label.Name)]));
         }
         // The overall worst case is the worst row's.
         bool found = false;

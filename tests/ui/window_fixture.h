@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
-
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -59,17 +58,15 @@ public:
     {
         std::vector<QMessageBox*> boxes;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window);
+                box != nullptr && box->isVisible()) {
                 boxes.push_back(box);
             }
         }
         return boxes;
     }
 
-    static void Click_Ok(QMessageBox* box)
-    {
-        box->button(QMessageBox::Ok)->click();
-    }
+    static void Click_Ok(QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }
 
 private:
     void Look()
@@ -90,8 +87,7 @@ private:
 };
 
 // Runs `action` once, `milliseconds` from now, from whatever event loop is running then.
-template <typename cAction>
-void After(int milliseconds, cAction action)
+template <typename cAction> void After(int milliseconds, cAction action)
 {
     QTimer::singleShot(milliseconds, qApp, action);
 }
@@ -121,10 +117,7 @@ public:
           })
     {
     }
-    ~cWorker_Box()
-    {
-        Worker.join();
-    }
+    ~cWorker_Box() { Worker.join(); }
     cWorker_Box(const cWorker_Box&) = delete;
     cWorker_Box& operator=(const cWorker_Box&) = delete;
 

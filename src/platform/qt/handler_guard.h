@@ -11,8 +11,7 @@ void Show_Exception(const std::string& message);
 
 // Runs a window handler so that no exception ever reaches Qt: one that escapes is shown in a box
 // (an object that is no std::exception with an empty message) and the event loop goes on.
-template <typename Handler>
-void Guard(Handler&& handler) noexcept
+template <typename Handler> void Guard(Handler&& handler) noexcept
 {
     try {
         handler();

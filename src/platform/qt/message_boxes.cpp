@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
-
 #include <algorithm>
 
 namespace platform::qt {

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
