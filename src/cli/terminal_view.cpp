@@ -38,6 +38,9 @@ unsigned Terminal_Columns()
 
 constexpr auto Progress_Interval = std::chrono::milliseconds(100);
 
+constexpr size_t Percent_Column = 3;
+static_assert(Track_Panel_Tables[Percent_Column] == Labels_Thread_Percent);
+
 } // namespace
 
 cTerminal_View::cTerminal_View(cConfig config, std::ostream& out, std::ostream& err)
@@ -107,7 +110,7 @@ void cTerminal_View::Process_Messages()
     if (!Config.Progress)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (Progress_Lines != 0 && now - Last_Progress < Progress_Interval)
+    if (Last_Progress && now - *Last_Progress < Progress_Interval)
         return;
     Last_Progress = now;
     Draw_Progress();
@@ -227,7 +230,7 @@ void cTerminal_View::Draw_Progress()
     for (unsigned row = 0; row < rows; ++row) {
         if (row % per_line == 0)
             lines.emplace_back();
-        std::string entry = std::to_string(row + 1) + ": " + Row_Captions[row][3];
+        std::string entry = std::to_string(row + 1) + ": " + Row_Captions[row][Percent_Column];
         if (row % per_line != per_line - 1 && row + 1 < rows)
             entry.resize(std::max(entry.size(), cell), ' ');
         lines.back() += entry;

@@ -95,5 +95,6 @@ private:
     std::mutex Err_Lock;
     std::atomic<unsigned> Report_Count{0};
     unsigned Progress_Lines = 0; // lines of progress on the terminal now (under Err_Lock)
-    std::chrono::steady_clock::time_point Last_Progress{};
+    // Interface thread only.
+    std::optional<std::chrono::steady_clock::time_point> Last_Progress;
 };

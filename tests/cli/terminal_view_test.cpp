@@ -5,6 +5,7 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <csignal>
@@ -60,23 +61,36 @@ TEST(TerminalViewDeathTest, SecondCtrlCEndsAtOnceWith130)
         ::testing::ExitedWithCode(130), "");
 }
 
-// Workers report from their own threads at once; nothing waits, nothing is interleaved.
+// Workers report from their own threads at once, while the interface thread draws the
+// progress: nothing waits, nothing is interleaved, every report is counted.
 TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
 {
+    const uint32_t saved_thread_count = Thread_Count;
+    Thread_Count = 2;
     std::ostringstream out;
     std::ostringstream err;
-    cTerminal_View view(Lines_Config(), out, err);
+    cTerminal_View::cConfig config = Lines_Config();
+    config.Progress = true;
+    cTerminal_View view(config, out, err);
     constexpr unsigned Threads_Reporting = 4;
     constexpr unsigned Reports_Each = 50;
+    std::atomic<unsigned> done{0};
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < Threads_Reporting; ++t)
-        threads.emplace_back([&view, t] {
+        threads.emplace_back([&view, &done, t] {
             for (unsigned i = 0; i < Reports_Each; ++i)
                 view.Report("Обнаруженная погрешность: " + std::to_string(t) + "\n\nконец",
                             "Выход за пределы");
+            ++done;
         });
+    do
+        view.Process_Messages();
+    while (done.load() < Threads_Reporting);
     for (std::thread& thread : threads)
         thread.join();
+    view.End_Progress();
+    Thread_Count = saved_thread_count;
+
     EXPECT_EQ(view.Reports(), Threads_Reporting * Reports_Each);
     const std::string printed = err.str();
     for (unsigned t = 0; t < Threads_Reporting; ++t) {
@@ -88,6 +102,7 @@ TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
             ++count;
         EXPECT_EQ(count, Reports_Each) << t;
     }
+    EXPECT_NE(printed.find("1: -"), std::string::npos) << "the progress was drawn";
     EXPECT_EQ(out.str(), "");
 }
 
