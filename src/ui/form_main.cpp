@@ -235,7 +235,10 @@ void TForm_Main::showEvent(QShowEvent* event)
     if (!Shown) {
         Shown = true;
         platform::qt::Guard([this] { FormShow(); });
-        QTimer::singleShot(0, this, [this] { Apply_Outer_Size(); });
+        // A window manager tells the frame's size some time after the first show.
+        for (int delay : {0, 100, 300, 1000}) {
+            QTimer::singleShot(delay, this, [this] { Apply_Outer_Size(); });
+        }
     }
 }
 
@@ -247,7 +250,7 @@ void TForm_Main::Apply_Outer_Size()
         return;
     }
     const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.isEmpty()) {
+    if (frame.width() <= 0 && frame.height() <= 0) {
         return;
     }
     Outer_Size_Applied = true;
