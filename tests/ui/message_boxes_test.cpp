@@ -118,6 +118,19 @@ private slots:
         worker.reset();
     }
 
+    void A_Box_Destroyed_With_Its_Window_Releases_Its_Worker()
+    {
+        platform::qt::cMessage_Boxes boxes;
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        boxes.Set_Parent(window.get());
+        cWorker_Box worker("owned by the window", "c");
+        QTRY_COMPARE(boxes.Open_Count(), 1);
+        window.reset();
+        QTRY_VERIFY(worker.Returned);
+        QCOMPARE(boxes.Open_Count(), 0);
+    }
+
     void Context_Menu_Key_State()
     {
         platform::qt::cContext_Menu_Key key;

@@ -45,6 +45,7 @@ struct cMessage_Boxes::cRequest {
     std::condition_variable Closed;
     bool Answered = false;
     QPointer<QMessageBox> Box; // interface thread only
+    bool Open = false;         // interface thread only
 };
 
 cMessage_Boxes::cMessage_Boxes()
@@ -116,12 +117,21 @@ void cMessage_Boxes::Open(const std::shared_ptr<cRequest>& request)
     QMessageBox* box = Make_Box(request->Text, request->Caption, Parent);
     box->setWindowModality(Qt::WindowModal);
     request->Box = box;
+    request->Open = true;
     ++Open_Boxes;
-    QObject::connect(box, &QDialog::finished, box, [this, box, request](int) {
-        --Open_Boxes;
+    // Closed by its button, or destroyed with its window: either way the worker goes on.
+    const auto closed = [this, request] {
+        if (request->Open) {
+            request->Open = false;
+            --Open_Boxes;
+        }
         Answer(*request);
+    };
+    QObject::connect(box, &QDialog::finished, &Receiver, [closed, box](int) {
+        closed();
         box->deleteLater();
     });
+    QObject::connect(box, &QObject::destroyed, &Receiver, closed);
     // open() returns at once: the interface thread goes back to its polling.
     box->open();
 }
