@@ -281,6 +281,22 @@ private slots:
         }
     }
 
+    void Show_Builds_Once()
+    {
+        QGroupBox* panel = ui::GroupBox_Track_Threads;
+        const int64_t frequency = Frequency;
+        QCOMPARE(frequency, platform::Services().Performance_Frequency());
+        // Later shows change nothing, whatever the processor count says by then.
+        platform::cScoped_Services more_processors(Quiet_Services(9));
+        Window->Form.hide();
+        Window->Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Window->Form));
+        QCOMPARE(Thread_Count, 3u);
+        QCOMPARE(ui::GroupBox_Track_Threads, panel);
+        QVERIFY(ui::Labels_Thread_XY[3] == nullptr);
+        QCOMPARE(Frequency, frequency);
+    }
+
     void Display_Writes()
     {
         cDisplay& display = Window->Form.Display();
