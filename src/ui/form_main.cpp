@@ -201,11 +201,6 @@ bool TForm_Main::Context_Menu_Key_Down() const
     return Menu_Key.Down();
 }
 
-bool TForm_Main::Running() const
-{
-    return Start_Depth > 0;
-}
-
 bool TForm_Main::Close_Pending() const
 {
     return Closing && Start_Depth > 0;

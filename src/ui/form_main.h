@@ -56,8 +56,6 @@ public:
     cDisplay& Display();
     bool Context_Menu_Key_Down() const;
 
-    // A Start handler is running (a run or a series is in progress).
-    bool Running() const;
     // The window was asked to close during a run and closes when the Start handler returns.
     bool Close_Pending() const;
     // Called by the display after every event pump: while a close is pending, every pump

@@ -41,6 +41,7 @@ private slots:
 
     void Worker_Boxes_While_The_Window_Polls()
     {
+        QObject scope; // owns the test's timers
         platform::cScoped_Services services(Quiet_Services(2));
         platform::qt::cMessage_Boxes boxes;
         TForm_Main form(&boxes);
@@ -56,9 +57,9 @@ private slots:
         bool both_waiting = false;
         bool run_polled_meanwhile = false;
         bool first_returned_alone = false;
-        After(30, [&] { first = std::make_unique<cWorker_Box>("first report", "A"); });
-        After(60, [&] { second = std::make_unique<cWorker_Box>("second report", "B"); });
-        After(200, [&] {
+        After(scope, 30, [&] { first = std::make_unique<cWorker_Box>("first report", "A"); });
+        After(scope, 60, [&] { second = std::make_unique<cWorker_Box>("second report", "B"); });
+        After(scope, 200, [&] {
             const auto open = cBox_Watcher::Visible_Boxes();
             open_together = int(open.size());
             for (QMessageBox* box : open) {
@@ -70,19 +71,19 @@ private slots:
             // The run's next pass writes the overall labels again: proof that it goes on.
             form.Label_Deviation_Max->Set_Caption("probe");
         });
-        After(260, [&] {
+        After(scope, 260, [&] {
             run_polled_meanwhile = form.Label_Deviation_Max->text() != "probe";
             if (QMessageBox* box = Box_With_Text("first report")) {
                 cBox_Watcher::Click_Ok(box);
             }
         });
-        After(320, [&] {
+        After(scope, 320, [&] {
             first_returned_alone = first->Returned && !second->Returned;
             if (QMessageBox* box = Box_With_Text("second report")) {
                 cBox_Watcher::Click_Ok(box);
             }
         });
-        After(380, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
+        After(scope, 380, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
         QCOMPARE(open_together, 2);

@@ -165,11 +165,12 @@ private slots:
 
     void Cancel_During_Run()
     {
+        QObject scope; // owns the test's timers
         cWindow window(3);
         TForm_Main& form = window.Form;
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("3");
-        After(150, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
+        After(scope, 150, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
         QCOMPARE(form.Label_Time_Count->text(), QString("1")); // no second run
@@ -186,17 +187,18 @@ private slots:
 
     void Second_Start_During_Run()
     {
+        QObject scope; // owns the test's timers
         cWindow window(3);
         TForm_Main& form = window.Form;
         cBox_Watcher watcher;
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("1");
         QString range_after_refusal;
-        After(100, [&] {
+        After(scope, 100, [&] {
             QTest::mouseClick(form.Button_Start, Qt::LeftButton); // refused, with its box
             range_after_refusal = Row_Text(ui::Labels_Thread_Begin_End_Discrete, 0);
         });
-        After(300, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
+        After(scope, 300, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
         QCOMPARE(watcher.Seen.size(), size_t(1));
@@ -216,11 +218,12 @@ private slots:
 
     void Context_Menu_Key_Cancels()
     {
+        QObject scope; // owns the test's timers
         cWindow window(2);
         TForm_Main& form = window.Form;
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("2");
-        After(100, [&] { QTest::keyPress(&form, Qt::Key_Menu); });
+        After(scope, 100, [&] { QTest::keyPress(&form, Qt::Key_Menu); });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
         QTest::keyRelease(&form, Qt::Key_Menu);
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
@@ -244,8 +247,44 @@ private slots:
         QCOMPARE(Row_Text(ui::Labels_Thread_Percent, 0), QString("100%"));
     }
 
+    void Close_While_A_Second_Start_Is_Refused()
+    {
+        QObject scope; // owns the test's timers
+        cWindow window(3);
+        TForm_Main& form = window.Form;
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setText("3");
+        // The window is closed while the first refusal box of the inner series is open; the
+        // inner series' later refused runs clear Cancel_Flag again, yet the run must end.
+        int refusals = 0;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            for (QMessageBox* box : cBox_Watcher::Visible_Boxes()) {
+                if (++refusals == 1) {
+                    form.close();
+                }
+                cBox_Watcher::Click_Ok(box);
+            }
+        });
+        answer.start(10);
+        bool needed_cancel = false;
+        After(scope, 100, [&] { QTest::mouseClick(form.Button_Start, Qt::LeftButton); });
+        After(scope, 3000, [&] {
+            needed_cancel = form.isVisible() && !All_Slots_Empty();
+            QTest::mouseClick(form.Button_Cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+
+        QCOMPARE(refusals, 3);
+        QVERIFY(!needed_cancel);
+        QCOMPARE(form.Label_Time_Count->text(), QString("1"));
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(ui::GroupBox_Track_Threads == nullptr);
+    }
+
     void Close_During_Run()
     {
+        QObject scope; // owns the test's timers
         auto window = std::make_unique<cWindow>(3);
         TForm_Main& form = window->Form;
         cBox_Watcher watcher(false);
@@ -258,8 +297,9 @@ private slots:
         bool panel_alive_at_close = false;
         bool answered_at_once = false;
         int boxes_open_at_close = 0;
-        After(50, [&] { before_close = std::make_unique<cWorker_Box>("open at the close", "c"); });
-        After(150, [&] {
+        After(scope, 50,
+              [&] { before_close = std::make_unique<cWorker_Box>("open at the close", "c"); });
+        After(scope, 150, [&] {
             boxes_open_at_close = int(cBox_Watcher::Visible_Boxes().size());
             close_refused = !form.close();
             panel_alive_at_close = ui::GroupBox_Track_Threads != nullptr;

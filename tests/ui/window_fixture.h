@@ -86,10 +86,11 @@ private:
     QTimer Timer;
 };
 
-// Runs `action` once, `milliseconds` from now, from whatever event loop is running then.
-template <typename cAction> void After(int milliseconds, cAction action)
+// Runs `action` once, `milliseconds` from now, from whatever event loop is running then, unless
+// `scope` is gone by then (a test's local object, so no timer outlives the test's variables).
+template <typename cAction> void After(QObject& scope, int milliseconds, cAction action)
 {
-    QTimer::singleShot(milliseconds, qApp, action);
+    QTimer::singleShot(milliseconds, &scope, action);
 }
 
 inline QString Q(std::string_view text)
