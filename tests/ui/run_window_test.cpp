@@ -131,7 +131,7 @@ private slots:
                  {::Labels_Thread_Begin_End_Discrete, ::Labels_Thread_Part_Size,
                   ::Labels_Thread_Percent, ::Labels_Thread_Deviation, ::Labels_Thread_XY}) {
                 QCOMPARE(Row_Text(*ui::Table_By_Name(table), i),
-                         Q(reference.Row_Captions[{std::string(table), i}]));
+                         To_QString(reference.Row_Captions[{std::string(table), i}]));
             }
             QCOMPARE(Row_Text(ui::Labels_Thread_Percent, i), QString("100%"));
             QVERIFY(Row_Text(ui::Labels_Thread_Time, i).startsWith("Время работы, с: "));
@@ -140,7 +140,7 @@ private slots:
         }
         for (const cLabel_Heading& label : Overall_Labels) {
             QCOMPARE(form.Label_By_Name(label.Name)->text(),
-                     Q(reference.Captions[std::string(label.Name)]));
+                     To_QString(reference.Captions[std::string(label.Name)]));
         }
         // The overall worst case is the worst row's.
         bool found = false;

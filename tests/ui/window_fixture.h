@@ -93,7 +93,7 @@ template <typename cAction> void After(QObject& scope, int milliseconds, cAction
     QTimer::singleShot(milliseconds, &scope, action);
 }
 
-inline QString Q(std::string_view text)
+inline QString To_QString(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
