@@ -30,6 +30,10 @@
 //   devX <= u' (5 Xs + 3 Yq + |K1| |Q2| + |B1|) / |D|
 //   devY <= u' (4 |K1| Xs + 4 Ys + |K1| |B2| + |K2| |B1|) / |D|
 // with Xs = |B2 - B1|, Ys = |K1 B2 - K2 B1|, Q2 = B2 / K2 (the real quotient), Yq = |K1 Q2 - B1|.
+// Where both lines have whole K and B below 2^62 (the lines through X2 = X1 + 1 at any X1, whose
+// K = (Y2 - Y1) and B = Y1 - K X1 are exact), B2 - B1 and K1 - K2 are exact too (e1 = e2 = 0):
+// |Xa - x*| <= u |x*|, |Ya - y*| <= gamma2 (1 + u) |K1 x*| + u |y*|, |Yb - y*| <= gamma2 |y*| +
+// u (1 + gamma2) Ep, so the coefficients 5, 3, 4, 4 below become 3, 2, 2, 3.
 // These keep the cancellations that make most bounds small; with Xs <= |B1| + |B2| and
 // Ys <= |K1 B2| + |K2 B1| they give the looser u' (9|B1| + 5|B2| + 4|K1||B2|/|K2|) / |D| and
 // u' (4|K1||B1| + 9|K1||B2| + 5|K2||B1|) / |D|.
@@ -56,12 +60,32 @@ inline constexpr double Rel_49 = 0x1p-49;
 // Smallest |K1 - K2| of an evaluated pair, rounded down: 0.5 / (1 + 2^-64) > 0.5 - 2^-54.
 inline constexpr double Half_Gap = 0.5 - 0x1p-54;
 
+// The coefficients of Xs, Yq (in the X bound) and |K1| Xs, Ys (in the Y bound).
+struct cCoefficients {
+    double X_Xs;
+    double X_Yq;
+    double Y_K1_Xs;
+    double Y_Ys;
+};
+inline constexpr cCoefficients General{5.0, 3.0, 4.0, 4.0};
+inline constexpr cCoefficients Exact{3.0, 2.0, 2.0, 3.0};
+
+// Whether a line's K and B are whole numbers below 2^62, so that the differences of two such
+// lines' values are exact.
+inline bool Is_Exact(long double k, long double b)
+{
+    constexpr long double limit = 0x1p62L;
+    return __builtin_fabsl(k) < limit && __builtin_fabsl(b) < limit &&
+           __builtin_truncl(k) == k && __builtin_truncl(b) == b;
+}
+
 // Line 1 as the bounds see it: the nearest doubles to K1, B1 and their magnitudes.
 struct cLine1 {
     double K;
     double B;
     double K_Abs;
     double B_Abs;
+    bool Exact;
 };
 
 inline cLine1 Make_Line1(long double k1, long double b1)
@@ -71,7 +95,14 @@ inline cLine1 Make_Line1(long double k1, long double b1)
     line.B = static_cast<double>(b1);
     line.K_Abs = std::fabs(line.K);
     line.B_Abs = std::fabs(line.B);
+    line.Exact = Is_Exact(k1, b1);
     return line;
+}
+
+// The coefficients for line 1 against lines 2 that are all exact (`exact2`) or not.
+inline const cCoefficients& Coefficients(const cLine1& l, bool exact2)
+{
+    return l.Exact && exact2 ? Exact : General;
 }
 
 // A lower bound on |K1 - K2| for every K2 in [k_low, k_high] whose pair passes the slope test.
@@ -89,7 +120,7 @@ inline double Slope_Gap(const cLine1& l, double k_low, double k_high)
 
 // The numerator (in units of u') of the larger of the two deviation bounds, for lines 2 in the box.
 inline double Box_Numerator(const cLine1& l, double k_low, double k_high, double b_low,
-                            double b_high, double q_low, double q_high)
+                            double b_high, double q_low, double q_high, const cCoefficients& c)
 {
     const double b_abs = std::max(std::fabs(b_low), std::fabs(b_high));
     const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
@@ -107,8 +138,8 @@ inline double Box_Numerator(const cLine1& l, double k_low, double k_high, double
         std::max(std::fabs(l.K * q_low - l.B), std::fabs(l.K * q_high - l.B)) * (1.0 + Rel_52) +
         Rel_49 * (l.K_Abs * q_abs + l.B_Abs);
 
-    const double num_x = 5.0 * xs + 3.0 * yq + (l.K_Abs * q_abs + l.B_Abs);
-    const double num_y = 4.0 * l.K_Abs * xs + 4.0 * ys + ep;
+    const double num_x = c.X_Xs * xs + c.X_Yq * yq + (l.K_Abs * q_abs + l.B_Abs);
+    const double num_y = c.Y_K1_Xs * l.K_Abs * xs + c.Y_Ys * ys + ep;
     return std::max(num_x, num_y);
 }
 

@@ -101,6 +101,7 @@ inline bool Less_Total(double a, double b)
 struct cRaw_Line {
     double K_Hi, K_Lo, B_Hi, B_Lo;
     uint32_t Index;
+    uint8_t Exact;
 };
 
 // By K, then B (value order, identical bit patterns adjacent), then sweep order.
@@ -124,6 +125,10 @@ bool Same_Line(const cRaw_Line& a, const cRaw_Line& b)
            std::bit_cast<uint64_t>(a.B_Hi) == std::bit_cast<uint64_t>(b.B_Hi) &&
            std::bit_cast<uint64_t>(a.B_Lo) == std::bit_cast<uint64_t>(b.B_Lo);
 }
+
+// The smallest extended value above the tolerance: a deviation reaches it exactly when it is over
+// the tolerance.
+constexpr long double Tolerance_Above = 0.5L + 0x1p-64L;
 
 // The largest double not above `value`, for a record to beat.
 double Double_Below(long double value)
@@ -166,6 +171,16 @@ cFast_Intersections::cFast_Intersections(uint32_t begin, uint32_t end, uint32_t 
 
 cFast_Intersections::~cFast_Intersections() = default;
 
+size_t cFast_Intersections::Memory_Bytes() const
+{
+    size_t bytes = (K_Hi.capacity() + K_Lo.capacity() + B_Hi.capacity() + B_Lo.capacity() +
+                    Q.capacity()) * sizeof(double) +
+                   Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity();
+    for (const cLevel& level : Levels)
+        bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
+    return bytes;
+}
+
 void cFast_Intersections::Build()
 {
     Built = true;
@@ -183,7 +198,8 @@ void cFast_Intersections::Build()
             return true;
         const cSplit k = Split(line.K);
         const cSplit b = Split(line.B);
-        raw.push_back({k.Hi, k.Lo, b.Hi, b.Lo, static_cast<uint32_t>(index)});
+        raw.push_back({k.Hi, k.Lo, b.Hi, b.Lo, static_cast<uint32_t>(index),
+                       static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B))});
         return true;
     });
     Stats_.Lines = lines;
@@ -209,7 +225,9 @@ void cFast_Intersections::Build()
     B_Lo.resize(n);
     Q.resize(n);
     Sweep_Index.resize(n);
+    Exact.resize(n);
     for (size_t i = 0; i < n; ++i) {
+        Exact[i] = raw[i].Exact;
         K_Hi[i] = raw[i].K_Hi;
         K_Lo[i] = raw[i].K_Lo;
         B_Hi[i] = raw[i].B_Hi;
@@ -226,7 +244,9 @@ void cFast_Intersections::Build()
     for (size_t first = 0; first < n; first += Block_Size) {
         const size_t last = std::min(first + Block_Size, n);
         double kl = K_Hi[first], kh = kl, bl = B_Hi[first], bh = bl, ql = Q[first], qh = ql;
+        uint8_t exact = Exact[first];
         for (size_t i = first + 1; i < last; ++i) {
+            exact &= Exact[i];
             kl = std::min(kl, K_Hi[i]);
             kh = std::max(kh, K_Hi[i]);
             bl = std::min(bl, B_Hi[i]);
@@ -240,6 +260,7 @@ void cFast_Intersections::Build()
         blocks.B_High.push_back(bh);
         blocks.Q_Low.push_back(ql);
         blocks.Q_High.push_back(qh);
+        blocks.Exact.push_back(exact);
     }
     Levels.push_back(std::move(blocks));
     while (Levels.back().Size() > Fan_Out) {
@@ -256,7 +277,9 @@ void cFast_Intersections::Build_Level(const cLevel& below, cLevel& level)
         double kl = below.K_Low[first], kh = below.K_High[first];
         double bl = below.B_Low[first], bh = below.B_High[first];
         double ql = below.Q_Low[first], qh = below.Q_High[first];
+        uint8_t exact = below.Exact[first];
         for (size_t i = first + 1; i < last; ++i) {
+            exact &= below.Exact[i];
             kl = std::min(kl, below.K_Low[i]);
             kh = std::max(kh, below.K_High[i]);
             bl = std::min(bl, below.B_Low[i]);
@@ -270,11 +293,15 @@ void cFast_Intersections::Build_Level(const cLevel& below, cLevel& level)
         level.B_High.push_back(bh);
         level.Q_Low.push_back(ql);
         level.Q_High.push_back(qh);
+        level.Exact.push_back(exact);
     }
 }
 
 bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points)
 {
+    // No lines 2: no pair, and (as in the reference) no look at the cancel flag either.
+    if (static_cast<long double>(Begin) >= static_cast<long double>(End) || points.empty())
+        return true;
     // A cancel already requested stops the call before it does anything, as at the head of the
     // reference's first line-2 pass.
     if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
@@ -336,6 +363,8 @@ bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const
         Probe_Point(order[i], k1[order[i]], b1[order[i]], best);
     Silent = false;
     for (uint32_t p : order) {
+        if (Cancelled)
+            break;
         Sweep_Point(p, k1[p], b1[p], best);
         if (Cancelled)
             break;
@@ -384,7 +413,8 @@ void cFast_Intersections::Sweep_Point(uint64_t point, long double k1, long doubl
             const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
             const double numerator =
                 fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
-                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i]);
+                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
+                                           fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
             if (!fast_bounds::Below(numerator, gap, Limit))
                 stack[top++] = {level, static_cast<uint32_t>(i)};
         }
@@ -424,7 +454,8 @@ void cFast_Intersections::Probe_Point(uint64_t point, long double k1, long doubl
         for (size_t i = first; i < last; ++i) {
             const double bound = fast_bounds::Bound(
                 fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
-                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i]),
+                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
+                                           fast_bounds::Coefficients(line1, boxes.Exact[i] != 0)),
                 fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]));
             if (bound > chosen_bound) {
                 chosen_bound = bound;
@@ -450,33 +481,41 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, long double k1, long do
     const size_t last = std::min(first + Block_Size, K_Hi.size());
     Stats_.Pair_Checks += last - first;
     Work += last - first;
+    // An event needs a deviation at least the record's (equal ones may be earlier in sweep
+    // order) or over the tolerance.
+    long double gate = std::min(best.Value, Tolerance_Above);
     for (size_t c = first; c < last; ++c) {
-        const double k2 = K_Hi[c];
-        const double b2 = B_Hi[c];
+        const double k2_near = K_Hi[c];
+        const double b2_near = B_Hi[c];
         const double q = Q[c];
-        const double gap = fast_bounds::Slope_Gap(l, k2, k2);
-        const double numerator = fast_bounds::Box_Numerator(l, k2, k2, b2, b2, q, q);
-        if (!fast_bounds::Below(numerator, gap, Limit))
-            Evaluate_Pair(point, k1, b1, c, best);
+        const double gap = fast_bounds::Slope_Gap(l, k2_near, k2_near);
+        const double numerator =
+            fast_bounds::Box_Numerator(l, k2_near, k2_near, b2_near, b2_near, q, q,
+                                       fast_bounds::Coefficients(l, Exact[c] != 0));
+        if (fast_bounds::Below(numerator, gap, Limit))
+            continue;
+        ++Stats_.Pair_Evaluations;
+        Work += 4;
+        const long double k2 = Join(K_Hi[c], K_Lo[c]);
+        // The slope test of line 1 against line 2 (that against zero held when the line was
+        // kept).
+        if (Compare_Long_Double(k1, k2, false) < 0)
+            continue;
+        const long double b2 = Join(B_Hi[c], B_Lo[c]);
+        const cIntersection at = Intersect(k1, b1, k2, b2);
+        const long double deviation_x = __builtin_fabsl(at.Xa - at.Xb);
+        const long double deviation_y = __builtin_fabsl(at.Ya - at.Yb);
+        if (deviation_x < gate && deviation_y < gate) [[likely]]
+            continue;
+        Record_Event(point, c, at, deviation_x, deviation_y, best);
+        gate = std::min(best.Value, Tolerance_Above);
     }
 }
 
-void cFast_Intersections::Evaluate_Pair(uint64_t point, long double k1, long double b1,
-                                        size_t candidate, cBest& best)
+void cFast_Intersections::Record_Event(uint64_t point, size_t candidate, const cIntersection& at,
+                                       long double deviation_x, long double deviation_y,
+                                       cBest& best)
 {
-    ++Stats_.Pair_Evaluations;
-    Work += 4;
-    const long double k2 = Join(K_Hi[candidate], K_Lo[candidate]);
-    // The slope test of line 1 against line 2 (that against zero held when the line was kept).
-    if (Compare_Long_Double(k1, k2, false) < 0)
-        return;
-    const long double b2 = Join(B_Hi[candidate], B_Lo[candidate]);
-    const cIntersection at = Intersect(k1, b1, k2, b2);
-    long double deviation_x = __builtin_fabsl(at.Xa - at.Xb);
-    long double deviation_y = __builtin_fabsl(at.Ya - at.Yb);
-    if (deviation_x < best.Value && deviation_y < best.Value && deviation_x <= Tolerance &&
-        deviation_y <= Tolerance)
-        return;
     const uint32_t line2 = Sweep_Index[candidate];
     // Over the tolerance: the reference shows a box and records the marker; the box is shown
     // at the end of the call, in sweep order.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/fast_bounds.h"
+#include "search/intersection.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
@@ -45,12 +46,15 @@ public:
         uint64_t Pair_Evaluations = 0;
     };
     const cStats& Stats() const { return Stats_; }
+    // Bytes held by the line tables and the box tree.
+    size_t Memory_Bytes() const;
 
 private:
     // One level of the box tree: level 0 holds blocks of candidates, level L + 1 groups
     // Fan_Out boxes of level L.
     struct cLevel {
         std::vector<double> K_Low, K_High, B_Low, B_High, Q_Low, Q_High;
+        std::vector<uint8_t> Exact; // every line of the box has whole K and B
         size_t Size() const { return K_Low.size(); }
     };
     struct cBest;
@@ -67,8 +71,9 @@ private:
     void Probe_Point(uint64_t point, long double k1, long double b1, cBest& best);
     void Evaluate_Block(uint64_t point, long double k1, long double b1,
                         const fast_bounds::cLine1& line1, size_t block, cBest& best);
-    void Evaluate_Pair(uint64_t point, long double k1, long double b1, size_t candidate,
-                       cBest& best);
+    [[gnu::noinline]] void Record_Event(uint64_t point, size_t candidate, const cIntersection& at,
+                                        long double deviation_x, long double deviation_y,
+                                        cBest& best);
     void Poll();
     cLine_Point Line2_At(uint32_t index) const;
     void Show_Reports(std::span<const cLine_Point> points, const std::vector<uint32_t>& group);
@@ -81,6 +86,7 @@ private:
     // Candidates in tree order, K and B as exact pairs of doubles (hi + lo), Q = B / K rounded.
     std::vector<double> K_Hi, K_Lo, B_Hi, B_Lo, Q;
     std::vector<uint32_t> Sweep_Index;
+    std::vector<uint8_t> Exact; // fast_bounds::Is_Exact of the line
     std::vector<cLevel> Levels;
 
     // Per call.

@@ -290,8 +290,13 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
         size_t First;
         size_t Stride;
     };
-    const cSample samples[] = {{0.0L, 7, 21601}, {Dl, 3601, 27011}, {29.0L * Dl, 55, 27011},
-                               {59.0L * Dl, 59 * 60, 3600 * 12 + 1}};
+    // Strides of a multiple of 3600 keep X2 and Y2: at index X1 * 60 + Y2 they take lines
+    // through X2 = X1 + 1, whose K and B are whole (the tighter exact bound).
+    const cSample samples[] = {{0.0L, 7, 21601},          {Dl, 3601, 27011},
+                               {Dl, 60 + 50, 3600 * 9},   {29.0L * Dl, 55, 27011},
+                               {59.0L * Dl, 59 * 60, 3600 * 12 + 1},
+                               {59.0L * Dl, 59 * 60 + 59, 3600 * 7}};
+    size_t exact_pairs = 0;
     size_t pairs = 0;
     double worst_ratio = 0.0;
     for (const cSample& sample : samples) {
@@ -309,9 +314,11 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                 // The row's box: every line 2 of one Y1 that passes the test against zero.
                 double kl = INFINITY, kh = -INFINITY, bl = INFINITY, bh = -INFINITY;
                 double ql = INFINITY, qh = -INFINITY;
+                bool exact = true;
                 for (size_t c = row; c < row + 3600; ++c) {
                     if (__builtin_fabsl(k[c]) <= 0.5L)
                         continue;
+                    exact = exact && fast_bounds::Is_Exact(k[c], b[c]);
                     const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
                     kl = std::min(kl, kd);
                     kh = std::max(kh, kd);
@@ -321,7 +328,8 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                     qh = std::max(qh, bd / kd);
                 }
                 const double box_bound = fast_bounds::Bound(
-                    fast_bounds::Box_Numerator(line1, kl, kh, bl, bh, ql, qh),
+                    fast_bounds::Box_Numerator(line1, kl, kh, bl, bh, ql, qh,
+                                               fast_bounds::Coefficients(line1, exact)),
                     fast_bounds::Slope_Gap(line1, kl, kh));
                 for (size_t c = row; c < row + 3600; ++c) {
                     if (__builtin_fabsl(k[c]) <= 0.5L || Compare_Long_Double(k[p], k[c], false) < 0)
@@ -330,8 +338,12 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                     const long double deviation =
                         std::max(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
                     const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
+                    const fast_bounds::cCoefficients& coefficients =
+                        fast_bounds::Coefficients(line1, fast_bounds::Is_Exact(k[c], b[c]));
+                    exact_pairs += &coefficients == &fast_bounds::Exact ? 1 : 0;
                     const double bound = fast_bounds::Bound(
-                        fast_bounds::Box_Numerator(line1, kd, kd, bd, bd, bd / kd, bd / kd),
+                        fast_bounds::Box_Numerator(line1, kd, kd, bd, bd, bd / kd, bd / kd,
+                                                   coefficients),
                         fast_bounds::Slope_Gap(line1, kd, kd));
                     ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, box_bound) << "line 1 " << p << ", line 2 " << c;
@@ -343,6 +355,7 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
         }
     }
     EXPECT_GT(pairs, 1000000u);
+    EXPECT_GT(exact_pairs, 10000u);
     // The bound is not vacuous: some deviations come within a factor 8 of it.
     EXPECT_GT(worst_ratio, 0.125);
 }

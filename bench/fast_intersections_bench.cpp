@@ -1,0 +1,177 @@
+// The intersections mode: both engines side by side on the same X1 ranges. The reference engine
+// is measured on a few line-1 points of each range (reference pairs per second, and from that
+// the time of its whole range); the fast engine sweeps the whole range (its own time, the pairs
+// it covers per second, its table memory and the process's peak memory so far), and whole runs
+// go through the same run control as the programs.
+
+#include "platform/services.h"
+#include "run/run_search.h"
+#include "search/fast_intersections.h"
+#include "search/shared_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t D = 2160000;
+constexpr long double Dl = 2160000.0L;
+constexpr double Pairs_Per_Point_Per_Value = 216000.0;
+
+class cSilent_Display : public cDisplay {
+public:
+    void Set_Caption(std::string_view, const std::string&) override {}
+    std::string Caption(std::string_view) override { return "0"; }
+    void Set_Row_Caption(std::string_view, unsigned, const std::string&) override {}
+    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
+    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
+    void Process_Messages() override {}
+    bool Context_Menu_Key_Down() override { return false; }
+    std::string Edit_Time_Count_Text() override { return "1"; }
+    bool Lines_Checked() override { return false; }
+    bool Intersections_Checked() override { return true; }
+    uint32_t Colours[128] = {};
+};
+
+platform::cServices Quiet()
+{
+    platform::cServices services;
+    services.Beep = [](unsigned, unsigned) {};
+    services.Sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    services.Set_Priority_Class = [](bool) {};
+    return services;
+}
+
+double Peak_Rss_Megabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The line-1 points of the X1 pass at x1, in sweep order, as the frame builds them.
+std::vector<cLine_Point> Pass_Points(long double x1)
+{
+    std::vector<cLine_Point> points;
+    points.reserve(216000);
+    for (long double y1 = 0.0L; y1 < Grid_Bound; y1 = y1 + Dl)
+        for (long double x2 = 0.0L; x2 < Grid_Bound; x2 = x2 + Dl)
+            for (long double y2 = 0.0L; y2 < Grid_Bound; y2 = y2 + Dl) {
+                if (Compare_Long_Double(x1, x2, false) < 0)
+                    x2 = x2 + 1.0L;
+                points.push_back({x1, y1, x2, y2});
+            }
+    return points;
+}
+
+std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine, uint32_t begin,
+                                                     uint32_t end)
+{
+    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
+    worker->Mode = 1;
+    worker->Begin = begin;
+    worker->End = end;
+    worker->Discrete = D;
+    worker->Engine = engine;
+    return worker;
+}
+
+// Reference pairs per second over [begin, end): a few line-1 points spread over its first pass.
+double Reference_Pair_Rate(uint32_t begin, uint32_t end, size_t point_count)
+{
+    const std::vector<cLine_Point> pass = Pass_Points(static_cast<long double>(begin));
+    std::vector<cLine_Point> points;
+    for (size_t i = 0; i < point_count; ++i)
+        points.push_back(pass[(i * 2 + 1) * pass.size() / (2 * point_count)]);
+    auto worker = Make_Worker(cIntersection_Engine::Reference, begin, end);
+    const auto start = std::chrono::steady_clock::now();
+    worker->Sweep_Intersections(points);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double values = static_cast<double>((end - begin) / D);
+    return static_cast<double>(point_count) * values * Pairs_Per_Point_Per_Value / seconds;
+}
+
+// One worker's whole range with the fast engine, pass by pass as the worker's frame does it.
+void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
+{
+    Cancel_Flag.store(0);
+    const double values = static_cast<double>((end - begin) / D);
+    const double pairs = values * values * 216000.0 * Pairs_Per_Point_Per_Value;
+    cFast_Intersections::cStats stats;
+    size_t memory = 0;
+    long double deviation = 0.0L;
+    for (auto _ : state) {
+        auto worker = Make_Worker(cIntersection_Engine::Fast, begin, end);
+        cFast_Intersections engine(begin, end, D);
+        for (long double x1 = begin; x1 < static_cast<long double>(end); x1 = x1 + Dl)
+            engine.Sweep(*worker, Pass_Points(x1));
+        stats = engine.Stats();
+        memory = engine.Memory_Bytes();
+        deviation = worker->Deviation_Max;
+    }
+    const double rate = Reference_Pair_Rate(begin, end, values > 10 ? 1 : 4);
+    state.counters["pairs_per_s"] = benchmark::Counter(pairs * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+    state.counters["ref_pairs_per_s"] = rate;
+    state.counters["ref_est_s"] = pairs / rate;
+    state.counters["evaluated"] = static_cast<double>(stats.Pair_Evaluations);
+    state.counters["tables_MB"] = static_cast<double>(memory) / 1048576.0;
+    state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
+    state.SetLabel("deviation " + std::to_string(static_cast<double>(deviation)));
+}
+
+// One X1 value: [x1, x1 + D).
+void Fast_One_Value(benchmark::State& state)
+{
+    const uint32_t x1 = static_cast<uint32_t>(state.range(0)) * D;
+    Sweep_Range_Fast(state, x1, x1 + D);
+}
+BENCHMARK(Fast_One_Value)->Arg(0)->Arg(1)->Arg(30)->Arg(59)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Worker d of the partition for the given worker count (14: this 15-processor machine's default).
+void Fast_Partition_Range(benchmark::State& state)
+{
+    const uint32_t workers = static_cast<uint32_t>(state.range(0));
+    const cRange range = Partition(static_cast<uint32_t>(state.range(1)), workers,
+                                   Part_Size_Float_For(workers));
+    Sweep_Range_Fast(state, range.Begin, range.End);
+}
+BENCHMARK(Fast_Partition_Range)
+    ->Args({14, 0})->Args({14, 1})->Args({14, 7})->Args({14, 13})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole axis in one worker (what a two-processor machine runs).
+void Fast_Whole_Axis(benchmark::State& state)
+{
+    Sweep_Range_Fast(state, 0, 60 * D);
+}
+BENCHMARK(Fast_Whole_Axis)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A whole intersections run with the fast engine through the run control; 0 = this machine's
+// default worker count.
+void Fast_Whole_Run(benchmark::State& state)
+{
+    platform::cScoped_Services services(Quiet());
+    Thread_Count = static_cast<uint32_t>(state.range(0));
+    if (Thread_Count == 0)
+        Detect_Thread_Count();
+    state.SetLabel(std::to_string(Thread_Count) + " workers");
+    Frequency = 1000000000;
+    Intersection_Engine = cIntersection_Engine::Fast;
+    cSilent_Display display;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Run_Search(display, 1));
+    state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
+}
+BENCHMARK(Fast_Whole_Run)->Arg(0)->Arg(60)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
