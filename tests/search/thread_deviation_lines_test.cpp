@@ -37,6 +37,15 @@ std::unique_ptr<cThread_Deviation_Lines> Run_Worker(int32_t mode, uint32_t begin
     return worker;
 }
 
+// An intersections worker over the range of X1 = 0 alone, for sweeps of chosen line-1 points.
+void Prepare_Pairs_Of_First_Value(cThread_Deviation_Lines& worker)
+{
+    worker.Mode = 1;
+    worker.Begin = 0;
+    worker.End = D;
+    worker.Discrete = D;
+}
+
 class ThreadDeviationLines : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,10 +166,7 @@ TEST_F(ThreadDeviationLines, HorizontalLine1IsIntersectedNormally)
     // Line 1 through (0, 0) and (1, 0) against line 2 through (0, 2,160,000) and (1, 0): both
     // formulas give (1, 0) exactly, so nothing is recorded.
     cThread_Deviation_Lines worker(true);
-    worker.Mode = 1;
-    worker.Begin = 0;
-    worker.End = D;
-    worker.Discrete = D;
+    Prepare_Pairs_Of_First_Value(worker);
     const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
     EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
     EXPECT_EQ(worker.Deviation_Max, 0.0L);
@@ -170,10 +176,7 @@ TEST_F(ThreadDeviationLines, HorizontalLine1IsIntersectedNormally)
 TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
 {
     cThread_Deviation_Lines worker(true);
-    worker.Mode = 1;
-    worker.Begin = 0;
-    worker.End = D;
-    worker.Discrete = D;
+    Prepare_Pairs_Of_First_Value(worker);
     // The first point of line 1 in a sweep that begins at X1 = 0 (X2 nudged from 0 to 1) meets
     // no pair with a deviation.
     const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
@@ -223,10 +226,7 @@ TEST_F(ThreadDeviationLines, CancelInsideLine2SweepStopsAndMergesDeviationAlone)
 TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
 {
     cThread_Deviation_Lines worker(true);
-    worker.Mode = 1;
-    worker.Begin = 0;
-    worker.End = D;
-    worker.Discrete = D;
+    Prepare_Pairs_Of_First_Value(worker);
     Cancel_Flag.store(1);
     const cLine_Point point{0.0L, 0.0L, 1.0L, Dl};
     EXPECT_FALSE(worker.Sweep_Intersections({&point, 1}));
