@@ -47,22 +47,18 @@ cScoped_Services::cScoped_Services(cServices replacement) : Saved(std::move(Serv
     // Anything the replacement leaves empty keeps the service in force.
     cServices& current = Services();
     current = Saved;
-    if (replacement.Performance_Counter)
-        current.Performance_Counter = std::move(replacement.Performance_Counter);
-    if (replacement.Performance_Frequency)
-        current.Performance_Frequency = std::move(replacement.Performance_Frequency);
-    if (replacement.Processor_Count)
-        current.Processor_Count = std::move(replacement.Processor_Count);
-    if (replacement.Set_Priority_Class)
-        current.Set_Priority_Class = std::move(replacement.Set_Priority_Class);
-    if (replacement.Set_Thread_Time_Critical)
-        current.Set_Thread_Time_Critical = std::move(replacement.Set_Thread_Time_Critical);
-    if (replacement.Sleep)
-        current.Sleep = std::move(replacement.Sleep);
-    if (replacement.Beep)
-        current.Beep = std::move(replacement.Beep);
-    if (replacement.Message_Box)
-        current.Message_Box = std::move(replacement.Message_Box);
+    const auto take = [](auto& service, auto& replacement_service) {
+        if (replacement_service)
+            service = std::move(replacement_service);
+    };
+    take(current.Performance_Counter, replacement.Performance_Counter);
+    take(current.Performance_Frequency, replacement.Performance_Frequency);
+    take(current.Processor_Count, replacement.Processor_Count);
+    take(current.Set_Priority_Class, replacement.Set_Priority_Class);
+    take(current.Set_Thread_Time_Critical, replacement.Set_Thread_Time_Critical);
+    take(current.Sleep, replacement.Sleep);
+    take(current.Beep, replacement.Beep);
+    take(current.Message_Box, replacement.Message_Box);
 }
 
 cScoped_Services::~cScoped_Services()
