@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,7 +125,9 @@ void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
     state.counters["evaluated"] = static_cast<double>(stats.Pair_Evaluations);
     state.counters["tables_MB"] = static_cast<double>(memory) / 1048576.0;
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
-    state.SetLabel("deviation " + std::to_string(static_cast<double>(deviation)));
+    char label[64];
+    std::snprintf(label, sizeof label, "deviation %.6Lg", deviation);
+    state.SetLabel(label);
 }
 
 // One X1 value: [x1, x1 + D).

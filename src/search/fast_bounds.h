@@ -118,6 +118,16 @@ inline double Slope_Gap(const cLine1& l, double k_low, double k_high)
     return std::max(gap, Half_Gap);
 }
 
+// True when every K2 in [k_low, k_high] lies within 0.5 of K1, so that no pair of the box passes
+// the slope test (|fl(K1 - K2)| <= 0.5 follows from |K1 - K2| <= 0.5, the rounding being
+// monotonic and 0.5 exact). The margin covers the inputs' 2^-53 and the two subtractions.
+inline bool Inside_Slope_Test(const cLine1& l, double k_low, double k_high)
+{
+    const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
+    const double margin = Rel_50 * (l.K_Abs + k_abs + 1.0);
+    return k_low - l.K >= -0.5 + margin && k_high - l.K <= 0.5 - margin;
+}
+
 // The numerator (in units of u') of the larger of the two deviation bounds, for lines 2 in the box.
 inline double Box_Numerator(const cLine1& l, double k_low, double k_high, double b_low,
                             double b_high, double q_low, double q_high, const cCoefficients& c)

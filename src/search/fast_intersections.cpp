@@ -410,6 +410,8 @@ void cFast_Intersections::Sweep_Point(uint64_t point, long double k1, long doubl
     auto push_children = [&](uint32_t level, size_t first, size_t last) {
         const cLevel& boxes = Levels[level];
         for (size_t i = last; i-- > first;) {
+            if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
+                continue;
             const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
             const double numerator =
                 fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
@@ -445,30 +447,48 @@ void cFast_Intersections::Probe_Point(uint64_t point, long double k1, long doubl
         return;
     const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
     Limit = std::min(Double_Below(best.Value), 0.5);
-    size_t first = 0;
-    size_t last = Levels.back().Size();
-    for (size_t level = Levels.size(); level-- > 0;) {
+    // Best first: the box of largest bound is opened until a few blocks have been evaluated.
+    struct cEntry {
+        double Bound;
+        uint32_t Level;
+        uint32_t Box;
+        bool operator<(const cEntry& other) const { return Bound < other.Bound; }
+    };
+    constexpr size_t opened_most = 8;
+    constexpr size_t blocks_most = 2;
+    cEntry heap[Fan_Out * (opened_most + 1) + Fan_Out];
+    size_t size = 0;
+    auto push_children = [&](uint32_t level, size_t first, size_t last) {
         const cLevel& boxes = Levels[level];
-        size_t chosen = first;
-        double chosen_bound = -1.0;
         for (size_t i = first; i < last; ++i) {
+            if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
+                continue;
             const double bound = fast_bounds::Bound(
                 fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
                                            boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
                                            fast_bounds::Coefficients(line1, boxes.Exact[i] != 0)),
                 fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]));
-            if (bound > chosen_bound) {
-                chosen_bound = bound;
-                chosen = i;
-            }
+            heap[size++] = {bound, level, static_cast<uint32_t>(i)};
+            std::push_heap(heap, heap + size);
         }
         Work += last - first;
-        if (level == 0) {
-            Evaluate_Block(point, k1, b1, line1, chosen, best);
-            break;
+    };
+    const uint32_t top_level = static_cast<uint32_t>(Levels.size() - 1);
+    push_children(top_level, 0, Levels[top_level].Size());
+    size_t opened = 0;
+    size_t blocks = 0;
+    while (size > 0 && opened < opened_most && blocks < blocks_most) {
+        std::pop_heap(heap, heap + size);
+        const cEntry entry = heap[--size];
+        if (entry.Level == 0) {
+            Evaluate_Block(point, k1, b1, line1, entry.Box, best);
+            ++blocks;
+            continue;
         }
-        first = chosen * Fan_Out;
-        last = std::min(first + Fan_Out, Levels[level - 1].Size());
+        ++opened;
+        const size_t below = Levels[entry.Level - 1].Size();
+        const size_t first = static_cast<size_t>(entry.Box) * Fan_Out;
+        push_children(entry.Level - 1, first, std::min(first + Fan_Out, below));
     }
     if (Work >= Next_Poll)
         Poll();

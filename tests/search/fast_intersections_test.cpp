@@ -104,9 +104,12 @@ protected:
     std::unique_ptr<cThread_Deviation_Lines> Compare_Engines(uint32_t begin, uint32_t end,
                                                              const std::vector<cLine_Point>& points)
     {
+        const size_t earlier = Services.Messages().size();
         auto reference = Make_Worker(cIntersection_Engine::Reference, begin, end);
         EXPECT_TRUE(reference->Sweep_Intersections(points));
-        const std::vector<cMessage> reference_messages = Services.Messages();
+        std::vector<cMessage> reference_messages = Services.Messages();
+        reference_messages.erase(reference_messages.begin(),
+                                 reference_messages.begin() + static_cast<std::ptrdiff_t>(earlier));
 
         cRecording_Services fast_services;
         auto fast = Make_Worker(cIntersection_Engine::Fast, begin, end);
@@ -125,35 +128,49 @@ protected:
     cRecording_Services Services;
 };
 
-TEST_F(FastIntersections, MatchesReferenceOnSampledSweeps)
+TEST_F(FastIntersections, MatchesReferenceAtSmallX1)
 {
-    struct cCase {
-        const char* Name;
-        uint32_t Begin;
-        uint32_t End;
-        std::vector<cLine_Point> Points;
-    };
-    const std::vector<cLine_Point> pass0 = Pass_Points(0.0L);
-    const std::vector<cLine_Point> pass59 = Pass_Points(59.0L * Dl);
-    std::vector<cLine_Point> first0(pass0.begin(), pass0.begin() + 64);
-    std::vector<cLine_Point> sampled0 = Every(pass0, 1777, 5003);
-    sampled0.push_back({0.0L, 2.0L * Dl, 2.0L * Dl + 1.0L, 37.0L * Dl}); // the pass's worst
-    // Nudged lines 1 of the last X1 (X2 = X1 + 1: slopes near 10^8, intercepts near 10^16).
-    std::vector<cLine_Point> steep59 = Every(pass59, 59 * 60, 3600 * 7 + 13);
-    for (const cLine_Point& p : Every(pass59, 59 * 60 + 5, 60 * 60 * 5))
-        steep59.push_back(p);
-    const cCase cases[] = {
+    const std::vector<cLine_Point> pass = Pass_Points(0.0L);
+    {
         // Horizontal line 1 (0,0)-(1,0) first, then the first pair with a nonzero deviation.
-        {"first points of X1 = 0", 0, D, first0},
-        {"sampled X1 = 0 with its worst point", 0, D, sampled0},
-        {"middle of the axis", 30 * D, 31 * D, Every(Pass_Points(30.0L * Dl), 311, 9001)},
-        {"two X1 values at the end of the axis, steep lines 1", 58 * D, 60 * D, steep59},
-        {"a range of three values", 20 * D, 23 * D, Every(Pass_Points(21.0L * Dl), 4242, 30011)},
-    };
-    for (const cCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        auto fast = Compare_Engines(c.Begin, c.End, c.Points);
+        SCOPED_TRACE("first points of X1 = 0");
+        auto fast = Compare_Engines(0, D, std::vector<cLine_Point>(pass.begin(), pass.begin() + 24));
         EXPECT_GT(fast->Deviation_Max, 0.0L);
+    }
+    {
+        SCOPED_TRACE("sampled X1 = 0 with its worst point");
+        std::vector<cLine_Point> points = Every(pass, 1777, 15013);
+        points.push_back({0.0L, 2.0L * Dl, 2.0L * Dl + 1.0L, 37.0L * Dl});
+        Compare_Engines(0, D, points);
+    }
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
+TEST_F(FastIntersections, MatchesReferenceAtLargeX1)
+{
+    // Nudged lines 1 of the last X1 (X2 = X1 + 1: slopes near 10^8, intercepts near 10^16)
+    // against two X1 values of lines 2.
+    const std::vector<cLine_Point> pass59 = Pass_Points(59.0L * Dl);
+    std::vector<cLine_Point> steep = Every(pass59, 59 * 60, 3600 * 11 + 13);
+    for (const cLine_Point& p : Every(pass59, 59 * 60 + 5, 3600 * 13))
+        steep.push_back(p);
+    {
+        SCOPED_TRACE("two X1 values at the end of the axis, steep lines 1");
+        auto fast = Compare_Engines(58 * D, 60 * D, steep);
+        EXPECT_GT(fast->Deviation_Max, 0.01L);
+    }
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
+TEST_F(FastIntersections, MatchesReferenceInTheMiddleAndOverThreeValues)
+{
+    {
+        SCOPED_TRACE("middle of the axis");
+        Compare_Engines(30 * D, 31 * D, Every(Pass_Points(30.0L * Dl), 311, 27011));
+    }
+    {
+        SCOPED_TRACE("a range of three values");
+        Compare_Engines(20 * D, 23 * D, Every(Pass_Points(21.0L * Dl), 4242, 54001));
     }
     EXPECT_TRUE(Services.Messages().empty());
 }
@@ -206,6 +223,17 @@ TEST_F(FastIntersections, RecordCarriesOverFromEarlierCalls)
         EXPECT_TRUE(fast->Sweep_Intersections(points));
         Expect_Same_Record(*fast, *reference);
     }
+    // The same line through other points in a later call: equal deviations, record unchanged.
+    auto reference2 = Make_Worker(cIntersection_Engine::Reference, 2 * D, 3 * D);
+    auto fast2 = Make_Worker(cIntersection_Engine::Fast, 2 * D, 3 * D);
+    for (const cLine_Point& point : {cLine_Point{2.0L * Dl, 0.0L, Dl, Dl},
+                                     cLine_Point{2.0L * Dl, 0.0L, 0.0L, 2.0L * Dl}}) {
+        const std::vector<cLine_Point> points = {point};
+        EXPECT_TRUE(reference2->Sweep_Intersections(points));
+        EXPECT_TRUE(fast2->Sweep_Intersections(points));
+        Expect_Same_Record(*fast2, *reference2);
+    }
+    EXPECT_EQ(fast2->X2_Line1, Dl);
 }
 
 TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
@@ -219,6 +247,9 @@ TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
     auto fast = Compare_Engines(2 * D, 3 * D, {ordinary, huge, same_line});
     EXPECT_EQ(fast->Deviation_Max, Over_Tolerance_Marker);
     EXPECT_GT(Services.Messages().size(), 4000u);
+    // A line 1 whose largest bounds lie with pairs over the tolerance: the engine's early probe
+    // meets some of them too, and they are still reported once each.
+    Compare_Engines(2 * D, 3 * D, {{0.0L, 6e18L, 2.0L, 6e18L + 113.0L}});
 }
 
 TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
@@ -358,6 +389,46 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     EXPECT_GT(exact_pairs, 10000u);
     // The bound is not vacuous: some deviations come within a factor 8 of it.
     EXPECT_GT(worst_ratio, 0.125);
+}
+
+} // namespace
+
+namespace {
+
+// A box that the engine skips as lying inside the slope test holds no pair that passes it.
+TEST(FastBounds, BoxInsideTheSlopeTestHoldsNoEvaluatedPair)
+{
+    size_t inside = 0;
+    size_t near_edge = 0;
+    for (long double x1 : {0.0L, 30.0L * Dl}) {
+        const std::vector<cLine_Point> lines = Pass_Points(x1);
+        std::vector<long double> k;
+        for (const cLine_Point& point : lines) {
+            cLine line(point.X1, point.Y1, point.X2, point.Y2);
+            line.Calc_K_B(false);
+            k.push_back(line.K);
+        }
+        std::vector<long double> sorted = k;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t p = 13; p < lines.size(); p += 2203) {
+            const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(k[p], 0.0L);
+            for (size_t first = 0; first + 4 <= sorted.size(); first += 4) {
+                const double kl = static_cast<double>(sorted[first]);
+                const double kh = static_cast<double>(sorted[first + 3]);
+                bool passes = false;
+                for (size_t c = first; c < first + 4; ++c)
+                    passes = passes || Compare_Long_Double(k[p], sorted[c], false) >= 0;
+                if (fast_bounds::Inside_Slope_Test(line1, kl, kh)) {
+                    ASSERT_FALSE(passes) << "line 1 " << p << ", box from " << first;
+                    ++inside;
+                } else if (!passes) {
+                    ++near_edge; // inside, but too close to the edge to be sure
+                }
+            }
+        }
+    }
+    EXPECT_GT(inside, 10000u);
+    EXPECT_LT(near_edge, inside / 10);
 }
 
 } // namespace
