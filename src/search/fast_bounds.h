@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 // A-priori bounds on the two deviations of an intersection pair (K1, B1) x (K2, B2), in double,
 // for the fast engine: a pair, or a whole box of lines 2, is skipped only when its bound is
@@ -70,13 +71,23 @@ struct cCoefficients {
 inline constexpr cCoefficients General{5.0, 3.0, 4.0, 4.0};
 inline constexpr cCoefficients Exact{3.0, 2.0, 2.0, 3.0};
 
+// Whether a double is a whole number (of magnitude below 2^62).
+inline bool Is_Whole(double value)
+{
+    return std::fabs(value) < 0x1p62 &&
+           static_cast<double>(static_cast<int64_t>(value)) == value;
+}
+
 // Whether a line's K and B are whole numbers below 2^62, so that the differences of two such
-// lines' values are exact.
+// lines' values are exact. An extended value is the exact sum of its nearest double and the
+// double rest, and it is whole exactly when both are.
 inline bool Is_Exact(long double k, long double b)
 {
-    constexpr long double limit = 0x1p62L;
-    return __builtin_fabsl(k) < limit && __builtin_fabsl(b) < limit &&
-           __builtin_truncl(k) == k && __builtin_truncl(b) == b;
+    const double k_hi = static_cast<double>(k);
+    const double b_hi = static_cast<double>(b);
+    return std::fabs(k) < 0x1p61L && std::fabs(b) < 0x1p61L && Is_Whole(k_hi) &&
+           Is_Whole(static_cast<double>(k - k_hi)) && Is_Whole(b_hi) &&
+           Is_Whole(static_cast<double>(b - b_hi));
 }
 
 // Line 1 as the bounds see it: the nearest doubles to K1, B1 and their magnitudes.

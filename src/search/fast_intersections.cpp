@@ -90,41 +90,39 @@ struct cKey_Hash {
     }
 };
 
-// A total order on doubles that agrees with < and puts -0 before +0.
-inline bool Less_Total(double a, double b)
+// A double's bits as an unsigned number whose order is the value order, -0 before +0.
+inline uint64_t Order_Key(double value)
 {
-    if (a != b)
-        return a < b;
-    return std::signbit(a) && !std::signbit(b);
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+inline double From_Order_Key(uint64_t key)
+{
+    return std::bit_cast<double>((key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key);
+}
+
+// A kept line 2 while the tables are built: K and B as ordered keys of their two doubles.
 struct cRaw_Line {
-    double K_Hi, K_Lo, B_Hi, B_Lo;
+    uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
     uint32_t Index;
     uint8_t Exact;
 };
 
-// By K, then B (value order, identical bit patterns adjacent), then sweep order.
+// By K, then B (identical bit patterns adjacent), then sweep order.
 bool Raw_Less(const cRaw_Line& a, const cRaw_Line& b)
 {
-    if (a.K_Hi != b.K_Hi || std::signbit(a.K_Hi) != std::signbit(b.K_Hi))
-        return Less_Total(a.K_Hi, b.K_Hi);
-    if (a.K_Lo != b.K_Lo || std::signbit(a.K_Lo) != std::signbit(b.K_Lo))
-        return Less_Total(a.K_Lo, b.K_Lo);
-    if (a.B_Hi != b.B_Hi || std::signbit(a.B_Hi) != std::signbit(b.B_Hi))
-        return Less_Total(a.B_Hi, b.B_Hi);
-    if (a.B_Lo != b.B_Lo || std::signbit(a.B_Lo) != std::signbit(b.B_Lo))
-        return Less_Total(a.B_Lo, b.B_Lo);
-    return a.Index < b.Index;
+    return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Index) <
+           std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Index);
 }
 
 bool Same_Line(const cRaw_Line& a, const cRaw_Line& b)
 {
-    return std::bit_cast<uint64_t>(a.K_Hi) == std::bit_cast<uint64_t>(b.K_Hi) &&
-           std::bit_cast<uint64_t>(a.K_Lo) == std::bit_cast<uint64_t>(b.K_Lo) &&
-           std::bit_cast<uint64_t>(a.B_Hi) == std::bit_cast<uint64_t>(b.B_Hi) &&
-           std::bit_cast<uint64_t>(a.B_Lo) == std::bit_cast<uint64_t>(b.B_Lo);
+    return a.K_Hi == b.K_Hi && a.K_Lo == b.K_Lo && a.B_Hi == b.B_Hi && a.B_Lo == b.B_Lo;
 }
+
+// Units of table building between two looks at Cancel_Flag (a line is one unit, a few ns).
+constexpr uint64_t Build_Poll_Interval = 1u << 16;
 
 // The smallest extended value above the tolerance: a deviation reaches it exactly when it is over
 // the tolerance.
@@ -181,14 +179,33 @@ size_t cFast_Intersections::Memory_Bytes() const
     return bytes;
 }
 
-void cFast_Intersections::Build()
+bool cFast_Intersections::Build()
 {
-    Built = true;
+    uint64_t steps = 0;
+    // Building the tables of a whole axis takes seconds: it looks at the cancel flag as often
+    // as the sweep does.
+    auto cancelled = [&steps] {
+        if (++steps % Build_Poll_Interval != 0)
+            return false;
+        return Cancel_Flag.load(std::memory_order_relaxed) != 0;
+    };
+
     std::vector<cRaw_Line> raw;
+    {
+        // About half the lines pass the slope test against zero.
+        const double per_axis = std::ceil(static_cast<double>(Grid_Bound) / Discrete);
+        const double x1_values = std::ceil(static_cast<double>(End - Begin) / Discrete);
+        raw.reserve(static_cast<size_t>(0.55 * x1_values * per_axis * per_axis * per_axis));
+    }
     uint64_t lines = 0;
+    bool stopped = false;
     Visit_Range_Lines(Begin, End, Discrete, [&](uint64_t index, cLine& line) {
         if (index > UINT32_MAX)
             throw std::length_error("too many lines 2 in one range");
+        if (cancelled()) {
+            stopped = true;
+            return false;
+        }
         line.Calc_K_B(false);
         ++lines;
         // The slope test against zero depends on line 2 alone: a line that fails it is skipped
@@ -198,27 +215,81 @@ void cFast_Intersections::Build()
             return true;
         const cSplit k = Split(line.K);
         const cSplit b = Split(line.B);
-        raw.push_back({k.Hi, k.Lo, b.Hi, b.Lo, static_cast<uint32_t>(index),
+        raw.push_back({Order_Key(k.Hi), Order_Key(k.Lo), Order_Key(b.Hi), Order_Key(b.Lo),
+                       static_cast<uint32_t>(index),
                        static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B))});
         return true;
     });
-    Stats_.Lines = lines;
+    if (stopped)
+        return false;
 
-    std::sort(raw.begin(), raw.end(), Raw_Less);
+    // Sorted by K in buckets of about a thousand lines (bounds from a sample of the slopes),
+    // each bucket on its own, so that the cancel flag is seen between them. Identical lines have
+    // the same K and meet in one bucket.
+    std::vector<uint64_t> bounds;
+    {
+        const size_t buckets = std::max<size_t>(1, raw.size() / 1024);
+        std::vector<uint64_t> sample;
+        const size_t stride = std::max<size_t>(1, raw.size() / (buckets * 8));
+        for (size_t i = 0; i < raw.size(); i += stride)
+            sample.push_back(raw[i].K_Hi);
+        std::sort(sample.begin(), sample.end());
+        for (size_t i = 8; i < sample.size(); i += 8)
+            if (bounds.empty() || sample[i] != bounds.back())
+                bounds.push_back(sample[i]);
+    }
+    std::vector<uint32_t> bucket_of(raw.size());
+    std::vector<size_t> start(bounds.size() + 2, 0);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (cancelled())
+            return false;
+        bucket_of[i] = static_cast<uint32_t>(
+            std::upper_bound(bounds.begin(), bounds.end(), raw[i].K_Hi) - bounds.begin());
+        ++start[bucket_of[i] + 1];
+    }
+    for (size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    std::vector<cRaw_Line> sorted(raw.size());
+    {
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (cancelled())
+                return false;
+            sorted[next[bucket_of[i]]++] = raw[i];
+        }
+    }
+    std::vector<cRaw_Line>().swap(raw);
+    std::vector<uint32_t>().swap(bucket_of);
+    for (size_t b = 0; b + 1 < start.size(); ++b) {
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
+                  sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less);
+        steps += start[b + 1] - start[b];
+        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+            return false;
+    }
     // Of identical lines keep the first in sweep order (the sort put it first).
-    raw.erase(std::unique(raw.begin(), raw.end(), Same_Line), raw.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (cancelled())
+            return false;
+        if (kept == 0 || !Same_Line(sorted[kept - 1], sorted[i]))
+            sorted[kept++] = sorted[i];
+    }
+    sorted.resize(kept);
     // Slabs of neighbouring slopes, each ordered by intercept, so that a block has a narrow slope
     // range and a narrow intercept range.
-    for (size_t slab = 0; slab < raw.size(); slab += Slab_Size) {
-        const auto first = raw.begin() + static_cast<std::ptrdiff_t>(slab);
-        const auto last = raw.begin() + static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, raw.size()));
+    for (size_t slab = 0; slab < sorted.size(); slab += Slab_Size) {
+        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(slab);
+        const auto last =
+            sorted.begin() + static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, sorted.size()));
         std::sort(first, last, [](const cRaw_Line& a, const cRaw_Line& b) {
-            return a.B_Hi < b.B_Hi || (a.B_Hi == b.B_Hi && a.B_Lo < b.B_Lo);
+            return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
         });
+        if (slab / Slab_Size % 256 == 255 && Cancel_Flag.load(std::memory_order_relaxed) != 0)
+            return false;
     }
 
-    const size_t n = raw.size();
-    Stats_.Candidates = n;
+    const size_t n = sorted.size();
     K_Hi.resize(n);
     K_Lo.resize(n);
     B_Hi.resize(n);
@@ -227,19 +298,22 @@ void cFast_Intersections::Build()
     Sweep_Index.resize(n);
     Exact.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        Exact[i] = raw[i].Exact;
-        K_Hi[i] = raw[i].K_Hi;
-        K_Lo[i] = raw[i].K_Lo;
-        B_Hi[i] = raw[i].B_Hi;
-        B_Lo[i] = raw[i].B_Lo;
-        Q[i] = raw[i].B_Hi / raw[i].K_Hi;
-        Sweep_Index[i] = raw[i].Index;
+        const cRaw_Line& line = sorted[i];
+        Exact[i] = line.Exact;
+        K_Hi[i] = From_Order_Key(line.K_Hi);
+        K_Lo[i] = From_Order_Key(line.K_Lo);
+        B_Hi[i] = From_Order_Key(line.B_Hi);
+        B_Lo[i] = From_Order_Key(line.B_Lo);
+        Q[i] = B_Hi[i] / K_Hi[i];
+        Sweep_Index[i] = line.Index;
     }
-    std::vector<cRaw_Line>().swap(raw);
+    std::vector<cRaw_Line>().swap(sorted);
+    Stats_.Lines = lines;
+    Stats_.Candidates = n;
 
     Levels.clear();
     if (n == 0)
-        return;
+        return true;
     cLevel blocks;
     for (size_t first = 0; first < n; first += Block_Size) {
         const size_t last = std::min(first + Block_Size, n);
@@ -268,6 +342,7 @@ void cFast_Intersections::Build()
         Build_Level(Levels.back(), level);
         Levels.push_back(std::move(level));
     }
+    return true;
 }
 
 void cFast_Intersections::Build_Level(const cLevel& below, cLevel& level)
@@ -306,8 +381,21 @@ bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const
     // reference's first line-2 pass.
     if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
         return false;
-    if (!Built)
-        Build();
+    if (!Built) {
+        if (!Build()) {
+            // Cancelled while the tables were built: nothing examined, the next call builds anew.
+            K_Hi.clear();
+            K_Lo.clear();
+            B_Hi.clear();
+            B_Lo.clear();
+            Q.clear();
+            Sweep_Index.clear();
+            Exact.clear();
+            Levels.clear();
+            return false;
+        }
+        Built = true;
+    }
     Worker = &worker;
     Reports.clear();
     Cancelled = false;

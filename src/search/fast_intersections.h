@@ -65,7 +65,7 @@ private:
         long double Diff;
     };
 
-    void Build();
+    bool Build(); // false when a cancel stopped it
     void Build_Level(const cLevel& below, cLevel& level);
     void Sweep_Point(uint64_t point, long double k1, long double b1, cBest& best);
     void Probe_Point(uint64_t point, long double k1, long double b1, cBest& best);
