@@ -384,14 +384,14 @@ bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const
     if (!Built) {
         if (!Build()) {
             // Cancelled while the tables were built: nothing examined, the next call builds anew.
-            K_Hi.clear();
-            K_Lo.clear();
-            B_Hi.clear();
-            B_Lo.clear();
-            Q.clear();
-            Sweep_Index.clear();
-            Exact.clear();
-            Levels.clear();
+            std::vector<double>().swap(K_Hi);
+            std::vector<double>().swap(K_Lo);
+            std::vector<double>().swap(B_Hi);
+            std::vector<double>().swap(B_Lo);
+            std::vector<double>().swap(Q);
+            std::vector<uint32_t>().swap(Sweep_Index);
+            std::vector<uint8_t>().swap(Exact);
+            std::vector<cLevel>().swap(Levels);
             return false;
         }
         Built = true;

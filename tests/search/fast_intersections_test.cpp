@@ -291,6 +291,23 @@ TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
     EXPECT_TRUE(Same_Bits(deviation, worker->Deviation_Max));
 }
 
+TEST_F(FastIntersections, CancelReachesTheTableBuilding)
+{
+    // Twenty X1 values: four million lines 2 to build tables from, far longer than the wait.
+    auto worker = Make_Worker(cIntersection_Engine::Fast, 0, 20 * D);
+    cFast_Intersections engine(0, 20 * D, D);
+    std::thread canceller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Cancel_Flag.store(1);
+    });
+    const std::vector<cLine_Point> point = {{0.0L, Dl, 1.0L, 0.0L}};
+    EXPECT_FALSE(engine.Sweep(*worker, point));
+    canceller.join();
+    EXPECT_EQ(engine.Stats().Candidates, 0u);
+    EXPECT_EQ(engine.Memory_Bytes(), 0u);
+    EXPECT_EQ(worker->Deviation_Max, 0.0L);
+}
+
 TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
 {
     // A whole worker over X1 = 30 D with the fast engine. The reference sweep at the recorded
