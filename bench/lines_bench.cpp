@@ -3,6 +3,7 @@
 
 #include "platform/services.h"
 #include "platform/system.h"
+#include "run/caption_store.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
@@ -13,21 +14,6 @@
 namespace {
 
 constexpr uint32_t D = 2160000;
-
-class cSilent_Display : public cDisplay {
-public:
-    void Set_Caption(std::string_view, const std::string&) override {}
-    std::string Caption(std::string_view) override { return "0"; }
-    void Set_Row_Caption(std::string_view, unsigned, const std::string&) override {}
-    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
-    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
-    void Process_Messages() override {}
-    bool Context_Menu_Key_Down() override { return false; }
-    std::string Edit_Time_Count_Text() override { return "1"; }
-    bool Lines_Checked() override { return true; }
-    bool Intersections_Checked() override { return false; }
-    uint32_t Colours[128] = {};
-};
 
 platform::cServices Quiet()
 {
@@ -70,7 +56,8 @@ void Lines_Whole_Run(benchmark::State& state)
         state.SetLabel(std::to_string(Thread_Count) + " workers (this machine)");
     }
     Frequency = 1000000000;
-    cSilent_Display display;
+    cCaption_Store display;
+    display.Lines = true;
     for (auto _ : state)
         benchmark::DoNotOptimize(Run_Search(display, 0));
     state.SetItemsProcessed(state.iterations() * 12960000);

@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/services.h"
+#include "run/caption_store.h"
 #include "run/labels.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
@@ -50,21 +51,9 @@ struct cExpected_Worker {
 };
 
 // Keeps the captions and the finished workers of an in-process series; writes nothing anywhere.
-class cExact_Display : public cDisplay {
+class cExact_Display : public cCaption_Store {
 public:
-    void Set_Caption(std::string_view label, const std::string& text) override
-    {
-        Captions[std::string(label)] = text;
-    }
-    std::string Caption(std::string_view label) override { return Captions[std::string(label)]; }
-    void Set_Row_Caption(std::string_view, unsigned, const std::string&) override {}
-    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
-    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
-    void Process_Messages() override {}
-    bool Context_Menu_Key_Down() override { return false; }
-    std::string Edit_Time_Count_Text() override { return "1"; }
-    bool Lines_Checked() override { return true; }
-    bool Intersections_Checked() override { return false; }
+    cExact_Display() { Lines = true; }
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
     {
         Workers[row] = {worker.Begin,
@@ -77,8 +66,6 @@ public:
                          worker.Y2_Deviation_Max}};
     }
 
-    std::map<std::string, std::string> Captions;
-    std::map<unsigned, uint32_t> Colours;
     std::map<unsigned, cExpected_Worker> Workers;
 };
 

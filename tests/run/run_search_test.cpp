@@ -54,7 +54,7 @@ TEST_F(RunSearch, LinesRunResetsStartsPollsAndShowsTheResult)
 
     // Every row ends black with its final captions; the overall result is the larger worker's.
     for (unsigned row = 0; row < 2; ++row) {
-        EXPECT_EQ(Form.Colours[row], clBlack);
+        EXPECT_EQ(Form.Row_Colour(row), clBlack);
         EXPECT_EQ(Form.Row_Caption(Labels_Thread_Percent, row), "100%");
         EXPECT_EQ(Form.Row_Caption(Labels_Thread_Time, row), "Время работы, с: 0");
         EXPECT_EQ(Form.Row_Caption(Labels_Thread_Deviation, row),
@@ -99,7 +99,7 @@ TEST_F(RunSearch, CancelEndsTheRunAndTheSeries)
     Button_StartClick(Form);
 
     for (unsigned row = 0; row < 3; ++row) {
-        EXPECT_EQ(Form.Colours[row], clBlack);
+        EXPECT_EQ(Form.Row_Colour(row), clBlack);
         EXPECT_NE(Form.Row_Caption(Labels_Thread_Percent, row), "100%");
         EXPECT_EQ(Form.Row_Caption(Labels_Thread_Time, row).rfind("Время работы, с: ", 0), 0u);
         EXPECT_NE(Form.Row_Caption(Labels_Thread_XY, row).find("; X12=: "), std::string::npos);
@@ -118,8 +118,8 @@ TEST_F(RunSearch, ContextMenuKeyCancelsLikeTheButton)
     Form.Key_Down = [] { return true; };
     ASSERT_TRUE(Run_Search(Form, 1));
     EXPECT_EQ(Cancel_Flag.load(), 1);
-    EXPECT_EQ(Form.Colours[0], clBlack);
-    EXPECT_EQ(Form.Colours[1], clBlack);
+    EXPECT_EQ(Form.Row_Colour(0), clBlack);
+    EXPECT_EQ(Form.Row_Colour(1), clBlack);
 }
 
 TEST_F(RunSearch, SecondStartInsideARunIsRefusedLeavingItsTraces)
@@ -159,7 +159,7 @@ TEST_F(RunSearch, SecondStartInsideARunIsRefusedLeavingItsTraces)
     // The refused click changed none of the series labels; the first run went on to its end.
     EXPECT_TRUE(Form.Writes_Starting("Label_Time_Count=").empty());
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 0), "-");
-    EXPECT_EQ(Form.Colours[0], clBlack);
+    EXPECT_EQ(Form.Row_Colour(0), clBlack);
     EXPECT_EQ(Services.Priority_Calls(), (std::vector<bool>{true, false}));
 }
 

@@ -4,42 +4,16 @@
 
 #include <cstdio>
 
-namespace {
-
-std::string Row_Name(std::string_view table, unsigned row)
-{
-    return std::string(table) + std::to_string(row);
-}
-
-} // namespace
-
 void cRecording_Display::Set_Caption(std::string_view label, const std::string& text)
 {
     Writes.push_back(std::string(label) + "=" + text);
-    Captions[std::string(label)] = text;
-}
-
-std::string cRecording_Display::Caption(std::string_view label)
-{
-    const auto found = Captions.find(label);
-    return found == Captions.end() ? std::string() : found->second;
+    cCaption_Store::Set_Caption(label, text);
 }
 
 void cRecording_Display::Set_Row_Caption(std::string_view table, unsigned row, const std::string& text)
 {
-    Set_Caption(Row_Name(table, row), text);
-}
-
-std::string cRecording_Display::Row_Caption(std::string_view table, unsigned row) const
-{
-    const auto found = Captions.find(Row_Name(table, row));
-    return found == Captions.end() ? std::string() : found->second;
-}
-
-uint32_t cRecording_Display::Row_Colour(unsigned row)
-{
-    const auto found = Colours.find(row);
-    return found == Colours.end() ? clGray : found->second;
+    Writes.push_back(std::string(table) + std::to_string(row) + "=" + text);
+    cCaption_Store::Set_Row_Caption(table, row, text);
 }
 
 void cRecording_Display::Set_Row_Colour(unsigned row, uint32_t colour)
@@ -47,7 +21,7 @@ void cRecording_Display::Set_Row_Colour(unsigned row, uint32_t colour)
     char text[32];
     std::snprintf(text, sizeof text, "colour%u=%06x", row, colour);
     Writes.push_back(text);
-    Colours[row] = colour;
+    cCaption_Store::Set_Row_Colour(row, colour);
 }
 
 void cRecording_Display::Process_Messages()
@@ -62,6 +36,11 @@ bool cRecording_Display::Context_Menu_Key_Down()
     return Key_Down ? Key_Down() : false;
 }
 
+void cRecording_Display::Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
+{
+    Finished_Deviation[row] = worker.Deviation_Max;
+}
+
 std::vector<std::string> cRecording_Display::Writes_Starting(const std::string& prefix) const
 {
     std::vector<std::string> found;
@@ -69,9 +48,4 @@ std::vector<std::string> cRecording_Display::Writes_Starting(const std::string& 
         if (write.rfind(prefix, 0) == 0)
             found.push_back(write);
     return found;
-}
-
-void cRecording_Display::Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
-{
-    Finished_Deviation[row] = worker.Deviation_Max;
 }

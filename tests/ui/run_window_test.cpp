@@ -1,6 +1,7 @@
 // Real runs in the window: what the panel and the overall labels show, and what the window does
 // while a run polls: Cancel, a second Start, the context-menu key, and closing the window.
 
+#include "run/caption_store.h"
 #include "search/shared_state.h"
 #include "window_fixture.h"
 
@@ -20,35 +21,6 @@ struct cWindow {
     platform::cScoped_Services Services;
     platform::qt::cMessage_Boxes Boxes;
     TForm_Main Form{&Boxes};
-};
-
-// The run control's output without a window, for comparing the window's labels with it.
-class cCapture_Display final : public cDisplay {
-public:
-    std::map<std::string, std::string, std::less<>> Captions;
-    std::map<std::pair<std::string, unsigned>, std::string> Row_Captions;
-    std::map<unsigned, uint32_t> Colours;
-
-    void Set_Caption(std::string_view label, const std::string& text) override
-    {
-        Captions[std::string(label)] = text;
-    }
-    std::string Caption(std::string_view label) override
-    {
-        const auto found = Captions.find(label);
-        return found == Captions.end() ? std::string() : found->second;
-    }
-    void Set_Row_Caption(std::string_view table, unsigned row, const std::string& text) override
-    {
-        Row_Captions[{std::string(table), row}] = text;
-    }
-    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
-    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
-    void Process_Messages() override {}
-    bool Context_Menu_Key_Down() override { return false; }
-    std::string Edit_Time_Count_Text() override { return "1"; }
-    bool Lines_Checked() override { return true; }
-    bool Intersections_Checked() override { return false; }
 };
 
 QString Row_Text(const ui::cLabel_Table& table, unsigned row)
@@ -121,7 +93,8 @@ private slots:
         QVERIFY(All_Slots_Empty());
 
         // The same run without a window gives the texts the window must show.
-        cCapture_Display reference;
+        cCaption_Store reference;
+        reference.Lines = true;
         QVERIFY(Run_Search(reference, 0));
 
         for (unsigned i = 0; i < rows; ++i) {
@@ -131,7 +104,7 @@ private slots:
                  {::Labels_Thread_Begin_End_Discrete, ::Labels_Thread_Part_Size,
                   ::Labels_Thread_Percent, ::Labels_Thread_Deviation, ::Labels_Thread_XY}) {
                 QCOMPARE(Row_Text(*ui::Table_By_Name(table), i),
-                         To_QString(reference.Row_Captions[{std::string(table), i}]));
+                         To_QString(reference.Row_Caption(table, i)));
             }
             QCOMPARE(Row_Text(ui::Labels_Thread_Percent, i), QString("100%"));
             QVERIFY(Row_Text(ui::Labels_Thread_Time, i).startsWith("Время работы, с: "));
@@ -140,7 +113,7 @@ private slots:
         }
         for (const cLabel_Heading& label : Overall_Labels) {
             QCOMPARE(form.Label_By_Name(label.Name)->text(),
-                     To_QString(reference.Captions[std::string(label.Name)]));
+                     To_QString(reference.Caption(label.Name)));
         }
         // The overall worst case is the worst row's.
         bool found = false;

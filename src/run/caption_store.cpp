@@ -1,0 +1,34 @@
+#include "run/caption_store.h"
+
+void cCaption_Store::Set_Caption(std::string_view label, const std::string& text)
+{
+    Captions.insert_or_assign(std::string(label), text);
+}
+
+std::string cCaption_Store::Caption(std::string_view label)
+{
+    const auto found = Captions.find(label);
+    return found == Captions.end() ? std::string() : found->second;
+}
+
+void cCaption_Store::Set_Row_Caption(std::string_view table, unsigned row, const std::string& text)
+{
+    Row_Captions.insert_or_assign({std::string(table), row}, text);
+}
+
+std::string cCaption_Store::Row_Caption(std::string_view table, unsigned row) const
+{
+    const auto found = Row_Captions.find(std::pair<std::string, unsigned>(table, row));
+    return found == Row_Captions.end() ? std::string() : found->second;
+}
+
+uint32_t cCaption_Store::Row_Colour(unsigned row)
+{
+    const auto found = Colours.find(row);
+    return found == Colours.end() ? clGray : found->second;
+}
+
+void cCaption_Store::Set_Row_Colour(unsigned row, uint32_t colour)
+{
+    Colours.insert_or_assign(row, colour);
+}
