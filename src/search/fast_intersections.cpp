@@ -23,7 +23,7 @@ constexpr size_t Slab_Size = Block_Size * Fan_Out; // one level-1 box
 // Units of work between two looks at Cancel_Flag (a box or pair bound is one unit, about 5 ns).
 constexpr uint64_t Poll_Interval = 1u << 17;
 // Points probed before a sweep (see Sweep).
-constexpr size_t Probe_Points = 8192;
+constexpr size_t Probe_Points = 2048;
 
 // Walks line 2's grid of [begin, end) exactly as the reference pair step does (X nudge
 // included), handing each line in sweep order to `visit(index, line)` until it returns false.
@@ -406,13 +406,21 @@ bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const
     // K1 and B1 of every point, as the reference pair step computes them; of identical lines 1
     // only the first is swept (the others repeat its deviations later in sweep order).
     const size_t count = points.size();
-    std::vector<long double> k1(count), b1(count);
-    std::vector<uint32_t> group(count); // the first point with the same K1 and B1
-    std::vector<uint32_t> order;
+    std::vector<long double>& k1 = Point_K;
+    std::vector<long double>& b1 = Point_B;
+    std::vector<uint32_t>& group = Point_Group; // the first point with the same K1 and B1
+    std::vector<uint32_t>& order = Point_Order;
+    k1.resize(count);
+    b1.resize(count);
+    group.resize(count);
+    order.clear();
     {
+        struct cPoint_Key {
+            uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
+            uint32_t Point;
+        };
+        std::vector<cPoint_Key> keys(count);
         cLine line(0.0L, 0.0L, 0.0L, 0.0L);
-        std::unordered_map<cKey, uint32_t, cKey_Hash> first_of;
-        first_of.reserve(count);
         for (size_t p = 0; p < count; ++p) {
             line.X1 = points[p].X1;
             line.Y1 = points[p].Y1;
@@ -421,29 +429,46 @@ bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const
             line.Calc_K_B(false);
             k1[p] = line.K;
             b1[p] = line.B;
-            const auto [it, fresh] =
-                first_of.try_emplace(Key_Of(Split(line.K), Split(line.B)), static_cast<uint32_t>(p));
-            group[p] = it->second;
-            if (fresh)
-                order.push_back(static_cast<uint32_t>(p));
+            const cSplit k = Split(line.K);
+            const cSplit b = Split(line.B);
+            keys[p] = {Order_Key(k.Hi), Order_Key(k.Lo), Order_Key(b.Hi), Order_Key(b.Lo),
+                       static_cast<uint32_t>(p)};
+        }
+        std::sort(keys.begin(), keys.end(), [](const cPoint_Key& a, const cPoint_Key& b) {
+            return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Point) <
+                   std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Point);
+        });
+        for (size_t i = 0; i < count; ++i) {
+            const cPoint_Key& key = keys[i];
+            const bool first = i == 0 || key.K_Hi != keys[i - 1].K_Hi ||
+                               key.K_Lo != keys[i - 1].K_Lo || key.B_Hi != keys[i - 1].B_Hi ||
+                               key.B_Lo != keys[i - 1].B_Lo;
+            if (first)
+                order.push_back(key.Point);
+            group[key.Point] = order.back();
         }
     }
-    // Largest first: their deviations are the largest, so the record rises early.
-    std::vector<double> magnitude(count);
-    for (uint32_t p : order) {
-        const double k = std::fabs(static_cast<double>(k1[p]));
-        const double b = std::fabs(static_cast<double>(b1[p]));
-        magnitude[p] = k * b + b;
+    // Largest first: their deviations are the largest, so the record rises early (ties in
+    // sweep order, so that the work done does not depend on the sort).
+    {
+        std::vector<std::pair<double, uint32_t>> by_size(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const uint32_t p = order[i];
+            const double k = std::fabs(static_cast<double>(k1[p]));
+            const double b = std::fabs(static_cast<double>(b1[p]));
+            by_size[i] = {-(k * b + b), p};
+        }
+        std::sort(by_size.begin(), by_size.end());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = by_size[i].second;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return magnitude[a] > magnitude[b]; });
 
     cBest best;
     best.Value = worker.Deviation_Max;
     Points_Total = order.size();
     Points_Done = 0;
-    // A silent probe first: a sample of the points, each against the one block of lines 2 with
-    // the largest bound, raises the record to near its final value before the sweep proper, so
+    // A silent probe first: a sample of the points, each against the few blocks of lines 2 with
+    // the largest bounds, raises the record to near its final value before the sweep proper, so
     // that the sweep can skip most pairs from its first point on.
     Silent = true;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);

@@ -89,7 +89,10 @@ private:
     std::vector<uint8_t> Exact; // fast_bounds::Is_Exact of the line
     std::vector<cLevel> Levels;
 
-    // Per call.
+    // Per call: the points' K1 and B1, the first point of each group of identical lines 1, the
+    // order in which the groups are swept.
+    std::vector<long double> Point_K, Point_B;
+    std::vector<uint32_t> Point_Group, Point_Order;
     cThread_Deviation_Lines* Worker = nullptr;
     std::vector<cReport> Reports;
     double Limit = 0.0;
