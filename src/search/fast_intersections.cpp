@@ -25,25 +25,36 @@ constexpr uint64_t Poll_Interval = 1u << 17;
 // Points probed before a sweep (see Sweep).
 constexpr size_t Probe_Points = 2048;
 
-// Walks line 2's grid of [begin, end) exactly as the reference pair step does (X nudge
-// included), handing each line in sweep order to `visit(index, line)` until it returns false.
+// Walks the lines 2 of one X1 pass (at x1) exactly as the reference pair step does (X nudge
+// included), handing each line in sweep order to `visit(index, line)`, indexes from `index`.
+// False when `visit` stopped it.
+template <class Visit>
+bool Visit_Pass_Lines(long double x1, uint32_t discrete, uint64_t& index, Visit&& visit)
+{
+    const long double step = static_cast<long double>(discrete);
+    cLine line(x1, 0.0L, 0.0L, 0.0L);
+    for (line.Y1 = 0.0L; line.Y1 < Grid_Bound; line.Y1 = line.Y1 + step)
+        for (line.X2 = 0.0L; line.X2 < Grid_Bound; line.X2 = line.X2 + step)
+            for (line.Y2 = 0.0L; line.Y2 < Grid_Bound; line.Y2 = line.Y2 + step) {
+                if (Compare_Long_Double(line.X1, line.X2, false) < 0)
+                    line.X2 = line.X2 + 1.0L;
+                if (!visit(index, line))
+                    return false;
+                ++index;
+            }
+    return true;
+}
+
+// The same over every X1 pass of [begin, end).
 template <class Visit>
 void Visit_Range_Lines(uint32_t begin, uint32_t end, uint32_t discrete, Visit&& visit)
 {
     const long double step = static_cast<long double>(discrete);
     const long double bound = static_cast<long double>(end);
-    cLine line(0.0L, 0.0L, 0.0L, 0.0L);
     uint64_t index = 0;
-    for (line.X1 = static_cast<long double>(begin); line.X1 < bound; line.X1 = line.X1 + step)
-        for (line.Y1 = 0.0L; line.Y1 < Grid_Bound; line.Y1 = line.Y1 + step)
-            for (line.X2 = 0.0L; line.X2 < Grid_Bound; line.X2 = line.X2 + step)
-                for (line.Y2 = 0.0L; line.Y2 < Grid_Bound; line.Y2 = line.Y2 + step) {
-                    if (Compare_Long_Double(line.X1, line.X2, false) < 0)
-                        line.X2 = line.X2 + 1.0L;
-                    if (!visit(index, line))
-                        return;
-                    ++index;
-                }
+    for (long double x1 = static_cast<long double>(begin); x1 < bound; x1 = x1 + step)
+        if (!Visit_Pass_Lines(x1, discrete, index, visit))
+            return;
 }
 
 // An extended value as the exact sum hi + lo of two doubles (hi the nearest double; lo holds the
@@ -199,9 +210,15 @@ bool cFast_Intersections::Build()
     }
     uint64_t lines = 0;
     bool stopped = false;
+    Pass_X1.clear();
+    Pass_First.clear();
     Visit_Range_Lines(Begin, End, Discrete, [&](uint64_t index, cLine& line) {
         if (index > UINT32_MAX)
             throw std::length_error("too many lines 2 in one range");
+        if (Pass_X1.empty() || line.X1 != Pass_X1.back()) {
+            Pass_X1.push_back(line.X1);
+            Pass_First.push_back(index);
+        }
         if (cancelled()) {
             stopped = true;
             return false;
@@ -689,9 +706,14 @@ void cFast_Intersections::Poll()
 
 cLine_Point cFast_Intersections::Line2_At(uint32_t index) const
 {
+    // The X1 pass that holds the line, then the line within it.
+    const size_t pass = static_cast<size_t>(
+        std::upper_bound(Pass_First.begin(), Pass_First.end(), uint64_t{index}) - Pass_First.begin() -
+        1);
     cLine_Point at{};
-    Visit_Range_Lines(Begin, End, Discrete, [&](uint64_t i, const cLine& line) {
-        if (i < index)
+    uint64_t i = Pass_First[pass];
+    Visit_Pass_Lines(Pass_X1[pass], Discrete, i, [&](uint64_t j, const cLine& line) {
+        if (j < index)
             return true;
         at = {line.X1, line.Y1, line.X2, line.Y2};
         return false;

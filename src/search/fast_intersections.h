@@ -87,6 +87,9 @@ private:
     std::vector<double> K_Hi, K_Lo, B_Hi, B_Lo, Q;
     std::vector<uint32_t> Sweep_Index;
     std::vector<uint8_t> Exact; // fast_bounds::Is_Exact of the line
+    // Line 2's X1 passes: their X1 and the sweep index of their first line.
+    std::vector<long double> Pass_X1;
+    std::vector<uint64_t> Pass_First;
     std::vector<cLevel> Levels;
 
     // Per call: the points' K1 and B1, the first point of each group of identical lines 1, the
