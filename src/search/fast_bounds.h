@@ -31,10 +31,10 @@
 //   devX <= u' (5 Xs + 3 Yq + |K1| |Q2| + |B1|) / |D|
 //   devY <= u' (4 |K1| Xs + 4 Ys + |K1| |B2| + |K2| |B1|) / |D|
 // with Xs = |B2 - B1|, Ys = |K1 B2 - K2 B1|, Q2 = B2 / K2 (the real quotient), Yq = |K1 Q2 - B1|.
-// Where both lines have whole K and B below 2^62 (the lines through X2 = X1 + 1 at any X1, whose
-// K = (Y2 - Y1) and B = Y1 - K X1 are exact), B2 - B1 and K1 - K2 are exact too (e1 = e2 = 0):
+// Where both lines have whole K and B below 2^61 (the lines through X2 = X1 + 1 at any X1, whose
+// K = Y2 - Y1 and B = Y1 - K X1 are exact), B2 - B1 and K1 - K2 are exact too (e1 = e2 = 0):
 // |Xa - x*| <= u |x*|, |Ya - y*| <= gamma2 (1 + u) |K1 x*| + u |y*|, |Yb - y*| <= gamma2 |y*| +
-// u (1 + gamma2) Ep, so the coefficients 5, 3, 4, 4 below become 3, 2, 2, 3.
+// u (1 + gamma2) Ep, so the coefficients 5, 3, 4, 4 of Xs, Yq, |K1| Xs, Ys become 3, 2, 2, 3.
 // These keep the cancellations that make most bounds small; with Xs <= |B1| + |B2| and
 // Ys <= |K1 B2| + |K2 B1| they give the looser u' (9|B1| + 5|B2| + 4|K1||B2|/|K2|) / |D| and
 // u' (4|K1||B1| + 9|K1||B2| + 5|K2||B1|) / |D|.
@@ -45,9 +45,8 @@
 // and in any case above 0.5 / (1 + u).
 //
 // Evaluation in double. The inputs are within 2^-53 (relative) of the exact values, box ends of
-// the exact extremes, Q2 within 2^-51 of the real quotient. Every
-// cancelling difference (Xs, Ys, Yq, the slope gap) gets an absolute allowance of a few 2^-52
-// times the magnitudes it cancels; every other term is a sum of positive products, whose double
+// the exact extremes, Q2 within 2^-51 of the real quotient. Every cancelling difference (Xs, Ys,
+// Yq, the slope gap) gets an absolute allowance of a few 2^-52 times the magnitudes it cancels; every other term is a sum of positive products, whose double
 // evaluation (under 30 operations, 2^-53 each) stays within a factor 1 + 2^-48. The final factor
 // 1 + 2^-40 covers those and the second-order factor above, and the comparison against the record
 // times |D| is itself made with room to spare (see Below). The audit test checks every deviation of
@@ -71,14 +70,14 @@ struct cCoefficients {
 inline constexpr cCoefficients General{5.0, 3.0, 4.0, 4.0};
 inline constexpr cCoefficients Exact{3.0, 2.0, 2.0, 3.0};
 
-// Whether a double is a whole number (of magnitude below 2^62).
+// Whether a double is a whole number (of magnitude below 2^62, so that the conversion is exact).
 inline bool Is_Whole(double value)
 {
     return std::fabs(value) < 0x1p62 &&
            static_cast<double>(static_cast<int64_t>(value)) == value;
 }
 
-// Whether a line's K and B are whole numbers below 2^62, so that the differences of two such
+// Whether a line's K and B are whole numbers below 2^61, so that the differences of two such
 // lines' values are exact. An extended value is the exact sum of its nearest double and the
 // double rest, and it is whole exactly when both are.
 inline bool Is_Exact(long double k, long double b)

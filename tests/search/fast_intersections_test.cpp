@@ -329,6 +329,42 @@ TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
     Expect_Same_Record(*worker, *reference);
 }
 
+// Whole workers on coarser grids, where the reference sweep of a whole range is quick: both
+// engines through the worker's own frame, to the same record and the same merge.
+TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
+{
+    struct cCase {
+        uint32_t Begin;
+        uint32_t End;
+        uint32_t Discrete;
+    };
+    const cCase cases[] = {{0, 129600000, 16200000},
+                           {21600000, 86400000, 21600000},
+                           {5000000, 129600000, 21600000}}; // no X1 on the grid: no X nudge
+    for (const cCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Begin) + " " + std::to_string(c.Discrete));
+        std::unique_ptr<cThread_Deviation_Lines> workers[2];
+        long double merged[2];
+        for (int e = 0; e < 2; ++e) {
+            Deviation_Max_Global = cDeviation_Max_Global{};
+            workers[e] = Make_Worker(e == 0 ? cIntersection_Engine::Reference
+                                            : cIntersection_Engine::Fast,
+                                     c.Begin, c.End);
+            workers[e]->Discrete = c.Discrete;
+            workers[e]->Busy.store(1);
+            workers[e]->Resume();
+            while (workers[e]->Busy.load(std::memory_order_acquire) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            merged[e] = Deviation_Max_Global.Deviation;
+        }
+        Expect_Same_Record(*workers[1], *workers[0]);
+        EXPECT_TRUE(Same_Bits(merged[1], merged[0]));
+        EXPECT_GT(workers[1]->Deviation_Max, 0.0L);
+        EXPECT_EQ(workers[1]->Percent.load(), workers[0]->Percent.load());
+    }
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
 // Every pair of sampled sweeps: no deviation exceeds the pair's bound, nor the bound of a box
 // of lines 2 that holds the line (one box per line-2 row of the same X1 and Y1).
 TEST(FastBounds, NoDeviationExceedsItsBound)
