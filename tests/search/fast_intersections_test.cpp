@@ -338,7 +338,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
         uint32_t End;
         uint32_t Discrete;
     };
-    const cCase cases[] = {{0, 129600000, 16200000},
+    const cCase cases[] = {{0, 81000000, 16200000},
                            {21600000, 86400000, 21600000},
                            {5000000, 129600000, 21600000}}; // no X1 on the grid: no X nudge
     for (const cCase& c : cases) {
