@@ -10,12 +10,10 @@
 #include "search/shared_state.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -118,8 +116,8 @@ void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
         deviation = worker->Deviation_Max;
     }
     const double rate = Reference_Pair_Rate(begin, end, values > 10 ? 1 : 4);
-    state.counters["pairs_per_s"] = benchmark::Counter(pairs * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["pairs_per_s"] = benchmark::Counter(
+        pairs * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ref_pairs_per_s"] = rate;
     state.counters["ref_est_s"] = pairs / rate;
     state.counters["evaluated"] = static_cast<double>(stats.Pair_Evaluations);
@@ -136,19 +134,29 @@ void Fast_One_Value(benchmark::State& state)
     const uint32_t x1 = static_cast<uint32_t>(state.range(0)) * D;
     Sweep_Range_Fast(state, x1, x1 + D);
 }
-BENCHMARK(Fast_One_Value)->Arg(0)->Arg(1)->Arg(30)->Arg(59)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Fast_One_Value)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(30)
+    ->Arg(59)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Worker d of the partition for the given worker count (14: this 15-processor machine's default).
 void Fast_Partition_Range(benchmark::State& state)
 {
     const uint32_t workers = static_cast<uint32_t>(state.range(0));
-    const cRange range = Partition(static_cast<uint32_t>(state.range(1)), workers,
-                                   Part_Size_Float_For(workers));
+    const cRange range =
+        Partition(static_cast<uint32_t>(state.range(1)), workers, Part_Size_Float_For(workers));
     Sweep_Range_Fast(state, range.Begin, range.End);
 }
 BENCHMARK(Fast_Partition_Range)
-    ->Args({14, 0})->Args({14, 1})->Args({14, 7})->Args({14, 13})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Args({14, 0})
+    ->Args({14, 1})
+    ->Args({14, 7})
+    ->Args({14, 13})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The whole axis in one worker (what a two-processor machine runs).
 void Fast_Whole_Axis(benchmark::State& state)
@@ -173,7 +181,13 @@ void Fast_Whole_Run(benchmark::State& state)
         benchmark::DoNotOptimize(Run_Search(display, 1));
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
 }
-BENCHMARK(Fast_Whole_Run)->Arg(0)->Arg(60)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Fast_Whole_Run)
+    ->Arg(0)
+    ->Arg(60)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -46,11 +46,12 @@
 //
 // Evaluation in double. The inputs are within 2^-53 (relative) of the exact values, box ends of
 // the exact extremes, Q2 within 2^-51 of the real quotient. Every cancelling difference (Xs, Ys,
-// Yq, the slope gap) gets an absolute allowance of a few 2^-52 times the magnitudes it cancels; every other term is a sum of positive products, whose double
-// evaluation (under 30 operations, 2^-53 each) stays within a factor 1 + 2^-48. The final factor
-// 1 + 2^-40 covers those and the second-order factor above, and the comparison against the record
-// times |D| is itself made with room to spare (see Below). The audit test checks every deviation of
-// sampled sweeps against these bounds.
+// Yq, the slope gap) gets an absolute allowance of a few 2^-52 times the magnitudes it cancels;
+// every other term is a sum of positive products, whose double evaluation (under 30 operations,
+// 2^-53 each) stays within a factor 1 + 2^-48. The final factor 1 + 2^-40 covers those and the
+// second-order factor above, and the comparison against the record times |D| is itself made with
+// room to spare (see Below). The audit test checks every deviation of sampled sweeps against these
+// bounds.
 namespace fast_bounds {
 
 inline constexpr double Ulp_Factor = 0x1p-64 * (1.0 + 0x1p-40); // u' with every allowance
@@ -73,8 +74,7 @@ inline constexpr cCoefficients Exact{3.0, 2.0, 2.0, 3.0};
 // Whether a double is a whole number (of magnitude below 2^62, so that the conversion is exact).
 inline bool Is_Whole(double value)
 {
-    return std::fabs(value) < 0x1p62 &&
-           static_cast<double>(static_cast<int64_t>(value)) == value;
+    return std::fabs(value) < 0x1p62 && static_cast<double>(static_cast<int64_t>(value)) == value;
 }
 
 // Whether a line's K and B are whole numbers below 2^61, so that the differences of two such

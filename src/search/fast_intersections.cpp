@@ -182,9 +182,10 @@ cFast_Intersections::~cFast_Intersections() = default;
 
 size_t cFast_Intersections::Memory_Bytes() const
 {
-    size_t bytes = (K_Hi.capacity() + K_Lo.capacity() + B_Hi.capacity() + B_Lo.capacity() +
-                    Q.capacity()) * sizeof(double) +
-                   Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity();
+    size_t bytes =
+        (K_Hi.capacity() + K_Lo.capacity() + B_Hi.capacity() + B_Lo.capacity() + Q.capacity()) *
+            sizeof(double) +
+        Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity();
     for (const cLevel& level : Levels)
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
     return bytes;
@@ -389,7 +390,8 @@ void cFast_Intersections::Build_Level(const cLevel& below, cLevel& level)
     }
 }
 
-bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points)
+bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker,
+                                std::span<const cLine_Point> points)
 {
     // No lines 2: no pair, and (as in the reference) no look at the cancel flag either.
     if (static_cast<long double>(Begin) >= static_cast<long double>(End) || points.empty())
@@ -708,8 +710,8 @@ cLine_Point cFast_Intersections::Line2_At(uint32_t index) const
 {
     // The X1 pass that holds the line, then the line within it.
     const size_t pass = static_cast<size_t>(
-        std::upper_bound(Pass_First.begin(), Pass_First.end(), uint64_t{index}) - Pass_First.begin() -
-        1);
+        std::upper_bound(Pass_First.begin(), Pass_First.end(), uint64_t{index}) -
+        Pass_First.begin() - 1);
     cLine_Point at{};
     uint64_t i = Pass_First[pass];
     Visit_Pass_Lines(Pass_X1[pass], Discrete, i, [&](uint64_t j, const cLine& line) {

@@ -59,9 +59,9 @@ private:
     };
     struct cBest;
     struct cReport {
-        uint64_t Point;  // index into the call's points
-        uint32_t Line2;  // candidate (representative) index
-        uint8_t Which;   // 0 = X deviation, 1 = Y deviation
+        uint64_t Point; // index into the call's points
+        uint32_t Line2; // candidate (representative) index
+        uint8_t Which;  // 0 = X deviation, 1 = Y deviation
         long double Diff;
     };
 

@@ -5,13 +5,12 @@
 #include "search/thread_deviation_lines.h"
 #include "support/recording_services.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -69,15 +68,20 @@ std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine
     return worker;
 }
 
-void Expect_Same_Record(const cThread_Deviation_Lines& fast, const cThread_Deviation_Lines& reference)
+void Expect_Same_Record(const cThread_Deviation_Lines& fast,
+                        const cThread_Deviation_Lines& reference)
 {
-    const long double cThread_Deviation_Lines::*fields[] = {
-        &cThread_Deviation_Lines::Deviation_Max, &cThread_Deviation_Lines::X1_Line1,
-        &cThread_Deviation_Lines::Y1_Line1,      &cThread_Deviation_Lines::X2_Line1,
-        &cThread_Deviation_Lines::Y2_Line1,      &cThread_Deviation_Lines::X1_Line2,
-        &cThread_Deviation_Lines::Y1_Line2,      &cThread_Deviation_Lines::X2_Line2,
-        &cThread_Deviation_Lines::Y2_Line2,      &cThread_Deviation_Lines::X12,
-        &cThread_Deviation_Lines::Y12};
+    const long double cThread_Deviation_Lines::*fields[] = {&cThread_Deviation_Lines::Deviation_Max,
+                                                            &cThread_Deviation_Lines::X1_Line1,
+                                                            &cThread_Deviation_Lines::Y1_Line1,
+                                                            &cThread_Deviation_Lines::X2_Line1,
+                                                            &cThread_Deviation_Lines::Y2_Line1,
+                                                            &cThread_Deviation_Lines::X1_Line2,
+                                                            &cThread_Deviation_Lines::Y1_Line2,
+                                                            &cThread_Deviation_Lines::X2_Line2,
+                                                            &cThread_Deviation_Lines::Y2_Line2,
+                                                            &cThread_Deviation_Lines::X12,
+                                                            &cThread_Deviation_Lines::Y12};
     for (size_t i = 0; i < std::size(fields); ++i)
         EXPECT_TRUE(Same_Bits(fast.*fields[i], reference.*fields[i]))
             << "field " << i << ": fast " << Hex(fast.*fields[i]) << ", reference "
@@ -134,7 +138,8 @@ TEST_F(FastIntersections, MatchesReferenceAtSmallX1)
     {
         // Horizontal line 1 (0,0)-(1,0) first, then the first pair with a nonzero deviation.
         SCOPED_TRACE("first points of X1 = 0");
-        auto fast = Compare_Engines(0, D, std::vector<cLine_Point>(pass.begin(), pass.begin() + 24));
+        auto fast =
+            Compare_Engines(0, D, std::vector<cLine_Point>(pass.begin(), pass.begin() + 24));
         EXPECT_GT(fast->Deviation_Max, 0.0L);
     }
     {
@@ -189,7 +194,8 @@ TEST_F(FastIntersections, RecordBranchesMatchReference)
     // the Y one is not strictly greater, so Xa, Ya stay.
     {
         SCOPED_TRACE("tie of X and Y in one pair");
-        auto fast = Compare_Engines(5 * D, 6 * D, {{5.0L * Dl, 4.0L * Dl, 26.0L * Dl + 1.0L, 32.0L * Dl}});
+        auto fast =
+            Compare_Engines(5 * D, 6 * D, {{5.0L * Dl, 4.0L * Dl, 26.0L * Dl + 1.0L, 32.0L * Dl}});
         const cIntersection at = Recorded_Intersection(*fast);
         EXPECT_EQ(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
         EXPECT_TRUE(Same_Bits(fast->X12, at.Xa));
@@ -226,8 +232,8 @@ TEST_F(FastIntersections, RecordCarriesOverFromEarlierCalls)
     // The same line through other points in a later call: equal deviations, record unchanged.
     auto reference2 = Make_Worker(cIntersection_Engine::Reference, 2 * D, 3 * D);
     auto fast2 = Make_Worker(cIntersection_Engine::Fast, 2 * D, 3 * D);
-    for (const cLine_Point& point : {cLine_Point{2.0L * Dl, 0.0L, Dl, Dl},
-                                     cLine_Point{2.0L * Dl, 0.0L, 0.0L, 2.0L * Dl}}) {
+    for (const cLine_Point& point :
+         {cLine_Point{2.0L * Dl, 0.0L, Dl, Dl}, cLine_Point{2.0L * Dl, 0.0L, 0.0L, 2.0L * Dl}}) {
         const std::vector<cLine_Point> points = {point};
         EXPECT_TRUE(reference2->Sweep_Intersections(points));
         EXPECT_TRUE(fast2->Sweep_Intersections(points));
@@ -347,9 +353,9 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
         long double merged[2];
         for (int e = 0; e < 2; ++e) {
             Deviation_Max_Global = cDeviation_Max_Global{};
-            workers[e] = Make_Worker(e == 0 ? cIntersection_Engine::Reference
-                                            : cIntersection_Engine::Fast,
-                                     c.Begin, c.End);
+            workers[e] =
+                Make_Worker(e == 0 ? cIntersection_Engine::Reference : cIntersection_Engine::Fast,
+                            c.Begin, c.End);
             workers[e]->Discrete = c.Discrete;
             workers[e]->Busy.store(1);
             workers[e]->Resume();
@@ -376,8 +382,10 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     };
     // Strides of a multiple of 3600 keep X2 and Y2: at index X1 * 60 + Y2 they take lines
     // through X2 = X1 + 1, whose K and B are whole (the tighter exact bound).
-    const cSample samples[] = {{0.0L, 7, 21601},          {Dl, 3601, 27011},
-                               {Dl, 60 + 50, 3600 * 9},   {29.0L * Dl, 55, 27011},
+    const cSample samples[] = {{0.0L, 7, 21601},
+                               {Dl, 3601, 27011},
+                               {Dl, 60 + 50, 3600 * 9},
+                               {29.0L * Dl, 55, 27011},
                                {59.0L * Dl, 59 * 60, 3600 * 12 + 1},
                                {59.0L * Dl, 59 * 60 + 59, 3600 * 7}};
     size_t exact_pairs = 0;
