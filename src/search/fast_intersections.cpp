@@ -2,6 +2,7 @@
 
 #include "core/compare_long_double.h"
 #include "core/line.h"
+#include "platform/fpu.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
 
@@ -400,6 +401,21 @@ bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker,
     // reference's first line-2 pass.
     if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
         return false;
+    // The bounds hold for a 64-bit significand rounded to nearest. Under any other mode (which
+    // the worker reports at its start) every pair is evaluated, by the reference pair step.
+    if (!platform::Fpu_Is_Extended_Nearest()) {
+        cLine line1(0.0L, 0.0L, 0.0L, 0.0L);
+        cLine line2(0.0L, 0.0L, 0.0L, 0.0L);
+        for (const cLine_Point& point : points) {
+            line1.X1 = point.X1;
+            line1.Y1 = point.Y1;
+            line1.X2 = point.X2;
+            line1.Y2 = point.Y2;
+            if (!worker.Pair_Step(line1, line2))
+                return false;
+        }
+        return true;
+    }
     if (!Built) {
         if (!Build()) {
             // Cancelled while the tables were built: nothing examined, the next call builds anew.

@@ -1,3 +1,4 @@
+#include "platform/fpu.h"
 #include "search/fast_bounds.h"
 #include "search/fast_intersections.h"
 #include "search/intersection.h"
@@ -256,6 +257,23 @@ TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
     // A line 1 whose largest bounds lie with pairs over the tolerance: the engine's early probe
     // meets some of them too, and they are still reported once each.
     Compare_Engines(2 * D, 3 * D, {{0.0L, 6e18L, 2.0L, 6e18L + 113.0L}});
+}
+
+TEST_F(FastIntersections, OtherFpuModeFallsBackToEveryPair)
+{
+    // With a 53-bit significand the deviations are far larger than the bounds allow for; the
+    // fast engine then evaluates every pair and still agrees with the reference.
+    std::thread other_mode([&] {
+        const unsigned short saved = platform::Fpu_Control_Word();
+        const unsigned short double_precision =
+            static_cast<unsigned short>((saved & ~0x0300) | 0x0200);
+        __asm__ volatile("fldcw %0" : : "m"(double_precision));
+        Compare_Engines(30 * D, 31 * D,
+                        {{30.0L * Dl, Dl, 30.0L * Dl + 1.0L, 59.0L * Dl},
+                         {30.0L * Dl, 7.0L * Dl, 3.0L * Dl, 40.0L * Dl}});
+        __asm__ volatile("fldcw %0" : : "m"(saved));
+    });
+    other_mode.join();
 }
 
 TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
