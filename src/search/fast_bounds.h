@@ -128,6 +128,31 @@ inline double Slope_Gap(const cLine1& l, double k_low, double k_high)
     return std::max(gap, Half_Gap);
 }
 
+// Box_Numerator and Slope_Gap for a single line 2 (K2, B2, Q2 = B2 / K2 rounded), written
+// branch-free so that a block of lines 2 is checked in vector registers. `exact` is 1 when both
+// lines have whole K and B (the Exact coefficients), else 0.
+struct cPair_Check {
+    double Numerator;
+    double Gap;
+};
+
+inline cPair_Check Pair_Numerator(const cLine1& l, double k2, double b2, double q2, double exact)
+{
+    const double k2_abs = std::fabs(k2);
+    const double b2_abs = std::fabs(b2);
+    const double q2_abs = std::fabs(q2);
+    const double xs = std::fabs(b2 - l.B) * (1.0 + Rel_52) + Rel_52 * (l.B_Abs + b2_abs);
+    const double ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
+    const double ys = std::fabs(l.K * b2 - k2 * l.B) * (1.0 + Rel_52) + Rel_50 * ep;
+    const double yq =
+        std::fabs(l.K * q2 - l.B) * (1.0 + Rel_52) + Rel_49 * (l.K_Abs * q2_abs + l.B_Abs);
+    const double num_x =
+        (5.0 - 2.0 * exact) * xs + (3.0 - exact) * yq + (l.K_Abs * q2_abs + l.B_Abs);
+    const double num_y = (4.0 - 2.0 * exact) * l.K_Abs * xs + (4.0 - exact) * ys + ep;
+    const double gap = std::fabs(l.K - k2) * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k2_abs);
+    return {std::max(num_x, num_y), std::max(gap, Half_Gap)};
+}
+
 // True when every K2 in [k_low, k_high] lies within 0.5 of K1, so that no pair of the box passes
 // the slope test (|fl(K1 - K2)| <= 0.5 follows from |K1 - K2| <= 0.5, the rounding being
 // monotonic and 0.5 exact). The margin covers the inputs' 2^-53 and the two subtractions.

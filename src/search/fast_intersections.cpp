@@ -646,22 +646,29 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, long double k1, long do
                                          const cLine1& l, size_t block, cBest& best)
 {
     const size_t first = block * Block_Size;
-    const size_t last = std::min(first + Block_Size, K_Hi.size());
-    Stats_.Pair_Checks += last - first;
-    Work += last - first;
+    const size_t count = std::min(first + Block_Size, K_Hi.size()) - first;
+    Stats_.Pair_Checks += count;
+    Work += count;
+    // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
+    const double* k2s = K_Hi.data() + first;
+    const double* b2s = B_Hi.data() + first;
+    const double* q2s = Q.data() + first;
+    const uint8_t* exact2 = Exact.data() + first;
+    const double exact1 = l.Exact ? 1.0 : 0.0;
+    const double limit = Limit;
+    double slack[Block_Size]; // > 0: no deviation of the pair reaches the limit
+    for (size_t i = 0; i < count; ++i) {
+        const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
+            l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
+        slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor * check.Numerator;
+    }
     // An event needs a deviation at least the record's (equal ones may be earlier in sweep
     // order) or over the tolerance.
     long double gate = std::min(best.Value, Tolerance_Above);
-    for (size_t c = first; c < last; ++c) {
-        const double k2_near = K_Hi[c];
-        const double b2_near = B_Hi[c];
-        const double q = Q[c];
-        const double gap = fast_bounds::Slope_Gap(l, k2_near, k2_near);
-        const double numerator =
-            fast_bounds::Box_Numerator(l, k2_near, k2_near, b2_near, b2_near, q, q,
-                                       fast_bounds::Coefficients(l, Exact[c] != 0));
-        if (fast_bounds::Below(numerator, gap, Limit))
+    for (size_t i = 0; i < count; ++i) {
+        if (slack[i] > 0.0)
             continue;
+        const size_t c = first + i;
         ++Stats_.Pair_Evaluations;
         Work += 4;
         const long double k2 = Join(K_Hi[c], K_Lo[c]);

@@ -448,13 +448,12 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                     const long double deviation =
                         std::max(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
                     const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
-                    const fast_bounds::cCoefficients& coefficients =
-                        fast_bounds::Coefficients(line1, fast_bounds::Is_Exact(k[c], b[c]));
-                    exact_pairs += &coefficients == &fast_bounds::Exact ? 1 : 0;
-                    const double bound = fast_bounds::Bound(
-                        fast_bounds::Box_Numerator(line1, kd, kd, bd, bd, bd / kd, bd / kd,
-                                                   coefficients),
-                        fast_bounds::Slope_Gap(line1, kd, kd));
+                    // The engine's own check for a single pair.
+                    const bool exact_pair = line1.Exact && fast_bounds::Is_Exact(k[c], b[c]);
+                    exact_pairs += exact_pair ? 1 : 0;
+                    const fast_bounds::cPair_Check check =
+                        fast_bounds::Pair_Numerator(line1, kd, bd, bd / kd, exact_pair ? 1.0 : 0.0);
+                    const double bound = fast_bounds::Bound(check.Numerator, check.Gap);
                     ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, box_bound) << "line 1 " << p << ", line 2 " << c;
                     ++pairs;
