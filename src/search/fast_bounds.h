@@ -153,6 +153,85 @@ inline cPair_Check Pair_Numerator(const cLine1& l, double k2, double b2, double 
     return {std::max(num_x, num_y), std::max(gap, Half_Gap)};
 }
 
+// A sharper bound for single pairs, from the half-ulps of the rounded values rather than u
+// times their size (up to twice as tight). With h(v) the half-ulp of the extended value v and
+// the roundings d1 = (B2 - B1) + r1, d2 = D + r2, Xa = d1 / d2 + r3, P = K1 Xa + r4,
+// Ya = P + B1 + r5, p = K1 B2 + r6, q = K2 B1 + r7, n = p - q + r8, Yb = n / d2 + r9,
+// t = Yb - B2 + r10, Xb = t / K2 + r11, |ri| <= h(that value), the algebra is exact:
+//   Xa - x* = (r1 - x* r2) / d2 + r3
+//   Ya - y* = K1 (Xa - x*) + r4 + r5
+//   Yb - y* = (r6 - r7 + r8 - y* r2) / d2 + r9
+//   Xb - x* = (Yb - y* + r10) / K2 + r11.
+// h(v) <= 2^(floor(log2 V) - 64) for any V >= |v|; the V used bound the values from above (from
+// |x*|, |y*| and the products, with the first-order errors as slack), inflated by 2^-48
+// against their own double roundings so that no power of two is missed (every value here is 0
+// or far above the doubles' subnormal range). The final subtractions and the double evaluation
+// of these positive sums add a factor within 1 + 2^-44. Computed two pairs at a time in vector
+// registers.
+using cV2 = double __attribute__((vector_size(16)));
+using cI2 = int64_t __attribute__((vector_size(16)));
+
+inline cV2 V2_Abs(cV2 v)
+{
+    return reinterpret_cast<cV2>(reinterpret_cast<cI2>(v) & INT64_MAX);
+}
+
+inline cV2 V2_Max(cV2 a, cV2 b)
+{
+    return a > b ? a : b;
+}
+
+// An upper bound on the half-ulp of every extended value of magnitude at most `magnitude`.
+inline cV2 V2_Half_Ulp(cV2 magnitude)
+{
+    const cV2 inflated = magnitude * (1.0 + 0x1p-48);
+    const cI2 exponent = reinterpret_cast<cI2>(inflated) & INT64_C(0x7ff0000000000000);
+    return reinterpret_cast<cV2>(exponent) * 0x1p-64;
+}
+
+inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
+{
+    const cV2 k2_abs = V2_Abs(k2);
+    const cV2 b2_abs = V2_Abs(b2);
+    const cV2 slope_gap = V2_Abs(l.K - k2);
+    const cV2 gap_low =
+        V2_Max(slope_gap * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k2_abs), cV2{Half_Gap, Half_Gap});
+    const cV2 gap_high = slope_gap * (1.0 + Rel_50) + Rel_50 * (l.K_Abs + k2_abs + 1.0);
+    // Reciprocals of lower bounds of |D|, of the evaluated pair's |d2| (above 0.5) and of |K2|;
+    // their own roundings are covered by the final factor.
+    const cV2 half{0.5, 0.5};
+    const cV2 inverse_gap = 1.0 / gap_low;
+    const cV2 inverse_d2 = 1.0 / V2_Max(gap_low * (1.0 - 0x1p-62), half);
+    const cV2 inverse_k2 = 1.0 / V2_Max(k2_abs * (1.0 - Rel_52), half);
+
+    const cV2 xs = V2_Abs(b2 - l.B) * (1.0 + Rel_52) + Rel_52 * (l.B_Abs + b2_abs);
+    const cV2 ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
+    const cV2 ys = V2_Abs(l.K * b2 - k2 * l.B) * (1.0 + Rel_52) + Rel_50 * ep;
+    const cV2 x_up = xs * inverse_gap * (1.0 + Rel_50);
+    const cV2 y_up = ys * inverse_gap * (1.0 + Rel_50);
+    const cV2 slack = 0x1p-58 * (l.K_Abs * x_up + y_up + ep * inverse_gap);
+
+    const cV2 h_d2 = V2_Half_Ulp(gap_high);
+    const cV2 error_xa =
+        (V2_Half_Ulp(xs) + x_up * h_d2) * inverse_d2 + V2_Half_Ulp(x_up * (1.0 + 0x1p-58));
+    const cV2 error_ya = l.K_Abs * error_xa * (1.0 + Rel_50) +
+                         V2_Half_Ulp(l.K_Abs * x_up * (1.0 + 0x1p-58)) + V2_Half_Ulp(y_up + slack);
+    const cV2 error_yb = (V2_Half_Ulp(l.K_Abs * b2_abs) + V2_Half_Ulp(k2_abs * l.B_Abs) +
+                          V2_Half_Ulp(ys + 0x1p-58 * ep) + y_up * h_d2) *
+                             inverse_d2 +
+                         V2_Half_Ulp(y_up + slack);
+    const cV2 t_up = k2_abs * x_up * (1.0 + Rel_50) + error_yb;
+    const cV2 error_xb_part = (error_yb + V2_Half_Ulp(t_up)) * inverse_k2;
+    const cV2 error_xb = error_xb_part + V2_Half_Ulp(x_up + error_xb_part);
+    return V2_Max(error_xa + error_xb, error_ya + error_yb) * (1.0 + 0x1p-44);
+}
+
+// The same for one pair.
+inline double Pair_Bound(const cLine1& l, double k2, double b2)
+{
+    return Pair_Bound_2(l, cV2{k2, k2}, cV2{b2, b2})[0];
+}
+
 // True when every K2 in [k_low, k_high] lies within 0.5 of K1, so that no pair of the box passes
 // the slope test (|fl(K1 - K2)| <= 0.5 follows from |K1 - K2| <= 0.5, the rounding being
 // monotonic and 0.5 exact). The margin covers the inputs' 2^-53 and the two subtractions.

@@ -662,11 +662,25 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, long double k1, long do
             l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
         slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor * check.Numerator;
     }
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+        any = any || slack[i] <= 0.0;
+    if (!any)
+        return;
+    // The sharper bound of every pair, two at a time (a last odd one is paired with itself).
+    double sharp[Block_Size]; // > 0: the sharper bound is below the limit
+    for (size_t i = 0; i < count; i += 2) {
+        const size_t j = i + 1 < count ? i + 1 : i;
+        const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2(
+            l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
+        sharp[i] = limit - bounds[0];
+        sharp[j] = limit - bounds[1];
+    }
     // An event needs a deviation at least the record's (equal ones may be earlier in sweep
     // order) or over the tolerance.
     long double gate = std::min(best.Value, Tolerance_Above);
     for (size_t i = 0; i < count; ++i) {
-        if (slack[i] > 0.0)
+        if (slack[i] > 0.0 || sharp[i] > 0.0)
             continue;
         const size_t c = first + i;
         ++Stats_.Pair_Evaluations;

@@ -407,6 +407,7 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                                {59.0L * Dl, 59 * 60, 3600 * 12 + 1},
                                {59.0L * Dl, 59 * 60 + 59, 3600 * 7}};
     size_t exact_pairs = 0;
+    double worst_sharp = 0.0;
     size_t pairs = 0;
     double worst_ratio = 0.0;
     for (const cSample& sample : samples) {
@@ -455,6 +456,10 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                         fast_bounds::Pair_Numerator(line1, kd, bd, bd / kd, exact_pair ? 1.0 : 0.0);
                     const double bound = fast_bounds::Bound(check.Numerator, check.Gap);
                     ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
+                    const double sharp = fast_bounds::Pair_Bound(line1, kd, bd);
+                    ASSERT_LE(deviation, sharp) << "line 1 " << p << ", line 2 " << c;
+                    if (deviation > 0.0L)
+                        worst_sharp = std::max(worst_sharp, static_cast<double>(deviation) / sharp);
                     ASSERT_LE(deviation, box_bound) << "line 1 " << p << ", line 2 " << c;
                     ++pairs;
                     if (deviation > 0.0L)
@@ -467,6 +472,7 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     EXPECT_GT(exact_pairs, 10000u);
     // The bound is not vacuous: some deviations come within a factor 8 of it.
     EXPECT_GT(worst_ratio, 0.125);
+    EXPECT_GT(worst_sharp, 0.25);
 }
 
 } // namespace
