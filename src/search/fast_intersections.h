@@ -16,12 +16,15 @@
 //   later identical pair gives the same deviations and is never strictly greater);
 // - the kept lines are sorted by slope into slabs, each slab by intercept into blocks, and blocks
 //   into a tree of boxes; a line 1 descends only into boxes whose rigorous deviation bound
-//   (fast_bounds.h) can reach the record, and evaluates only the pairs whose own bound can;
-// - within one call, line-1 points go by falling magnitude, so the record rises early, and the
-//   record is settled by sweep order (pair by pair, X before Y), so the final record is the one
-//   the reference sweep ends with;
+//   (fast_bounds.h) can reach the record and that hold a slope more than 0.5 from its own, and
+//   evaluates only the pairs whose own bounds can reach it;
+// - within one call, a silent probe of the largest bounds raises the record first, then line-1
+//   points go by falling magnitude; the record is settled by sweep order (pair by pair, X
+//   before Y), so the final record is the one the reference sweep ends with;
 // - deviations over the tolerance are collected and reported at the end of the call in the
-//   reference sweep's order, identical pairs included.
+//   reference sweep's order, identical pairs included;
+// - on a thread whose x87 unit does not compute with a 64-bit significand rounded to nearest
+//   (the bounds' premise) every pair is evaluated, by the reference pair step.
 class cFast_Intersections {
 public:
     cFast_Intersections(uint32_t begin, uint32_t end, uint32_t discrete);
