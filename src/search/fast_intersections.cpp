@@ -204,7 +204,7 @@ bool cFast_Intersections::Build()
     };
 
     std::vector<cRaw_Line> raw;
-    {
+    if (Discrete > 0) {
         // About half the lines pass the slope test against zero.
         const double per_axis = std::ceil(static_cast<double>(Grid_Bound) / Discrete);
         const double x1_values = std::ceil(static_cast<double>(End - Begin) / Discrete);
