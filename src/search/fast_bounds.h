@@ -189,24 +189,20 @@ inline cV2 V2_Half_Ulp(cV2 magnitude)
     return reinterpret_cast<cV2>(exponent) * 0x1p-64;
 }
 
-inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
+// The bound from upper bounds of |B2 - B1| (with its allowance), |K1 B2 - K2 B1| (likewise),
+// |K1 B2| + |K2 B1|, |K2|, |B2|, |K1 - K2|, and lower bounds of |K1 - K2| and |K2|: every term
+// grows with the upper bounds and falls with the lower ones, so a box's extremes bound all its
+// pairs.
+inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV2 k2_low,
+                         cV2 b2_abs, cV2 gap_low, cV2 gap_high)
 {
-    const cV2 k2_abs = V2_Abs(k2);
-    const cV2 b2_abs = V2_Abs(b2);
-    const cV2 slope_gap = V2_Abs(l.K - k2);
-    const cV2 gap_low =
-        V2_Max(slope_gap * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k2_abs), cV2{Half_Gap, Half_Gap});
-    const cV2 gap_high = slope_gap * (1.0 + Rel_50) + Rel_50 * (l.K_Abs + k2_abs + 1.0);
     // Reciprocals of lower bounds of |D|, of the evaluated pair's |d2| (above 0.5) and of |K2|;
     // their own roundings are covered by the final factor.
     const cV2 half{0.5, 0.5};
     const cV2 inverse_gap = 1.0 / gap_low;
     const cV2 inverse_d2 = 1.0 / V2_Max(gap_low * (1.0 - 0x1p-62), half);
-    const cV2 inverse_k2 = 1.0 / V2_Max(k2_abs * (1.0 - Rel_52), half);
+    const cV2 inverse_k2 = 1.0 / V2_Max(k2_low * (1.0 - Rel_52), half);
 
-    const cV2 xs = V2_Abs(b2 - l.B) * (1.0 + Rel_52) + Rel_52 * (l.B_Abs + b2_abs);
-    const cV2 ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
-    const cV2 ys = V2_Abs(l.K * b2 - k2 * l.B) * (1.0 + Rel_52) + Rel_50 * ep;
     const cV2 x_up = xs * inverse_gap * (1.0 + Rel_50);
     const cV2 y_up = ys * inverse_gap * (1.0 + Rel_50);
     const cV2 slack = 0x1p-58 * (l.K_Abs * x_up + y_up + ep * inverse_gap);
@@ -224,6 +220,45 @@ inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
     const cV2 error_xb_part = (error_yb + V2_Half_Ulp(t_up)) * inverse_k2;
     const cV2 error_xb = error_xb_part + V2_Half_Ulp(x_up + error_xb_part);
     return V2_Max(error_xa + error_xb, error_ya + error_yb) * (1.0 + 0x1p-44);
+}
+
+inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
+{
+    const cV2 k2_abs = V2_Abs(k2);
+    const cV2 b2_abs = V2_Abs(b2);
+    const cV2 slope_gap = V2_Abs(l.K - k2);
+    const cV2 gap_low =
+        V2_Max(slope_gap * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k2_abs), cV2{Half_Gap, Half_Gap});
+    const cV2 gap_high = slope_gap * (1.0 + Rel_50) + Rel_50 * (l.K_Abs + k2_abs + 1.0);
+    const cV2 xs = V2_Abs(b2 - l.B) * (1.0 + Rel_52) + Rel_52 * (l.B_Abs + b2_abs);
+    const cV2 ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
+    const cV2 ys = V2_Abs(l.K * b2 - k2 * l.B) * (1.0 + Rel_52) + Rel_50 * ep;
+    return Sharp_Bound_2(l, xs, ys, ep, k2_abs, k2_abs, b2_abs, gap_low, gap_high);
+}
+
+// The sharper bound for every pair of a box (its ends as in Box_Numerator).
+inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, double b_low,
+                              double b_high)
+{
+    const double b_abs = std::max(std::fabs(b_low), std::fabs(b_high));
+    const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
+    // Every line 2 has |K2| > 0.5; a box across zero has no better lower bound.
+    const double k_min = k_low > 0.0 ? k_low : (k_high < 0.0 ? -k_high : 0.5);
+    const double xs = std::max(std::fabs(b_low - l.B), std::fabs(b_high - l.B)) * (1.0 + Rel_52) +
+                      Rel_52 * (l.B_Abs + b_abs);
+    const double ep = l.K_Abs * b_abs + k_abs * l.B_Abs;
+    const double c0 = std::fabs(l.K * b_low - k_low * l.B);
+    const double c1 = std::fabs(l.K * b_high - k_low * l.B);
+    const double c2 = std::fabs(l.K * b_low - k_high * l.B);
+    const double c3 = std::fabs(l.K * b_high - k_high * l.B);
+    const double ys = std::max(std::max(c0, c1), std::max(c2, c3)) * (1.0 + Rel_52) + Rel_50 * ep;
+    const double gap_low = Slope_Gap(l, k_low, k_high);
+    const double gap_high =
+        std::max(std::fabs(l.K - k_low), std::fabs(l.K - k_high)) * (1.0 + Rel_50) +
+        Rel_50 * (l.K_Abs + k_abs + 1.0);
+    return Sharp_Bound_2(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
+                         cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
+                         cV2{gap_high, gap_high})[0];
 }
 
 // The same for one pair.

@@ -565,8 +565,14 @@ void cFast_Intersections::Sweep_Point(uint64_t point, long double k1, long doubl
                 fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
                                            boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
                                            fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
-            if (!fast_bounds::Below(numerator, gap, Limit))
-                stack[top++] = {level, static_cast<uint32_t>(i)};
+            if (fast_bounds::Below(numerator, gap, Limit))
+                continue;
+            // The sharper bound, worth its cost only near the limit.
+            if (fast_bounds::Below(numerator, gap, 3.0 * Limit) &&
+                fast_bounds::Box_Sharp_Bound(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
+                                             boxes.B_High[i]) < Limit)
+                continue;
+            stack[top++] = {level, static_cast<uint32_t>(i)};
         }
         Stats_.Box_Checks += last - first;
         Work += last - first;

@@ -389,8 +389,8 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
     EXPECT_TRUE(Services.Messages().empty());
 }
 
-// Every pair of sampled sweeps: no deviation exceeds the pair's bound, nor the bound of a box
-// of lines 2 that holds the line (one box per line-2 row of the same X1 and Y1).
+// Every pair of sampled sweeps: no deviation exceeds the pair's bounds, nor the bounds of the
+// box of lines 2 (made as the engine makes them) that holds the line.
 TEST(FastBounds, NoDeviationExceedsItsBound)
 {
     struct cSample {
@@ -408,6 +408,7 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                                {59.0L * Dl, 59 * 60 + 59, 3600 * 7}};
     size_t exact_pairs = 0;
     double worst_sharp = 0.0;
+    double worst_box = 0.0;
     size_t pairs = 0;
     double worst_ratio = 0.0;
     for (const cSample& sample : samples) {
@@ -419,16 +420,26 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
             k[i] = line.K;
             b[i] = line.B;
         }
+        // Boxes as the engine makes them: lines 2 that pass the test against zero, by slope in
+        // slabs of 256, each slab by intercept, cut into blocks of 16.
+        std::vector<size_t> kept;
+        for (size_t c = 0; c < lines.size(); ++c)
+            if (__builtin_fabsl(k[c]) > 0.5L)
+                kept.push_back(c);
+        std::sort(kept.begin(), kept.end(), [&](size_t x, size_t y) { return k[x] < k[y]; });
+        for (size_t slab = 0; slab < kept.size(); slab += 256)
+            std::sort(kept.begin() + static_cast<std::ptrdiff_t>(slab),
+                      kept.begin() + static_cast<std::ptrdiff_t>(std::min(slab + 256, kept.size())),
+                      [&](size_t x, size_t y) { return b[x] < b[y]; });
         for (size_t p = sample.First; p < lines.size(); p += sample.Stride) {
             const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(k[p], b[p]);
-            for (size_t row = 0; row < lines.size(); row += 3600) {
-                // The row's box: every line 2 of one Y1 that passes the test against zero.
+            for (size_t first = 0; first < kept.size(); first += 16) {
+                const size_t last = std::min(first + 16, kept.size());
                 double kl = INFINITY, kh = -INFINITY, bl = INFINITY, bh = -INFINITY;
                 double ql = INFINITY, qh = -INFINITY;
                 bool exact = true;
-                for (size_t c = row; c < row + 3600; ++c) {
-                    if (__builtin_fabsl(k[c]) <= 0.5L)
-                        continue;
+                for (size_t i = first; i < last; ++i) {
+                    const size_t c = kept[i];
                     exact = exact && fast_bounds::Is_Exact(k[c], b[c]);
                     const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
                     kl = std::min(kl, kd);
@@ -442,28 +453,33 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                     fast_bounds::Box_Numerator(line1, kl, kh, bl, bh, ql, qh,
                                                fast_bounds::Coefficients(line1, exact)),
                     fast_bounds::Slope_Gap(line1, kl, kh));
-                for (size_t c = row; c < row + 3600; ++c) {
-                    if (__builtin_fabsl(k[c]) <= 0.5L || Compare_Long_Double(k[p], k[c], false) < 0)
+                const double box_sharp = fast_bounds::Box_Sharp_Bound(line1, kl, kh, bl, bh);
+                for (size_t i = first; i < last; ++i) {
+                    const size_t c = kept[i];
+                    if (Compare_Long_Double(k[p], k[c], false) < 0)
                         continue;
                     const cIntersection at = Intersect(k[p], b[p], k[c], b[c]);
                     const long double deviation =
                         std::max(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
                     const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
-                    // The engine's own check for a single pair.
+                    // The engine's own checks for a single pair.
                     const bool exact_pair = line1.Exact && fast_bounds::Is_Exact(k[c], b[c]);
                     exact_pairs += exact_pair ? 1 : 0;
                     const fast_bounds::cPair_Check check =
                         fast_bounds::Pair_Numerator(line1, kd, bd, bd / kd, exact_pair ? 1.0 : 0.0);
                     const double bound = fast_bounds::Bound(check.Numerator, check.Gap);
-                    ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
                     const double sharp = fast_bounds::Pair_Bound(line1, kd, bd);
+                    ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, sharp) << "line 1 " << p << ", line 2 " << c;
-                    if (deviation > 0.0L)
-                        worst_sharp = std::max(worst_sharp, static_cast<double>(deviation) / sharp);
                     ASSERT_LE(deviation, box_bound) << "line 1 " << p << ", line 2 " << c;
+                    ASSERT_LE(deviation, box_sharp) << "line 1 " << p << ", line 2 " << c;
                     ++pairs;
-                    if (deviation > 0.0L)
-                        worst_ratio = std::max(worst_ratio, static_cast<double>(deviation) / bound);
+                    if (deviation > 0.0L) {
+                        const double d = static_cast<double>(deviation);
+                        worst_ratio = std::max(worst_ratio, d / bound);
+                        worst_sharp = std::max(worst_sharp, d / sharp);
+                        worst_box = std::max(worst_box, d / box_sharp);
+                    }
                 }
             }
         }
@@ -473,6 +489,7 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     // The bound is not vacuous: some deviations come within a factor 8 of it.
     EXPECT_GT(worst_ratio, 0.125);
     EXPECT_GT(worst_sharp, 0.25);
+    EXPECT_GT(worst_box, 0.25);
 }
 
 } // namespace
