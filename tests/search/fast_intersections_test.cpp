@@ -400,12 +400,12 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     };
     // Strides of a multiple of 3600 keep X2 and Y2: at index X1 * 60 + Y2 they take lines
     // through X2 = X1 + 1, whose K and B are whole (the tighter exact bound).
-    const cSample samples[] = {{0.0L, 7, 21601},
-                               {Dl, 3601, 27011},
-                               {Dl, 60 + 50, 3600 * 9},
-                               {29.0L * Dl, 55, 27011},
-                               {59.0L * Dl, 59 * 60, 3600 * 12 + 1},
-                               {59.0L * Dl, 59 * 60 + 59, 3600 * 7}};
+    const cSample samples[] = {{0.0L, 7, 30011},
+                               {Dl, 3601, 40009},
+                               {Dl, 60 + 50, 3600 * 13},
+                               {29.0L * Dl, 55, 40009},
+                               {59.0L * Dl, 59 * 60, 3600 * 17 + 1},
+                               {59.0L * Dl, 59 * 60 + 59, 3600 * 11}};
     size_t exact_pairs = 0;
     double worst_sharp = 0.0;
     double worst_box = 0.0;
