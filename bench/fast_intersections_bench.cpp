@@ -5,9 +5,12 @@
 // go through the same run control as the programs.
 
 #include "platform/services.h"
+#include "run/caption_store.h"
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
 #include "search/shared_state.h"
+
+#include "quiet_services.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -22,30 +25,6 @@ namespace {
 constexpr uint32_t D = 2160000;
 constexpr long double Dl = 2160000.0L;
 constexpr double Pairs_Per_Point_Per_Value = 216000.0;
-
-class cSilent_Display : public cDisplay {
-public:
-    void Set_Caption(std::string_view, const std::string&) override {}
-    std::string Caption(std::string_view) override { return "0"; }
-    void Set_Row_Caption(std::string_view, unsigned, const std::string&) override {}
-    uint32_t Row_Colour(unsigned row) override { return Colours[row]; }
-    void Set_Row_Colour(unsigned row, uint32_t colour) override { Colours[row] = colour; }
-    void Process_Messages() override {}
-    bool Context_Menu_Key_Down() override { return false; }
-    std::string Edit_Time_Count_Text() override { return "1"; }
-    bool Lines_Checked() override { return false; }
-    bool Intersections_Checked() override { return true; }
-    uint32_t Colours[128] = {};
-};
-
-platform::cServices Quiet()
-{
-    platform::cServices services;
-    services.Beep = [](unsigned, unsigned) {};
-    services.Sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    services.Set_Priority_Class = [](bool) {};
-    return services;
-}
 
 double Peak_Rss_Megabytes()
 {
@@ -169,14 +148,15 @@ BENCHMARK(Fast_Whole_Axis)->Unit(benchmark::kSecond)->Iterations(1);
 // default worker count.
 void Fast_Whole_Run(benchmark::State& state)
 {
-    platform::cScoped_Services services(Quiet());
+    platform::cScoped_Services services(Quiet_Services());
     Thread_Count = static_cast<uint32_t>(state.range(0));
     if (Thread_Count == 0)
         Detect_Thread_Count();
     state.SetLabel(std::to_string(Thread_Count) + " workers");
     Frequency = 1000000000;
     Intersection_Engine = cIntersection_Engine::Fast;
-    cSilent_Display display;
+    cCaption_Store display;
+    display.Intersections = true;
     for (auto _ : state)
         benchmark::DoNotOptimize(Run_Search(display, 1));
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();

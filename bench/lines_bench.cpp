@@ -7,6 +7,8 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
+#include "quiet_services.h"
+
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -15,19 +17,10 @@ namespace {
 
 constexpr uint32_t D = 2160000;
 
-platform::cServices Quiet()
-{
-    platform::cServices services;
-    services.Beep = [](unsigned, unsigned) {};
-    services.Sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    services.Set_Priority_Class = [](bool) {};
-    return services;
-}
-
 // One worker sweeping the lines of one X1 value (216,000 lines).
 void Lines_One_X1_Value(benchmark::State& state)
 {
-    platform::cScoped_Services services(Quiet());
+    platform::cScoped_Services services(Quiet_Services());
     const uint32_t x1 = static_cast<uint32_t>(state.range(0)) * D;
     for (auto _ : state) {
         Cancel_Flag.store(0);
@@ -49,7 +42,7 @@ BENCHMARK(Lines_One_X1_Value)->Arg(0)->Arg(30)->Arg(59)->Unit(benchmark::kMillis
 // A whole lines run of the grid (12,960,000 lines) with the given worker count.
 void Lines_Whole_Run(benchmark::State& state)
 {
-    platform::cScoped_Services services(Quiet());
+    platform::cScoped_Services services(Quiet_Services());
     Thread_Count = static_cast<uint32_t>(state.range(0));
     if (Thread_Count == 0) {
         Detect_Thread_Count();
