@@ -404,17 +404,7 @@ bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker,
     // The bounds hold for a 64-bit significand rounded to nearest. Under any other mode (which
     // the worker reports at its start) every pair is evaluated, by the reference pair step.
     if (!platform::Fpu_Is_Extended_Nearest()) {
-        cLine line1(0.0L, 0.0L, 0.0L, 0.0L);
-        cLine line2(0.0L, 0.0L, 0.0L, 0.0L);
-        for (const cLine_Point& point : points) {
-            line1.X1 = point.X1;
-            line1.Y1 = point.Y1;
-            line1.X2 = point.X2;
-            line1.Y2 = point.Y2;
-            if (!worker.Pair_Step(line1, line2))
-                return false;
-        }
-        return true;
+        return worker.Sweep_Intersections_Reference(points);
     }
     if (!Built) {
         if (!Build()) {

@@ -180,21 +180,25 @@ void cThread_Deviation_Lines::Record(const cLine& line1, const cLine& line2, lon
     Y12 = y12;
 }
 
-bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine& line1)
+void Line1_Points_Of_Pass(long double x1, uint32_t discrete, std::vector<cLine_Point>& points)
 {
-    // The line-1 points of this X1 pass in sweep order, with line 1's X nudge, for the fast
-    // engine to reorder as it likes.
-    const long double step = static_cast<long double>(Discrete);
-    Pass_Points.clear();
-    for (line1.Y1 = 0.0L; line1.Y1 < Grid_Bound; line1.Y1 = line1.Y1 + step) {
-        for (line1.X2 = 0.0L; line1.X2 < Grid_Bound; line1.X2 = line1.X2 + step) {
-            for (line1.Y2 = 0.0L; line1.Y2 < Grid_Bound; line1.Y2 = line1.Y2 + step) {
-                if (Compare_Long_Double(line1.X1, line1.X2, false) < 0)
-                    line1.X2 = line1.X2 + 1.0L;
-                Pass_Points.push_back({line1.X1, line1.Y1, line1.X2, line1.Y2});
+    const long double step = static_cast<long double>(discrete);
+    points.clear();
+    for (long double y1 = 0.0L; y1 < Grid_Bound; y1 = y1 + step) {
+        for (long double x2 = 0.0L; x2 < Grid_Bound; x2 = x2 + step) {
+            for (long double y2 = 0.0L; y2 < Grid_Bound; y2 = y2 + step) {
+                if (Compare_Long_Double(x1, x2, false) < 0)
+                    x2 = x2 + 1.0L;
+                points.push_back({x1, y1, x2, y2});
             }
         }
     }
+}
+
+bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine& line1)
+{
+    // The fast engine takes the whole pass at once and orders the work as it likes.
+    Line1_Points_Of_Pass(line1.X1, Discrete, Pass_Points);
     return Sweep_Intersections(Pass_Points);
 }
 
@@ -205,6 +209,11 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
             Fast = std::make_unique<cFast_Intersections>(Begin, End, Discrete);
         return Fast->Sweep(*this, points);
     }
+    return Sweep_Intersections_Reference(points);
+}
+
+bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)
+{
     cLine line1(0.0L, 0.0L, 0.0L, 0.0L);
     cLine line2(0.0L, 0.0L, 0.0L, 0.0L);
     for (const cLine_Point& point : points) {

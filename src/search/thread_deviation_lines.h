@@ -34,6 +34,10 @@ uint32_t Outer_Percent(long double x1, uint32_t begin, uint32_t end);
 // zero; floor(5k / 3) for Y1 = k * 2,160,000.
 uint32_t Inner_Percent(long double y1);
 
+// The line-1 points of the X1 pass at `x1` in sweep order, with line 1's X nudge: Y1, X2, Y2
+// over the grid of step `discrete`, X2 moved by 1 from X1 upward. Replaces `points`.
+void Line1_Points_Of_Pass(long double x1, uint32_t discrete, std::vector<cLine_Point>& points);
+
 // One worker of a run: sweeps the lines (Mode 0) or the pairs of lines (Mode 1) whose first X1 is
 // in [Begin, End), keeps its worst case, merges it into Deviation_Max_Global, publishes its
 // results, clears Busy and parks until its owner destroys it.
@@ -76,6 +80,8 @@ public:
     // Deviation_Max and the ten coordinates. Returns false when a cancel stopped it. Runs on the
     // calling thread; for tests and benchmarks that reach deep pairs without a whole sweep.
     bool Sweep_Intersections(std::span<const cLine_Point> points);
+    // The same with the reference pair step whatever the engine.
+    bool Sweep_Intersections_Reference(std::span<const cLine_Point> points);
 
     // The pair step: line 2 over [Begin, End) against line 1 as it stands (K1 and B1 are computed
     // here). Returns false when a cancel stopped it.

@@ -38,13 +38,7 @@ std::string Hex(long double value)
 std::vector<cLine_Point> Pass_Points(long double x1)
 {
     std::vector<cLine_Point> points;
-    for (long double y1 = 0.0L; y1 < Grid_Bound; y1 = y1 + Dl)
-        for (long double x2 = 0.0L; x2 < Grid_Bound; x2 = x2 + Dl)
-            for (long double y2 = 0.0L; y2 < Grid_Bound; y2 = y2 + Dl) {
-                if (Compare_Long_Double(x1, x2, false) < 0)
-                    x2 = x2 + 1.0L;
-                points.push_back({x1, y1, x2, y2});
-            }
+    Line1_Points_Of_Pass(x1, D, points);
     return points;
 }
 
