@@ -15,14 +15,6 @@
 
 namespace {
 
-// The platform fakes, the box service and a shown window, in the order they must be built.
-struct cWindow {
-    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors)) { Form.show(); }
-    platform::cScoped_Services Services;
-    platform::qt::cMessage_Boxes Boxes;
-    TForm_Main Form{&Boxes};
-};
-
 QString Caption_Of(const QWidget* widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {

@@ -16,13 +16,6 @@
 
 namespace {
 
-struct cWindow {
-    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors)) { Form.show(); }
-    platform::cScoped_Services Services;
-    platform::qt::cMessage_Boxes Boxes;
-    TForm_Main Form{&Boxes};
-};
-
 QString Row_Text(const ui::cLabel_Table& table, unsigned row)
 {
     return table[row]->text();

@@ -33,6 +33,14 @@ inline platform::cServices Quiet_Services(unsigned processors)
     return services;
 }
 
+// The platform fakes, the box service and a shown window, in the order they must be built.
+struct cWindow {
+    explicit cWindow(unsigned processors) : Services(Quiet_Services(processors)) { Form.show(); }
+    platform::cScoped_Services Services;
+    platform::qt::cMessage_Boxes Boxes;
+    TForm_Main Form{&Boxes};
+};
+
 struct cSeen_Box {
     QString Text;
     QString Caption;
