@@ -38,12 +38,12 @@ const mpz_class& Power_Of_Ten(long exponent)
     return large;
 }
 
-// The double nearest to n/d·2^scale, for n, d > 0.
+// The double nearest to |n|/d·2^scale, for n != 0 and d > 0.
 double Nearest_Double(const mpz_class& n, const mpz_class& d, long scale)
 {
-    // n/d lies in (2^(bn-bd-1), 2^(bn-bd+1)); scaled by 2^shift the quotient has 63 or 64 bits.
-    // Its lowest bit, far below the double's rounding bit, absorbs a non-zero remainder as the
-    // sticky bit, so the one conversion of the 64-bit integer below rounds the exact value.
+    // |n|/d lies in (2^(bn-bd-1), 2^(bn-bd+1)); scaled by 2^shift the quotient has 63 or 64
+    // bits. Its lowest bit, far below the double's rounding bit, absorbs a non-zero remainder as
+    // the sticky bit, so the one conversion of the 64-bit integer below rounds the exact value.
     const long shift = 63 - (Bit_Length(n) - Bit_Length(d));
     mpz_class quotient;
     mpz_class remainder;
@@ -54,6 +54,7 @@ double Nearest_Double(const mpz_class& n, const mpz_class& d, long scale)
         const mpz_class scaled = d << static_cast<mp_bitcnt_t>(-shift);
         mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), n.get_mpz_t(), scaled.get_mpz_t());
     }
+    // mpz_get_ui gives the magnitude's low 64 bits, here all of them.
     uint64_t bits = mpz_get_ui(quotient.get_mpz_t());
     if (remainder != 0)
         bits |= 1;
@@ -110,7 +111,7 @@ double Nearest_Double(const mpq_class& value)
     const int sign = sgn(value);
     if (sign == 0)
         return 0.0;
-    const double magnitude = Nearest_Double(abs(value.get_num()), value.get_den(), 0);
+    const double magnitude = Nearest_Double(value.get_num(), value.get_den(), 0);
     return sign < 0 ? -magnitude : magnitude;
 }
 

@@ -1,5 +1,7 @@
 #include "exact/truth.h"
 
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {

@@ -124,9 +124,21 @@ TYPED_TEST(Truth, BothFormulasShareAnError)
     EXPECT_EQ(truth.Larger_Error.Absolute, shared);
 }
 
+// Coordinates that are not whole, or too large for 64-bit integers, are exact all the same.
+TEST(Truth, LinesThroughAnyFinitePoints)
+{
+    const cExact_Line halves = Exact_Line(0.5L, 0.0L, 1.5L, 1.0L);
+    EXPECT_EQ(halves.K, 1);
+    EXPECT_EQ(halves.B, mpq_class(-1, 2));
+    const cExact_Line large = Exact_Line(0.0, 0x1p70, 0x1p64, 0.0);
+    EXPECT_EQ(large.K, -64);
+    EXPECT_EQ(large.B, Power_Of_Two(70));
+}
+
 TEST(Truth, VerticalAndParallelLinesAreRefused)
 {
     EXPECT_THROW(Exact_Line(5.0L, 0.0L, 5.0L, 1.0L), std::domain_error);
+    EXPECT_THROW(Exact_Line(0.5, 0.0, 0.5, 1.0), std::domain_error);
     const cExact_Line line_1 = Exact_Line(0.0, 0.0, 2.0, 1.0);
     const cExact_Line line_2 = Exact_Line(0.0, 3.0, 4.0, 5.0);
     EXPECT_THROW(Exact_Intersection(line_1, line_2), std::domain_error);
