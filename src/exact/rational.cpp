@@ -21,7 +21,8 @@ long Bit_Length(const mpz_class& value)
     return static_cast<long>(mpz_sizeinbase(value.get_mpz_t(), 2));
 }
 
-// 10^exponent; the powers a text needs are made once.
+// 10^exponent. The powers a text usually needs are made once; a larger one lives until the
+// thread's next call.
 const mpz_class& Power_Of_Ten(long exponent)
 {
     static const std::array<mpz_class, 128> powers = [] {
