@@ -255,6 +255,19 @@ void TForm_Main::Apply_Outer_Size()
 
 void TForm_Main::closeEvent(QCloseEvent* event)
 {
+    if (platform::qt::Modal_Box_Open()) {
+        // A box of the interface thread (a refusal, an exception) is open, maybe with a run on
+        // the stack below it: hold the close and carry it out once that box is closed.
+        event->ignore();
+        if (!Close_Held) {
+            Close_Held = true;
+            platform::qt::When_Modal_Boxes_Closed(this, [this] {
+                Close_Held = false;
+                close();
+            });
+        }
+        return;
+    }
     if (Start_Depth > 0) {
         // A run is in progress on the stack below this event: cancel it, let its workers wind
         // down while every label still exists, and close when the Start handler has returned.

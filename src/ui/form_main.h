@@ -81,6 +81,7 @@ private:
     bool Outer_Size_Applied = false;
     int Start_Depth = 0;
     bool Closing = false;
+    bool Close_Held = false; // a close waits for a box of the interface thread
 };
 
 // The one window, set by the entry point while it exists.

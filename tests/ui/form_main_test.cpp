@@ -364,7 +364,7 @@ private slots:
                      qPrintable(watcher.Seen[0].Text));
             QCOMPARE(watcher.Seen[0].Icon, QMessageBox::NoIcon);
             QCOMPARE(watcher.Seen[0].Buttons, 1);
-            QCOMPARE(watcher.Seen[0].Modality, Qt::ApplicationModal);
+            QVERIFY(watcher.Seen[0].Modal);
         }
         // No run started, and the window goes on.
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));

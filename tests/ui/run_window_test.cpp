@@ -219,15 +219,17 @@ private slots:
         cWindow window(3);
         TForm_Main& form = window.Form;
         form.RadioButton_Intersections->setChecked(true);
-        form.Edit_Time_Count->setText("3");
-        // The window is closed while the first refusal box of the inner series is open; the
-        // inner series' later refused runs clear Cancel_Flag again, yet the run must end.
+        form.Edit_Time_Count->setText("1000");
+        // The window is closed while the refusal box of the inner series is open: the close is
+        // held until that box is closed, then ends the run as a close during a run does. The
+        // inner series ends at its refusal: one box, not 1000.
         int refusals = 0;
+        bool held = false;
         QTimer answer;
         connect(&answer, &QTimer::timeout, [&] {
             for (QMessageBox* box : cBox_Watcher::Visible_Boxes()) {
                 if (++refusals == 1) {
-                    form.close();
+                    held = !form.close() && form.isVisible() && !All_Slots_Empty();
                 }
                 cBox_Watcher::Click_Ok(box);
             }
@@ -241,7 +243,8 @@ private slots:
         });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
-        QCOMPARE(refusals, 3);
+        QCOMPARE(refusals, 1);
+        QVERIFY(held);
         QVERIFY(!needed_cancel);
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
         QTRY_VERIFY(!form.isVisible());
