@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -156,16 +157,48 @@ private slots:
                                        "Button_Cancel", "Button_Start", "Edit_Time_Count",
                                        "RadioButton_Lines", "RadioButton_Intersections"}));
 
-        QStringList tabbing;
-        QWidget* widget = Window->Form.Button_Cancel;
-        do {
-            if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisible()) {
-                tabbing << widget->objectName();
+    }
+
+    // Tab and Shift+Tab visit the five controls in their tab orders 0 to 4 and round again,
+    // whichever radio button is selected.
+    void Tab_Order_data()
+    {
+        QTest::addColumn<int>("checked");
+        QTest::newRow("no mode") << 0;
+        QTest::newRow("lines") << 1;
+        QTest::newRow("intersections") << 2;
+    }
+
+    void Tab_Order()
+    {
+        QFETCH(int, checked);
+        TForm_Main& form = Window->Form;
+        form.RadioButton_Lines->setChecked(checked == 1);
+        form.RadioButton_Intersections->setChecked(checked == 2);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QStringList order{"Button_Cancel", "Button_Start", "Edit_Time_Count",
+                                "RadioButton_Lines", "RadioButton_Intersections"};
+        for (const bool forward : {true, false}) {
+            form.Button_Cancel->setFocus(Qt::OtherFocusReason);
+            QStringList visited{QApplication::focusWidget()->objectName()};
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+                visited << QApplication::focusWidget()->objectName();
             }
-            widget = widget->nextInFocusChain();
-        } while (widget != Window->Form.Button_Cancel);
-        QCOMPARE(tabbing, QStringList({"Button_Cancel", "Button_Start", "Edit_Time_Count",
-                                       "RadioButton_Lines", "RadioButton_Intersections"}));
+            QStringList expected = order;
+            if (!forward) {
+                std::reverse(expected.begin() + 1, expected.end());
+            }
+            expected << "Button_Cancel";
+            QCOMPARE(visited, expected);
+        }
+        // Choosing by keyboard still works: Space selects the focused radio button.
+        form.RadioButton_Intersections->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.RadioButton_Intersections, Qt::Key_Space);
+        QVERIFY(form.RadioButton_Intersections->isChecked());
+        QVERIFY(!form.RadioButton_Lines->isChecked());
     }
 
     void Form_Properties()

@@ -5,6 +5,7 @@
 #include "search/shared_state.h"
 #include "window_fixture.h"
 
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -194,6 +195,40 @@ private slots:
         QTest::keyRelease(&form, Qt::Key_Menu);
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
         QVERIFY(Row_Text(ui::Labels_Thread_Percent, 0) != "100%");
+    }
+
+    // In the edit box the key would also open the edit's context menu; during a run it only
+    // cancels. Between runs it opens the menu as usual.
+    void Context_Menu_Key_Opens_No_Menu_During_A_Run()
+    {
+        QObject scope; // owns the test's timers
+        cWindow window(2);
+        TForm_Main& form = window.Form;
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setFocus();
+        // What the window system sends for the key: the press, then a keyboard context menu.
+        const auto press_menu_key = [&form] {
+            QTest::keyPress(form.windowHandle(), Qt::Key_Menu);
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                   form.Edit_Time_Count->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(form.Edit_Time_Count, &menu);
+        };
+        bool menu_during_run = true;
+        After(scope, 100, [&] {
+            press_menu_key();
+            QCoreApplication::processEvents();
+            menu_during_run = QApplication::activePopupWidget() != nullptr;
+        });
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QTest::keyRelease(form.windowHandle(), Qt::Key_Menu);
+        QVERIFY(!menu_during_run);
+        QCOMPARE(Cancel_Flag.load(), uint8_t(1));
+        QVERIFY(Row_Text(ui::Labels_Thread_Percent, 0) != "100%");
+
+        press_menu_key();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QApplication::activePopupWidget()->close();
+        QTest::keyRelease(form.windowHandle(), Qt::Key_Menu);
     }
 
     void Lost_Key_Release_Does_Not_Cancel()
