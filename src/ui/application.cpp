@@ -34,6 +34,8 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
     platform::Return_Freed_Memory_Promptly();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("linedrift"));
+    // The installed desktop entry, so that a desktop shows the window with its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.linedrift.linedrift"));
     Install_Fonts();
     try {
         platform::qt::cMessage_Boxes boxes;

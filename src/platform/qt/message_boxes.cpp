@@ -148,7 +148,9 @@ void Show_Modal_Box(const std::string& text, const std::string& caption, QWidget
     QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box->show();
-    loop.exec(QEventLoop::DialogExec);
+    if (box) {
+        loop.exec(QEventLoop::DialogExec);
+    }
     delete box.data();
     modal.Closed();
 }
