@@ -266,7 +266,8 @@ bool Takes_Tab_Focus(const QWidget* widget)
         return true;
     }
     const auto* radio = qobject_cast<const QRadioButton*>(widget);
-    return radio != nullptr && radio->autoExclusive() && (policy & Qt::ClickFocus) == Qt::ClickFocus;
+    return radio != nullptr && radio->autoExclusive() &&
+           (policy & Qt::ClickFocus) == Qt::ClickFocus;
 }
 
 } // namespace
@@ -281,8 +282,8 @@ bool TForm_Main::focusNextPrevChild(bool next)
     for (QWidget* widget = next ? current->nextInFocusChain() : current->previousInFocusChain();
          widget != current;
          widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
-        if (Takes_Tab_Focus(widget) && widget->window() == this &&
-            widget->isVisibleTo(this) && widget->isEnabled() && widget->focusProxy() == nullptr) {
+        if (Takes_Tab_Focus(widget) && widget->window() == this && widget->isVisibleTo(this) &&
+            widget->isEnabled() && widget->focusProxy() == nullptr) {
             widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             Scroll->ensureWidgetVisible(widget);
             return true;

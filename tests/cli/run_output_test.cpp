@@ -292,8 +292,8 @@ TEST(CliRun, CtrlCCancelsTheRunAndEndsTheSeries)
 TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
 {
     SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
-    const char* const argv[] = {"linedrift-cli", "lines", "--workers", "2", "--runs", "2",
-                                "--json"};
+    const char* const argv[] = {"linedrift-cli", "lines", "--workers", "2",
+                                "--runs",        "2",     "--json"};
     std::ostringstream out;
     std::ostringstream err;
     Fail_Next_Worker_Allocation(sizeof(cLine)); // one worker's first line record

@@ -156,7 +156,6 @@ private slots:
                                        "Label_X2_Deviation_Max", "Label_Y2_Deviation_Max",
                                        "Button_Cancel", "Button_Start", "Edit_Time_Count",
                                        "RadioButton_Lines", "RadioButton_Intersections"}));
-
     }
 
     // Tab and Shift+Tab visit the five controls in their tab orders 0 to 4 and round again,
@@ -183,7 +182,8 @@ private slots:
             form.Button_Cancel->setFocus(Qt::OtherFocusReason);
             QStringList visited{QApplication::focusWidget()->objectName()};
             for (int i = 0; i < 5; ++i) {
-                QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                QTest::keyClick(QApplication::focusWidget(),
+                                forward ? Qt::Key_Tab : Qt::Key_Backtab,
                                 forward ? Qt::NoModifier : Qt::ShiftModifier);
                 visited << QApplication::focusWidget()->objectName();
             }
@@ -301,7 +301,8 @@ private slots:
             }
             // Every row lies inside the box, the 28th and later ones too.
             for (const cColumn_Look& column : Columns) {
-                QVERIFY2(inside.contains((*column.Table)[i]->geometry()), qPrintable(QString::number(i)));
+                QVERIFY2(inside.contains((*column.Table)[i]->geometry()),
+                         qPrintable(QString::number(i)));
             }
         }
         QStringList built_order;

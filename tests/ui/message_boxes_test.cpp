@@ -85,9 +85,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("caption");
         QTest::newRow("short text, long caption")
-            << "Ok?" << "Ну вот неймётся понажимать, да? Ну вот неймётся понажимать";
+            << "Ok?"
+            << "Ну вот неймётся понажимать, да? Ну вот неймётся понажимать";
         QTest::newRow("long text, short caption")
-            << "Обнаруженная погрешность: 0.000424333855335135 при X1 = 127440000" << "c";
+            << "Обнаруженная погрешность: 0.000424333855335135 при X1 = 127440000"
+            << "c";
     }
 
     void Boxes_Are_Wide_Enough_For_Caption_And_Text()
