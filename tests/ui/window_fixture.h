@@ -47,7 +47,6 @@ struct cSeen_Box {
     QMessageBox::Icon Icon;
     int Buttons;
     bool Modal; // a box of the interface thread was open when it was seen
-    int Width;
 };
 
 // Looks for visible message boxes every few milliseconds (also inside a box's own event loop),
@@ -92,7 +91,7 @@ private:
                 box->setProperty("seen", true);
                 Seen.push_back({box->text(), box->windowTitle(), box->icon(),
                                 static_cast<int>(box->buttons().size()),
-                                platform::qt::Modal_Box_Open(), box->width()});
+                                platform::qt::Modal_Box_Open()});
             }
             if (Answering) {
                 Click_Ok(box);
