@@ -125,8 +125,8 @@ std::string Group_Digits(uint64_t value)
 std::string Short_Number(double value, int digits = 4)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::general, digits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     return std::string(buffer, result.ptr);
 }
 
@@ -217,8 +217,8 @@ std::string Bin_Range_Text(const cBar_Bin& bin, const std::string& variable)
 
 // Lays out a bar chart in (x, y, w, h) less `panel` units on the right, which the caller fills.
 // Returns the plot area's right edge.
-double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y, double w,
-                   double h, double panel)
+double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y, double w, double h,
+                   double panel)
 {
     Add_Title(layout, chart.Title, x, y);
     const size_t series = chart.Series_Names.size();
@@ -232,9 +232,10 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
     // Log scale: the axis starts at a count of 1/2, so a single count still shows a bar.
     const double lo_log = std::log10(0.5);
     const int top_decade =
-        max_count == 0 ? 1
-                       : std::max(1, static_cast<int>(std::floor(
-                                         std::log10(static_cast<double>(max_count)))) + 1);
+        max_count == 0
+            ? 1
+            : std::max(1, static_cast<int>(std::floor(std::log10(static_cast<double>(max_count)))) +
+                              1);
     const double hi_log = top_decade;
 
     double tick_width = 0;
@@ -274,8 +275,8 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
     if (chart.Bins.empty()) {
         Add_Line(layout, px - 0.5, py, px - 0.5, bottom, Axis_Colour);
         Add_Line(layout, px, bottom + 0.5, right, bottom + 0.5, Axis_Colour);
-        Add_Text(layout, chart.Empty_Message, px + pw / 2, py + ph / 2, Label_Size,
-                 cAnchor::Middle, false, Soft_Ink);
+        Add_Text(layout, chart.Empty_Message, px + pw / 2, py + ph / 2, Label_Size, cAnchor::Middle,
+                 false, Soft_Ink);
         return right;
     }
 
@@ -304,8 +305,9 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
             const uint64_t count = bin.Counts[s];
             if (count > 0) {
                 const double top = y_of(static_cast<double>(count));
-                layout.Shapes.push_back(cBox{left + (slot - group) / 2 + static_cast<double>(s) * bar,
-                                             top, bar, bottom - top, chart.Series_Colours[s]});
+                layout.Shapes.push_back(
+                    cBox{left + (slot - group) / 2 + static_cast<double>(s) * bar, top, bar,
+                         bottom - top, chart.Series_Colours[s]});
             }
             cHit hit;
             hit.What = cHit::cWhat::Bin;
@@ -347,13 +349,11 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
         if (first_binade < chart.Bins.size()) {
             const double tx = std::round(slot_left(index.value_or(first_binade))) + 0.5;
             Add_Line(layout, tx, py, tx, bottom, Tolerance_Colour, 1.5, true);
-            const std::string text =
-                std::string(below ? Text_Tolerance_Below : Text_Tolerance) + " " +
-                Short_Number(static_cast<double>(chart.Tolerance), 6);
+            const std::string text = std::string(below ? Text_Tolerance_Below : Text_Tolerance) +
+                                     " " + Short_Number(static_cast<double>(chart.Tolerance), 6);
             const bool room_right = tx + 5 + Text_Width(text, Tick_Size) <= right;
-            Add_Text(layout, text, room_right ? tx + 5 : tx - 5, py + Tick_Size,
-                     Tick_Size, room_right ? cAnchor::Start : cAnchor::End, false,
-                     Tolerance_Colour);
+            Add_Text(layout, text, room_right ? tx + 5 : tx - 5, py + Tick_Size, Tick_Size,
+                     room_right ? cAnchor::Start : cAnchor::End, false, Tolerance_Colour);
         }
     }
     return right;
@@ -412,7 +412,10 @@ cBar_Chart Tail_Chart(const cAnalysis& analysis)
     return chart;
 }
 
-std::string Titles_Number(uint64_t value) { return Group_Digits(value); }
+std::string Titles_Number(uint64_t value)
+{
+    return Group_Digits(value);
+}
 
 cBar_Chart Sample_Chart(const cAnalysis& analysis)
 {
@@ -433,8 +436,8 @@ cBar_Chart Sample_Chart(const cAnalysis& analysis)
                      Text_Empty_Sample};
     const cBinade_Counts& one = sample.Formula_1.Ulps;
     const cBinade_Counts& two = sample.Formula_2.Ulps;
-    if (sample.Size == 0 || (one.empty() && two.empty() && sample.Formula_1.Zero == 0 &&
-                             sample.Formula_2.Zero == 0)) {
+    if (sample.Size == 0 ||
+        (one.empty() && two.empty() && sample.Formula_1.Zero == 0 && sample.Formula_2.Zero == 0)) {
         return chart;
     }
     chart.Bins.push_back({std::nullopt, {sample.Formula_1.Zero, sample.Formula_2.Zero}});
@@ -471,8 +474,8 @@ void Layout_Sample_Panel(cLayout& layout, const cSample& sample, double x, doubl
         Add_Text(layout, names[f], x + 17, ty, Label_Size, cAnchor::Start, true);
         ty += Tick_Size + 7;
         Add_Text(layout,
-                 std::string(Text_Median) + " " + Ulps_Text(errors[f]->Median) + ", " +
-                     Text_Max + " " + Ulps_Text(errors[f]->Max),
+                 std::string(Text_Median) + " " + Ulps_Text(errors[f]->Median) + ", " + Text_Max +
+                     " " + Ulps_Text(errors[f]->Max),
                  x + 17, ty, Tick_Size, cAnchor::Start, false, Soft_Ink);
         ty += Label_Size + 14;
     }
@@ -523,9 +526,9 @@ double Sample_Panel_Width(const cSample& sample)
     double width = 200;
     for (const cFormula_Errors* errors : {&sample.Formula_1, &sample.Formula_2}) {
         width = std::max(width, 17 + Text_Width(std::string(Text_Median) + " " +
-                                                     Ulps_Text(errors->Median) + ", " +
-                                                     Text_Max + " " + Ulps_Text(errors->Max),
-                                                 Tick_Size));
+                                                    Ulps_Text(errors->Median) + ", " + Text_Max +
+                                                    " " + Ulps_Text(errors->Max),
+                                                Tick_Size));
     }
     width = std::max(width, 22 + Text_Width("1: 100 %   поровну: 100 %   2: 100 %", Tick_Size));
     return width;
@@ -591,11 +594,11 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
     for (int k = scale_lo; k <= scale_hi; ++k) {
         scale_label_width = std::max(scale_label_width, Text_Width(Power_Of_Two(k), Tick_Size));
     }
-    const std::string tolerance_text =
-        std::string(Text_Tolerance) + " " + Short_Number(static_cast<double>(analysis.Tolerance), 6);
-    const double panel =
-        std::max({Text_Width(Text_Worst, Tick_Size), 16 + 6 + scale_label_width,
-                  20 + Text_Width(Text_No_Pairs, Tick_Size), 20 + Text_Width(tolerance_text, Tick_Size)});
+    const std::string tolerance_text = std::string(Text_Tolerance) + " " +
+                                       Short_Number(static_cast<double>(analysis.Tolerance), 6);
+    const double panel = std::max({Text_Width(Text_Worst, Tick_Size), 16 + 6 + scale_label_width,
+                                   20 + Text_Width(Text_No_Pairs, Tick_Size),
+                                   20 + Text_Width(tolerance_text, Tick_Size)});
 
     double y_label_width = 0;
     for (const uint32_t value : map.Y1) {
@@ -618,7 +621,8 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
         return;
     }
     // Square cells.
-    const double cell = std::min(avail_w / static_cast<double>(nx), avail_h / static_cast<double>(ny));
+    const double cell =
+        std::min(avail_w / static_cast<double>(nx), avail_h / static_cast<double>(ny));
     const double pw = cell * static_cast<double>(nx);
     const double ph = cell * static_cast<double>(ny);
     const double bottom = std::round(py + ph);
@@ -635,16 +639,16 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
             hit.What = cHit::cWhat::Cell;
             hit.Column = i;
             hit.Row = j;
-            hit.Text = "X1 = " + std::to_string(map.X1[i]) + ", Y1 = " + std::to_string(map.Y1[j]) +
-                       ": ";
+            hit.Text =
+                "X1 = " + std::to_string(map.X1[i]) + ", Y1 = " + std::to_string(map.Y1[j]) + ": ";
             if (!value) {
                 layout.Shapes.push_back(cBox{cx, cy, cw, ch, Null_Colour, true});
                 hit.Text += Text_No_Pairs;
             } else {
                 cColour colour = White;
                 if (*value > 0) {
-                    colour = Scale_Colour(static_cast<double>(
-                        (std::log2(*value) - scale_lo) / (scale_hi - scale_lo)));
+                    colour = Scale_Colour(static_cast<double>((std::log2(*value) - scale_lo) /
+                                                              (scale_hi - scale_lo)));
                 }
                 layout.Shapes.push_back(cBox{cx, cy, cw, ch, colour});
                 hit.Text += std::string(Text_Worst) + " " + platform::Float_To_Str(*value);
@@ -673,8 +677,8 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
                  cAnchor::End, false, Soft_Ink);
     }
     Add_Text(layout, "X1", px + pw / 2, y + h - 12, Label_Size, cAnchor::Middle, false, Soft_Ink);
-    Add_Text(layout, "Y1", x + Outer_Margin + Label_Size, py + ph / 2, Label_Size,
-             cAnchor::Middle, false, Soft_Ink, true);
+    Add_Text(layout, "Y1", x + Outer_Margin + Label_Size, py + ph / 2, Label_Size, cAnchor::Middle,
+             false, Soft_Ink, true);
 
     // The legend: the colour scale by binade, the tolerance on it, the swatches.
     const double lx = std::round(px + pw + 20);
@@ -700,7 +704,8 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
         const long double tolerance_log = std::log2(analysis.Tolerance);
         if (tolerance_log >= scale_lo && tolerance_log <= scale_hi) {
             const double ty =
-                ly + static_cast<double>((scale_hi - tolerance_log) / (scale_hi - scale_lo)) * bar_h;
+                ly +
+                static_cast<double>((scale_hi - tolerance_log) / (scale_hi - scale_lo)) * bar_h;
             Add_Line(layout, lx - 3, ty, lx + 19, ty, Tolerance_Colour, 2);
         }
         ly += bar_h + 18;
@@ -867,20 +872,21 @@ cFigure_Layout Layout_Figure(const cAnalysis& analysis)
     figure.Width = 2 * Default_Picture_Width;
     // Two pictures a row; an odd last one spans the row.
     const size_t rows = (kinds.size() + 1) / 2;
-    figure.Height = heading + static_cast<double>(std::max<size_t>(rows, 1)) * Default_Picture_Height;
+    figure.Height =
+        heading + static_cast<double>(std::max<size_t>(rows, 1)) * Default_Picture_Height;
     for (size_t i = 0; i < kinds.size(); ++i) {
         const double row_y = heading + static_cast<double>(i / 2) * Default_Picture_Height;
         const bool spans = i % 2 == 0 && i + 1 == kinds.size();
-        figure.Places.push_back({kinds[i], spans ? 0 : static_cast<double>(i % 2) * Default_Picture_Width,
-                                 row_y, spans ? figure.Width : Default_Picture_Width,
-                                 Default_Picture_Height});
+        figure.Places.push_back(
+            {kinds[i], spans ? 0 : static_cast<double>(i % 2) * Default_Picture_Width, row_y,
+             spans ? figure.Width : Default_Picture_Width, Default_Picture_Height});
     }
     cLayout& head = figure.Heading;
     head.Shapes.push_back(cBox{0, 0, figure.Width, heading, White});
-    const std::string title = std::string(analysis.Mode == cAnalysis_Mode::Lines
-                                              ? Text_Heading_Lines
-                                              : Text_Heading_Intersections) +
-                              ": " + Question_Text(analysis.Question);
+    const std::string title =
+        std::string(analysis.Mode == cAnalysis_Mode::Lines ? Text_Heading_Lines
+                                                           : Text_Heading_Intersections) +
+        ": " + Question_Text(analysis.Question);
     Add_Text(head, title, Outer_Margin, 32, 17, cAnchor::Start, true);
     if (analysis.Partial) {
         Add_Text(head, Text_Partial_Heading, figure.Width - Outer_Margin, 32, Label_Size,

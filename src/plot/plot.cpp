@@ -31,11 +31,20 @@ std::string Xml_Escaped(const std::string& text)
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -53,10 +62,14 @@ std::string Number(double value)
 const char* Kind_Name(cPicture_Kind kind)
 {
     switch (kind) {
-    case cPicture_Kind::Histogram: return "histogram";
-    case cPicture_Kind::Tail: return "tail";
-    case cPicture_Kind::Heat_Map: return "heat-map";
-    case cPicture_Kind::Sample: return "sample";
+    case cPicture_Kind::Histogram:
+        return "histogram";
+    case cPicture_Kind::Tail:
+        return "tail";
+    case cPicture_Kind::Heat_Map:
+        return "heat-map";
+    case cPicture_Kind::Sample:
+        return "sample";
     }
     return "picture";
 }
@@ -64,9 +77,12 @@ const char* Kind_Name(cPicture_Kind kind)
 const char* Region_Class(cHit::cWhat what)
 {
     switch (what) {
-    case cHit::cWhat::Bin: return "bin";
-    case cHit::cWhat::Cell: return "cell";
-    case cHit::cWhat::Share: return "share";
+    case cHit::cWhat::Bin:
+        return "bin";
+    case cHit::cWhat::Cell:
+        return "cell";
+    case cHit::cWhat::Share:
+        return "share";
     }
     return "region";
 }
@@ -75,7 +91,8 @@ const char* Region_Class(cHit::cWhat what)
 // invisible SVG text, so the labels can be searched, selected and read by programs, and a layer
 // of invisible rectangles with titles, one per bin or cell, so a browser shows the same hover
 // texts as the window.
-std::string Svg_Overlay(const std::vector<cLayout>& layouts, const std::vector<cPicture_Kind>& kinds)
+std::string Svg_Overlay(const std::vector<cLayout>& layouts,
+                        const std::vector<cPicture_Kind>& kinds)
 {
     std::string svg = "<g id=\"texts\" fill-opacity=\"0\" font-family=\"DejaVu Sans\">\n";
     for (const cLayout& layout : layouts) {
@@ -91,7 +108,7 @@ std::string Svg_Overlay(const std::vector<cLayout>& layouts, const std::vector<c
             }
             if (text.Vertical) {
                 svg += " transform=\"rotate(-90 ";
-            svg += Number(text.X) + " " + Number(text.Y) + ")\"";
+                svg += Number(text.X) + " " + Number(text.Y) + ")\"";
             }
             svg += '>';
             svg += Xml_Escaped(text.Text);

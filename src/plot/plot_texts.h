@@ -13,7 +13,8 @@ inline constexpr const char* Text_Grid_Step = "с шагом";
 inline constexpr const char* Text_Partial_Heading = "неполные данные: прогон прерван";
 inline constexpr const char* Text_Partial = " (неполные)";
 
-inline constexpr const char* Text_Histogram_Title = "Отклонения проверок линий по двоичным порядкам";
+inline constexpr const char* Text_Histogram_Title =
+    "Отклонения проверок линий по двоичным порядкам";
 inline constexpr const char* Text_Tail_Title = "Хвост: точное число пар по двоичным порядкам";
 inline constexpr const char* Text_Heat_Map_Title_Lines = "Худшее отклонение линий по первой точке";
 inline constexpr const char* Text_Heat_Map_Title_Intersections =

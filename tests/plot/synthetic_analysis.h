@@ -53,17 +53,34 @@ inline plot::cAnalysis Intersections()
     analysis.Mode = plot::cAnalysis_Mode::Intersections;
     analysis.Tail = plot::cTail{-4, -7, {{-4, 3}, {-5, 0}, {-6, 1'520}, {-7, 2'300'441}}};
     // Line 1 needs a second point, so the last column and row hold no pair.
-    analysis.Heat_Map = Heat_Map(60, 2160000, 0x1p-14L,
-                                 [](uint32_t i, uint32_t j) { return i == 59 || j == 59; });
+    analysis.Heat_Map =
+        Heat_Map(60, 2160000, 0x1p-14L, [](uint32_t i, uint32_t j) { return i == 59 || j == 59; });
     plot::cSample& sample = analysis.Sample.emplace();
     sample.Size = 1'000'000;
     sample.Seed = 1;
-    sample.Formula_1 = {210'000, {{-6, 40'000}, {-5, 90'000}, {-4, 160'000}, {-3, 230'000},
-                                  {-2, 170'000}, {-1, 80'000}, {0, 18'000}, {1, 2'000}},
-                        0.171875L, 2.75L};
-    sample.Formula_2 = {190'000, {{-6, 30'000}, {-5, 80'000}, {-4, 150'000}, {-3, 240'000},
-                                  {-2, 190'000}, {-1, 90'000}, {0, 26'000}, {1, 3'500}, {2, 500}},
-                        0.1953125L, 5.5L};
+    sample.Formula_1 = {210'000,
+                        {{-6, 40'000},
+                         {-5, 90'000},
+                         {-4, 160'000},
+                         {-3, 230'000},
+                         {-2, 170'000},
+                         {-1, 80'000},
+                         {0, 18'000},
+                         {1, 2'000}},
+                        0.171875L,
+                        2.75L};
+    sample.Formula_2 = {190'000,
+                        {{-6, 30'000},
+                         {-5, 80'000},
+                         {-4, 150'000},
+                         {-3, 240'000},
+                         {-2, 190'000},
+                         {-1, 90'000},
+                         {0, 26'000},
+                         {1, 3'500},
+                         {2, 500}},
+                        0.1953125L,
+                        5.5L};
     sample.Nearer_X = {412'345, 387'655, 200'000};
     sample.Nearer_Y = {398'000, 401'000, 201'000};
     return analysis;
