@@ -151,15 +151,32 @@ void Add_Line(cLayout& layout, double x1, double y1, double x2, double y2, cColo
     layout.Shapes.push_back(cSegment{x1, y1, x2, y2, colour, width, dashed});
 }
 
+// A text centred on `centre` but kept within [left, right]; shrunk when it is wider than that.
+void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, double y, double left,
+                     double right, double size, bool bold, cColour colour)
+{
+    const double room = right - left;
+    const double width = Text_Width(text, size, bold);
+    if (width > room && room > 0) {
+        size = size * room / width;
+    }
+    const double half = std::min(width, room) / 2;
+    Add_Text(layout, text, std::clamp(centre, left + half, right - half), y, size, cAnchor::Middle,
+             bold, colour);
+}
+
 std::string Titled(std::string title, const cAnalysis& analysis)
 {
     return analysis.Partial ? title + Text_Partial : title;
 }
 
 // The title of a picture, left-aligned over its rectangle.
-void Add_Title(cLayout& layout, const std::string& title, double x, double y)
+void Add_Title(cLayout& layout, const std::string& title, double x, double y, double w)
 {
-    Add_Text(layout, title, x + Outer_Margin, y + 22, Title_Size, cAnchor::Start, true);
+    const double room = w - 2 * Outer_Margin;
+    const double width = Text_Width(title, Title_Size, true);
+    const double size = width > room && room > 0 ? Title_Size * room / width : Title_Size;
+    Add_Text(layout, title, x + Outer_Margin, y + 22, size, cAnchor::Start, true);
 }
 
 // ---- Bar charts: the histogram, the tail and the sample's errors ------------------------------
@@ -220,7 +237,7 @@ std::string Bin_Range_Text(const cBar_Bin& bin, const std::string& variable)
 double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y, double w, double h,
                    double panel)
 {
-    Add_Title(layout, chart.Title, x, y);
+    Add_Title(layout, chart.Title, x, y, w);
     const size_t series = chart.Series_Names.size();
 
     uint64_t max_count = 0;
@@ -255,8 +272,8 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
     // Axis titles.
     Add_Text(layout, chart.Y_Title, x + Outer_Margin + Label_Size, py + ph / 2, Label_Size,
              cAnchor::Middle, false, Soft_Ink, true);
-    Add_Text(layout, chart.X_Title, px + pw / 2, y + h - 12, Label_Size, cAnchor::Middle, false,
-             Soft_Ink);
+    Add_Fitted_Text(layout, chart.X_Title, px + pw / 2, y + h - 12, x + Outer_Margin,
+                    x + w - Outer_Margin, Label_Size, false, Soft_Ink);
 
     // Decades: grid lines and labels, thinned to keep them 22 units apart.
     const double per_decade = ph / (hi_log - lo_log);
@@ -264,7 +281,7 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
     auto y_of = [&](double count) {
         return bottom - (std::log10(count) - lo_log) / (hi_log - lo_log) * ph;
     };
-    for (int d = 0; d <= top_decade; d += decade_step) {
+    for (int d = 0; d <= top_decade && !chart.Bins.empty(); d += decade_step) {
         const double ty = std::round(y_of(std::pow(10.0, d))) + 0.5;
         Add_Line(layout, px, ty, right, ty, Grid_Colour);
         Add_Line(layout, px - 4, ty, px, ty, Axis_Colour);
@@ -297,6 +314,36 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
     }
     const int label_step = std::max(1, static_cast<int>(std::ceil((label_width + 8) / slot)));
 
+    // The tolerance's label, which the counts over the bars keep clear of.
+    struct cSpan {
+        double Left, Top, Right, Bottom;
+    };
+    std::optional<cSpan> tolerance_label;
+    if (chart.Mark_Tolerance) {
+        // The tolerance's binade starts at 2^k <= tolerance; the mark stands at that bin's left
+        // edge, or at the plot's left when every counted binade lies above it.
+        const int k = Binade_Of(chart.Tolerance);
+        std::optional<size_t> index;
+        for (size_t i = 0; i < chart.Bins.size(); ++i) {
+            if (chart.Bins[i].Binade == k) {
+                index = i;
+            }
+        }
+        const size_t first_binade = has_zero ? 1 : 0;
+        const bool below = !index;
+        if (first_binade < chart.Bins.size()) {
+            const double tx = std::round(slot_left(index.value_or(first_binade))) + 0.5;
+            Add_Line(layout, tx, py, tx, bottom, Tolerance_Colour, 1.5, true);
+            const std::string text = std::string(below ? Text_Tolerance_Below : Text_Tolerance) +
+                                     " " + Short_Number(static_cast<double>(chart.Tolerance), 6);
+            const bool room_right = tx + 5 + Text_Width(text, Tick_Size) <= right;
+            const double width = Text_Width(text, Tick_Size);
+            const double left = room_right ? tx + 5 : tx - 5 - width;
+            Add_Text(layout, text, left, py + Tick_Size, Tick_Size, cAnchor::Start, false,
+                     Tolerance_Colour);
+            tolerance_label = {left, py, left + width, py + Tick_Size * 1.25};
+        }
+    }
     double last_label_right = -std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < chart.Bins.size(); ++i) {
         const cBar_Bin& bin = chart.Bins[i];
@@ -308,6 +355,23 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
                 layout.Shapes.push_back(
                     cBox{left + (slot - group) / 2 + static_cast<double>(s) * bar, top, bar,
                          bottom - top, chart.Series_Colours[s]});
+                // Few wide bins (a tail) carry their exact count over the bar.
+                const std::string value = Group_Digits(count);
+                const double half = Text_Width(value, Tick_Size) / 2;
+                const double cx = left + slot / 2;
+                const cSpan span{cx - half, top - 4 - Tick_Size, cx + half,
+                                 top - 4 + Tick_Size * 0.25};
+                const bool clear = !tolerance_label || span.Right < tolerance_label->Left ||
+                                   span.Left > tolerance_label->Right ||
+                                   span.Bottom < tolerance_label->Top ||
+                                   span.Top > tolerance_label->Bottom;
+                if (series == 1 && 2 * half + 2 <= slot && clear) {
+                    Add_Text(layout, value, cx, top - 4, Tick_Size, cAnchor::Middle, false, Ink);
+                }
+            } else if (series == 1 && Text_Width("0", Tick_Size) + 6 <= slot) {
+                // A counted zero says so, where a missing bar alone might read as not counted.
+                Add_Text(layout, "0", left + slot / 2, bottom - 4, Tick_Size, cAnchor::Middle,
+                         false, Soft_Ink);
             }
             cHit hit;
             hit.What = cHit::cWhat::Bin;
@@ -334,28 +398,6 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
     Add_Line(layout, px - 0.5, py, px - 0.5, bottom + 1, Axis_Colour);
     Add_Line(layout, px - 1, bottom + 0.5, right, bottom + 0.5, Axis_Colour);
 
-    if (chart.Mark_Tolerance) {
-        // The tolerance's binade starts at 2^k <= tolerance; the mark stands at that bin's left
-        // edge, or at the plot's left when every counted binade lies above it.
-        const int k = Binade_Of(chart.Tolerance);
-        std::optional<size_t> index;
-        for (size_t i = 0; i < chart.Bins.size(); ++i) {
-            if (chart.Bins[i].Binade == k) {
-                index = i;
-            }
-        }
-        const size_t first_binade = has_zero ? 1 : 0;
-        const bool below = !index;
-        if (first_binade < chart.Bins.size()) {
-            const double tx = std::round(slot_left(index.value_or(first_binade))) + 0.5;
-            Add_Line(layout, tx, py, tx, bottom, Tolerance_Colour, 1.5, true);
-            const std::string text = std::string(below ? Text_Tolerance_Below : Text_Tolerance) +
-                                     " " + Short_Number(static_cast<double>(chart.Tolerance), 6);
-            const bool room_right = tx + 5 + Text_Width(text, Tick_Size) <= right;
-            Add_Text(layout, text, room_right ? tx + 5 : tx - 5, py + Tick_Size, Tick_Size,
-                     room_right ? cAnchor::Start : cAnchor::End, false, Tolerance_Colour);
-        }
-    }
     return right;
 }
 
@@ -555,7 +597,7 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
                                      : Text_Heat_Map_Title_Intersections) +
                          " (X1, Y1)",
                      analysis),
-              x, y);
+              x, y, w);
     const size_t nx = map.X1.size();
     const size_t ny = map.Y1.size();
 
@@ -682,9 +724,9 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
 
     // The legend: the colour scale by binade, the tolerance on it, the swatches.
     const double lx = std::round(px + pw + 20);
-    double ly = py + Tick_Size;
-    Add_Text(layout, Text_Worst, lx, ly, Tick_Size, cAnchor::Start, false, Soft_Ink);
-    ly += 10;
+    Add_Text(layout, Text_Worst, lx, py + Tick_Size, Tick_Size, cAnchor::Start, false, Soft_Ink);
+    // The top of the legend's next row.
+    double ly = py + Tick_Size + 12;
     if (any_value) {
         const double bar_h = std::max(40.0, std::min(ph * 0.6, ph - 90));
         std::vector<cColour> stops;
@@ -708,24 +750,25 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
                 static_cast<double>((scale_hi - tolerance_log) / (scale_hi - scale_lo)) * bar_h;
             Add_Line(layout, lx - 3, ty, lx + 19, ty, Tolerance_Colour, 2);
         }
-        ly += bar_h + 18;
+        ly += bar_h + 14;
         if (tolerance_log >= scale_lo && tolerance_log <= scale_hi) {
-            Add_Line(layout, lx, ly - 4, lx + 14, ly - 4, Tolerance_Colour, 2);
-            Add_Text(layout, tolerance_text, lx + 20, ly, Tick_Size, cAnchor::Start, false,
+            Add_Line(layout, lx, ly + 6, lx + 14, ly + 6, Tolerance_Colour, 2);
+            Add_Text(layout, tolerance_text, lx + 20, ly + 10, Tick_Size, cAnchor::Start, false,
                      Soft_Ink);
-            ly += Tick_Size + 8;
+            ly += 20;
         }
     }
     if (any_zero) {
-        layout.Shapes.push_back(cBox{lx, ly - 10, 14, 12, White});
-        layout.Shapes.push_back(cFrame{lx, ly - 10, 14, 12, Axis_Colour, 0.8});
-        Add_Text(layout, "0", lx + 20, ly, Tick_Size, cAnchor::Start, false, Soft_Ink);
-        ly += Tick_Size + 8;
+        layout.Shapes.push_back(cBox{lx, ly, 14, 12, White});
+        layout.Shapes.push_back(cFrame{lx, ly, 14, 12, Axis_Colour, 0.8});
+        Add_Text(layout, "0", lx + 20, ly + 10, Tick_Size, cAnchor::Start, false, Soft_Ink);
+        ly += 20;
     }
     if (any_null) {
-        layout.Shapes.push_back(cBox{lx, ly - 10, 14, 12, Null_Colour, true});
-        layout.Shapes.push_back(cFrame{lx, ly - 10, 14, 12, Axis_Colour, 0.8});
-        Add_Text(layout, Text_No_Pairs, lx + 20, ly, Tick_Size, cAnchor::Start, false, Soft_Ink);
+        layout.Shapes.push_back(cBox{lx, ly, 14, 12, Null_Colour, true});
+        layout.Shapes.push_back(cFrame{lx, ly, 14, 12, Axis_Colour, 0.8});
+        Add_Text(layout, Text_No_Pairs, lx + 20, ly + 10, Tick_Size, cAnchor::Start, false,
+                 Soft_Ink);
     }
 }
 
