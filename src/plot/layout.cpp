@@ -192,7 +192,6 @@ struct cBar_Chart {
     std::string Title;
     std::string X_Title;
     std::string Y_Title;
-    std::string Variable;
     std::vector<std::string> Series_Names;
     std::vector<cColour> Series_Colours;
     std::vector<cBar_Bin> Bins;
@@ -222,14 +221,6 @@ int Binade_Of(long double value)
     int exponent = 0;
     std::frexp(value, &exponent);
     return exponent - 1;
-}
-
-std::string Bin_Range_Text(const cBar_Bin& bin, const std::string& variable)
-{
-    if (!bin.Binade) {
-        return variable + " = 0";
-    }
-    return Power_Of_Two(*bin.Binade) + " ≤ " + variable + " < " + Power_Of_Two(*bin.Binade + 1);
 }
 
 // Lays out a bar chart in (x, y, w, h) less `panel` units on the right, which the caller fills.
@@ -377,8 +368,6 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
             hit.What = cHit::cWhat::Bin;
             hit.Binade = bin.Binade;
             hit.Series = static_cast<int>(s);
-            hit.Text = (series > 1 ? chart.Series_Names[s] + ", " : std::string()) +
-                       Bin_Range_Text(bin, chart.Variable) + ": " + Group_Digits(count);
             const double region_width = slot / static_cast<double>(series);
             layout.Regions.push_back(
                 {left + static_cast<double>(s) * region_width, py, region_width, ph, hit});
@@ -408,7 +397,6 @@ cBar_Chart Histogram_Chart(const cAnalysis& analysis)
                      Titled(Text_Histogram_Title, analysis),
                      Text_Axis_Deviation,
                      Text_Axis_Checks,
-                     "d",
                      {""},
                      {Bar_Colour},
                      {},
@@ -438,7 +426,6 @@ cBar_Chart Tail_Chart(const cAnalysis& analysis)
                      Titled(Text_Tail_Title, analysis),
                      Text_Axis_Deviation,
                      Text_Axis_Pairs,
-                     "d",
                      {""},
                      {Bar_Colour},
                      {},
@@ -469,7 +456,6 @@ cBar_Chart Sample_Chart(const cAnalysis& analysis)
                             analysis),
                      Text_Axis_Ulps,
                      Text_Axis_Pairs,
-                     "e",
                      {Text_Formula_1, Text_Formula_2},
                      {Formula_1_Colour, Formula_2_Colour},
                      {},
@@ -534,7 +520,6 @@ void Layout_Sample_Panel(cLayout& layout, const cSample& sample, double x, doubl
         Add_Text(layout, axes[a], x, ty + 11, Label_Size, cAnchor::Start, true, Soft_Ink);
         const uint64_t parts[] = {n.Formula_1, n.Tie, n.Formula_2};
         const cColour part_colours[] = {Formula_1_Colour, Tie_Colour, Formula_2_Colour};
-        const std::string part_names[] = {Text_Formula_1, Text_Tie, Text_Formula_2};
         double px = bar_x;
         for (int p = 0; p < 3; ++p) {
             const double share =
@@ -547,9 +532,6 @@ void Layout_Sample_Panel(cLayout& layout, const cSample& sample, double x, doubl
             hit.What = cHit::cWhat::Share;
             hit.Series = a;
             hit.Part = p;
-            hit.Text = std::string(Text_Nearer) + " " + Text_Nearer_By + " " + axes[a] + ": " +
-                       part_names[p] + " — " + Group_Digits(parts[p]) + " (" +
-                       Percent(parts[p], total) + ")";
             layout.Regions.push_back({px, ty, pw, 14, hit});
             px += pw;
         }
@@ -681,11 +663,8 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
             hit.What = cHit::cWhat::Cell;
             hit.Column = i;
             hit.Row = j;
-            hit.Text =
-                "X1 = " + std::to_string(map.X1[i]) + ", Y1 = " + std::to_string(map.Y1[j]) + ": ";
             if (!value) {
                 layout.Shapes.push_back(cBox{cx, cy, cw, ch, Null_Colour, true});
-                hit.Text += Text_No_Pairs;
             } else {
                 cColour colour = White;
                 if (*value > 0) {
@@ -693,7 +672,6 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
                                                               (scale_hi - scale_lo)));
                 }
                 layout.Shapes.push_back(cBox{cx, cy, cw, ch, colour});
-                hit.Text += std::string(Text_Worst) + " " + platform::Float_To_Str(*value);
             }
             layout.Regions.push_back({cx, cy, cw, ch, hit});
         }
@@ -781,7 +759,68 @@ std::string Question_Text(const cQuestion& question)
            Group_Digits(question.Grid.Step);
 }
 
+uint64_t Count_In(const cBinade_Counts& counts, uint64_t zero, const std::optional<int>& binade)
+{
+    if (!binade) {
+        return zero;
+    }
+    const auto it = counts.find(*binade);
+    return it == counts.end() ? 0 : it->second;
+}
+
 } // namespace
+
+std::string Hit_Text(const cAnalysis& analysis, cPicture_Kind kind, const cHit& hit)
+{
+    const auto range = [&](const char* variable) {
+        return hit.Binade ? Power_Of_Two(*hit.Binade) + " ≤ " + variable + " < " +
+                                Power_Of_Two(*hit.Binade + 1)
+                          : std::string(variable) + " = 0";
+    };
+    switch (hit.What) {
+    case cHit::cWhat::Bin:
+        if (kind == cPicture_Kind::Histogram && analysis.Histogram) {
+            return range("d") + ": " +
+                   Group_Digits(
+                       Count_In(analysis.Histogram->Binades, analysis.Histogram->Zero, hit.Binade));
+        }
+        if (kind == cPicture_Kind::Tail && analysis.Tail) {
+            return range("d") + ": " +
+                   Group_Digits(Count_In(analysis.Tail->Binades, 0, hit.Binade));
+        }
+        if (kind == cPicture_Kind::Sample && analysis.Sample) {
+            const cFormula_Errors& errors =
+                hit.Series == 0 ? analysis.Sample->Formula_1 : analysis.Sample->Formula_2;
+            return std::string(hit.Series == 0 ? Text_Formula_1 : Text_Formula_2) + ", " +
+                   range("e") + ": " + Group_Digits(Count_In(errors.Ulps, errors.Zero, hit.Binade));
+        }
+        break;
+    case cHit::cWhat::Share:
+        if (analysis.Sample) {
+            const cNearer& n =
+                hit.Series == 0 ? analysis.Sample->Nearer_X : analysis.Sample->Nearer_Y;
+            const uint64_t parts[] = {n.Formula_1, n.Tie, n.Formula_2};
+            const char* names[] = {Text_Formula_1, Text_Tie, Text_Formula_2};
+            const uint64_t part = parts[hit.Part];
+            return std::string(Text_Nearer) + " " + Text_Nearer_By + " " +
+                   (hit.Series == 0 ? "X" : "Y") + ": " + names[hit.Part] + " — " +
+                   Group_Digits(part) + " (" + Percent(part, n.Formula_1 + n.Tie + n.Formula_2) +
+                   ")";
+        }
+        break;
+    case cHit::cWhat::Cell:
+        if (analysis.Heat_Map) {
+            const cHeat_Map& map = *analysis.Heat_Map;
+            const long double* value = Cell_Of(map, hit.Column, hit.Row);
+            return "X1 = " + std::to_string(map.X1[hit.Column]) +
+                   ", Y1 = " + std::to_string(map.Y1[hit.Row]) + ": " +
+                   (value ? std::string(Text_Worst) + " " + platform::Float_To_Str(*value)
+                          : std::string(Text_No_Pairs));
+        }
+        break;
+    }
+    return {};
+}
 
 double Text_Width(const std::string& text, double size, bool bold)
 {

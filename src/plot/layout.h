@@ -58,10 +58,14 @@ struct cText {
     cColour Colour;
 };
 
+// A bin's or cell's area. Its hit's text is left empty: Hit_Text makes it from the data when
+// asked, since a heat map has up to 10,000 cells and hover asks for one.
 struct cRegion {
     double X, Y, W, H;
     cHit Hit;
 };
+
+std::string Hit_Text(const cAnalysis& analysis, cPicture_Kind kind, const cHit& hit);
 
 struct cLayout {
     std::vector<cShape> Shapes;

@@ -91,7 +91,7 @@ const char* Region_Class(cHit::cWhat what)
 // invisible SVG text, so the labels can be searched, selected and read by programs, and a layer
 // of invisible rectangles with titles, one per bin or cell, so a browser shows the same hover
 // texts as the window.
-std::string Svg_Overlay(const std::vector<cLayout>& layouts,
+std::string Svg_Overlay(const cAnalysis& analysis, const std::vector<cLayout>& layouts,
                         const std::vector<cPicture_Kind>& kinds)
 {
     std::string svg = "<g id=\"texts\" fill-opacity=\"0\" font-family=\"DejaVu Sans\">\n";
@@ -124,7 +124,7 @@ std::string Svg_Overlay(const std::vector<cLayout>& layouts,
             svg += Region_Class(region.Hit.What);
             svg += "\" x=\"" + Number(region.X) + "\" y=\"" + Number(region.Y) + "\" width=\"" +
                    Number(region.W) + "\" height=\"" + Number(region.H) + "\"><title>";
-            svg += Xml_Escaped(region.Hit.Text);
+            svg += Xml_Escaped(Hit_Text(analysis, kinds[p], region.Hit));
             svg += "</title></rect>\n";
         }
         svg += "</g>\n";
@@ -185,7 +185,9 @@ std::optional<cHit> Hit_Test(const cAnalysis& analysis, cPicture_Kind kind, doub
     const cLayout layout = Layout_Picture(analysis, kind, 0, 0, width, height);
     for (const cRegion& region : layout.Regions) {
         if (x >= region.X && x < region.X + region.W && y >= region.Y && y < region.Y + region.H) {
-            return region.Hit;
+            cHit hit = region.Hit;
+            hit.Text = Hit_Text(analysis, kind, hit);
+            return hit;
         }
     }
     return std::nullopt;
@@ -286,7 +288,7 @@ std::string Figure_Bytes(const cAnalysis& analysis, cPlot_Format format)
     if (end == std::string::npos) {
         throw cPlot_Error("drawing the SVG: no closing tag");
     }
-    bytes.insert(end, Svg_Overlay(layouts, Kinds_Of(figure)));
+    bytes.insert(end, Svg_Overlay(analysis, layouts, Kinds_Of(figure)));
     return bytes;
 }
 

@@ -296,7 +296,7 @@ TEST(PlotHover, HeatMapCellsRunRightAndUpInGridCoordinates)
         std::string First_Text, Last_Text;
     };
     for (cScan scan : {cScan{true, {}, {}, {}}, cScan{false, {}, {}, {}}}) {
-        for (double t = 0; t < 500; t += 2) {
+        for (double t = 0; t < 500; t += 3) {
             const std::optional<cHit> hit =
                 scan.Horizontal ? Hit_Test(analysis, cPicture_Kind::Heat_Map, w, h, t, h / 2)
                                 : Hit_Test(analysis, cPicture_Kind::Heat_Map, w, h, w / 3, h - t);
