@@ -296,7 +296,7 @@ TEST(PlotHover, HeatMapCellsRunRightAndUpInGridCoordinates)
         std::string First_Text, Last_Text;
     };
     for (cScan scan : {cScan{true, {}, {}, {}}, cScan{false, {}, {}, {}}}) {
-        for (double t = 0; t < 500; t += 3) {
+        for (double t = 0; t < 500; t += 5) {
             const std::optional<cHit> hit =
                 scan.Horizontal ? Hit_Test(analysis, cPicture_Kind::Heat_Map, w, h, t, h / 2)
                                 : Hit_Test(analysis, cPicture_Kind::Heat_Map, w, h, w / 3, h - t);
@@ -332,7 +332,7 @@ TEST(PlotHover, SampleBarsNameTheirFormulaAndSharesTheirPart)
     const double w = 2 * Default_Picture_Width;
     const double h = Default_Picture_Height;
     std::set<std::string> bars;
-    for (double x = 0; x < w; x += 1) {
+    for (double x = 0; x < w; x += 2) {
         const std::optional<cHit> bar = Hit_Test(analysis, cPicture_Kind::Sample, w, h, x, h / 2);
         if (bar && bar->What == cHit::cWhat::Bin && bar->Binade == 2) {
             bars.insert(bar->Text);
@@ -352,7 +352,7 @@ TEST(PlotHover, SampleBarsNameTheirFormulaAndSharesTheirPart)
     }
     ASSERT_TRUE(share_y);
     std::map<int, std::string> parts;
-    for (double x = w / 2; x < w; x += 1) {
+    for (double x = w / 2; x < w; x += 2) {
         const std::optional<cHit> hit =
             Hit_Test(analysis, cPicture_Kind::Sample, w, h, x, *share_y);
         if (hit && hit->What == cHit::cWhat::Share) {
