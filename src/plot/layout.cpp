@@ -188,11 +188,10 @@ struct cBar_Bin {
 };
 
 struct cBar_Chart {
-    cPicture_Kind Kind;
     std::string Title;
     std::string X_Title;
     std::string Y_Title;
-    std::vector<std::string> Series_Names;
+    // One colour per series of bars (the sample's two formulas).
     std::vector<cColour> Series_Colours;
     std::vector<cBar_Bin> Bins;
     bool Mark_Tolerance = false;
@@ -229,7 +228,7 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
                    double panel)
 {
     Add_Title(layout, chart.Title, x, y, w);
-    const size_t series = chart.Series_Names.size();
+    const size_t series = chart.Series_Colours.size();
 
     uint64_t max_count = 0;
     for (const cBar_Bin& bin : chart.Bins) {
@@ -393,11 +392,9 @@ double Layout_Bars(cLayout& layout, const cBar_Chart& chart, double x, double y,
 cBar_Chart Histogram_Chart(const cAnalysis& analysis)
 {
     const cHistogram& histogram = *analysis.Histogram;
-    cBar_Chart chart{cPicture_Kind::Histogram,
-                     Titled(Text_Histogram_Title, analysis),
+    cBar_Chart chart{Titled(Text_Histogram_Title, analysis),
                      Text_Axis_Deviation,
                      Text_Axis_Checks,
-                     {""},
                      {Bar_Colour},
                      {},
                      true,
@@ -422,11 +419,9 @@ cBar_Chart Histogram_Chart(const cAnalysis& analysis)
 cBar_Chart Tail_Chart(const cAnalysis& analysis)
 {
     const cTail& tail = *analysis.Tail;
-    cBar_Chart chart{cPicture_Kind::Tail,
-                     Titled(Text_Tail_Title, analysis),
+    cBar_Chart chart{Titled(Text_Tail_Title, analysis),
                      Text_Axis_Deviation,
                      Text_Axis_Pairs,
-                     {""},
                      {Bar_Colour},
                      {},
                      true,
@@ -441,22 +436,15 @@ cBar_Chart Tail_Chart(const cAnalysis& analysis)
     return chart;
 }
 
-std::string Titles_Number(uint64_t value)
-{
-    return Group_Digits(value);
-}
-
 cBar_Chart Sample_Chart(const cAnalysis& analysis)
 {
     const cSample& sample = *analysis.Sample;
-    cBar_Chart chart{cPicture_Kind::Sample,
-                     Titled(std::string(Text_Sample_Title) + ": " + Titles_Number(sample.Size) +
+    cBar_Chart chart{Titled(std::string(Text_Sample_Title) + ": " + Group_Digits(sample.Size) +
                                 " " + Text_Sample_Pairs + ", " + Text_Sample_Seed + " " +
                                 std::to_string(sample.Seed) + " — " + Text_Sample_Errors,
                             analysis),
                      Text_Axis_Ulps,
                      Text_Axis_Pairs,
-                     {Text_Formula_1, Text_Formula_2},
                      {Formula_1_Colour, Formula_2_Colour},
                      {},
                      false,
