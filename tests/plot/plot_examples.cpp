@@ -33,11 +33,19 @@ int main(int argc, char** argv)
     empty.Partial = true;
     empty.Tail = plot::cTail{};
     empty.Heat_Map = plot_fixture::Heat_Map(12, 1000, 1, [](uint32_t, uint32_t) { return true; });
+    // Deviations beyond the tolerance, as at 53 bits: the tolerance inside the tail and the scale.
+    plot::cAnalysis over = plot_fixture::Intersections();
+    over.Question.Precision = cPrecision::Double_53;
+    over.Question.Grid = {100, 1000000};
+    over.Tail = plot::cTail{1, -3, {{1, 2}, {0, 40}, {-1, 9'000}, {-2, 0}, {-3, 7'000'000}}};
+    over.Heat_Map = plot_fixture::Heat_Map(
+        100, 1000000, 0x1p-7L, [](uint32_t i, uint32_t j) { return i == 99 || j == 99; });
+    over.Sample.reset();
     try {
         for (const auto& [name, analysis] :
              {std::pair{"lines", plot_fixture::Lines()},
-              std::pair{"intersections", plot_fixture::Intersections()},
-              std::pair{"empty", empty}}) {
+              std::pair{"intersections", plot_fixture::Intersections()}, std::pair{"empty", empty},
+              std::pair{"over", over}}) {
             plot::Write_Figure(analysis, folder + "/" + name + ".png");
             plot::Write_Figure(analysis, folder + "/" + name + ".svg");
         }
