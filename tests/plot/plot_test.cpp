@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -163,6 +164,10 @@ TEST(PlotFiles, SvgIsWellFormedWithItsLabelsAndOneRegionPerBinAndCell)
 
     const cSvg svg = Read_Svg(bytes);
     ASSERT_TRUE(svg.Well_Formed) << svg.Error;
+    // cairo's subsets keep glyph 0 for a character the font lacks, drawn as an empty box: every
+    // character of the pictures' texts (Cyrillic, superscripts, ≤) must have its own glyph.
+    EXPECT_FALSE(std::regex_search(bytes, std::regex("href=\"#glyph[0-9]+-0\"")));
+    EXPECT_TRUE(std::regex_search(bytes, std::regex("href=\"#glyph[0-9]+-1\"")));
     for (const std::string label : {Text_Axis_Deviation, Text_Axis_Pairs, Text_Axis_Ulps, "X1",
                                     "Y1", Text_Tail_Title, Text_Formula_1, Text_Formula_2}) {
         EXPECT_TRUE(Contains(svg.Texts, label)) << label;
