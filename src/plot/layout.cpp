@@ -584,7 +584,7 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
                 any_null = true;
             } else if (*cell <= 0) {
                 any_zero = true;
-            } else {
+            } else if (std::isfinite(*cell)) {
                 min_value = any_value ? std::min(min_value, *cell) : *cell;
                 max_value = any_value ? std::max(max_value, *cell) : *cell;
                 any_value = true;
@@ -656,8 +656,11 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
             } else {
                 cColour colour = White;
                 if (*value > 0) {
-                    colour = Scale_Colour(static_cast<double>((std::log2(*value) - scale_lo) /
-                                                              (scale_hi - scale_lo)));
+                    // A value beyond every finite one takes the scale's top colour.
+                    colour = std::isfinite(*value)
+                                 ? Scale_Colour(static_cast<double>((std::log2(*value) - scale_lo) /
+                                                                    (scale_hi - scale_lo)))
+                                 : Scale_Colour(1);
                 }
                 layout.Shapes.push_back(cBox{cx, cy, cw, ch, colour});
             }

@@ -4,6 +4,7 @@
 #include "plot/synthetic_analysis.h"
 
 #include <cairo.h>
+#include <cmath>
 #include <cstring>
 #include <expat.h>
 #include <filesystem>
@@ -486,4 +487,27 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
             }
         }
     }
+}
+
+TEST(PlotDrawing, HeatMapColoursGrowWithTheWorstAndAnInfiniteOneIsTheTop)
+{
+    cAnalysis analysis = plot_fixture::Lines();
+    analysis.Heat_Map = cHeat_Map{{0, 10}, {0, 10}, {{0x1p-4L, 1.0L}, {INFINITY, std::nullopt}}};
+    const cImage image = Render_Picture(analysis, cPicture_Kind::Heat_Map, 640, 440);
+    std::map<std::pair<unsigned, unsigned>, uint32_t> colours;
+    for (const cRegion& region :
+         Layout_Picture(analysis, cPicture_Kind::Heat_Map, 0, 0, 640, 440).Regions) {
+        colours[{static_cast<unsigned>(region.Hit.Column), static_cast<unsigned>(region.Hit.Row)}] =
+            Pixel(image, static_cast<int>(region.X + region.W / 3),
+                  static_cast<int>(region.Y + region.H / 3));
+    }
+    ASSERT_EQ(colours.size(), 4u);
+    const uint32_t small = colours[std::pair{0u, 0u}];
+    const uint32_t large = colours[std::pair{1u, 0u}];
+    const uint32_t infinite = colours[std::pair{0u, 1u}];
+    const uint32_t empty = colours[std::pair{1u, 1u}];
+    EXPECT_NE(small, large);
+    EXPECT_EQ(infinite, large);
+    EXPECT_NE(empty, small);
+    EXPECT_NE(empty, large);
 }
