@@ -5,37 +5,48 @@
 
 using platform::Float_To_Str;
 
-bool cLine::Check_K_B()
+template <class Real> Real cLine_Of<Real>::Measure(const Real& coordinate, const Real& check)
 {
-    long double t = Y1 - B;
-    const long double x1_check = t / K;
-    t = K * X1;
-    const long double y1_check = t + B;
-    t = Y2 - B;
-    const long double x2_check = t / K;
-    t = K * X2;
-    const long double y2_check = t + B;
+    if (Report)
+        return Compare_Real<Real>(coordinate, check, true);
+    Real diff = coordinate - check;
+    return Abs_Of(diff);
+}
 
-    const long double dev_x1 = Compare_Long_Double(X1, x1_check, true);
-    const long double dev_y1 = Compare_Long_Double(Y1, y1_check, true);
-    const long double dev_x2 = Compare_Long_Double(X2, x2_check, true);
-    const long double dev_y2 = Compare_Long_Double(Y2, y2_check, true);
+template <class Real> bool cLine_Of<Real>::Check_K_B()
+{
+    Real t = Y1 - B;
+    const Real x1_check = t / K;
+    t = K * X1;
+    const Real y1_check = t + B;
+    t = Y2 - B;
+    const Real x2_check = t / K;
+    t = K * X2;
+    const Real y2_check = t + B;
+
+    const Real dev_x1 = Measure(X1, x1_check);
+    const Real dev_y1 = Measure(Y1, y1_check);
+    const Real dev_x2 = Measure(X2, x2_check);
+    const Real dev_y2 = Measure(Y2, y2_check);
 
     Raise_Worst_Case(dev_x1);
     Raise_Worst_Case(dev_y1);
     Raise_Worst_Case(dev_x2);
     Raise_Worst_Case(dev_y2);
 
-    constexpr long double failure_bound = 1000000000.0L;
-    if (dev_x1 > failure_bound || dev_y1 > failure_bound || dev_x2 > failure_bound ||
-        dev_y2 > failure_bound) {
+    // Over the tolerance: a measured deviation above 0.5, or the marker (which is above it too).
+    const Real tolerance = static_cast<Real>(Tolerance);
+    const unsigned over = unsigned{dev_x1 > tolerance} + unsigned{dev_y1 > tolerance} +
+                          unsigned{dev_x2 > tolerance} + unsigned{dev_y2 > tolerance};
+    if (over != 0) [[unlikely]] {
+        Over_Tolerance_Count += over;
         Fill_Error_Text(x1_check, y1_check, x2_check, y2_check);
         return false;
     }
     return true;
 }
 
-void cLine::Raise_Worst_Case(long double deviation)
+template <class Real> void cLine_Of<Real>::Raise_Worst_Case(Real deviation)
 {
     if (deviation > Deviation_Max) {
         Deviation_Max = deviation;
@@ -46,8 +57,8 @@ void cLine::Raise_Worst_Case(long double deviation)
     }
 }
 
-void cLine::Fill_Error_Text(long double x1_check, long double y1_check, long double x2_check,
-                            long double y2_check)
+template <class Real>
+void cLine_Of<Real>::Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check, Real y2_check)
 {
     std::string text = Text_Line_Heading;
     text += Text_Line_Input;
@@ -60,3 +71,6 @@ void cLine::Fill_Error_Text(long double x1_check, long double y1_check, long dou
             ", X2=" + Float_To_Str(x2_check) + ", Y2=" + Float_To_Str(y2_check) + ".";
     Error_Text = std::move(text);
 }
+
+template class cLine_Of<long double>;
+template class cLine_Of<double>;

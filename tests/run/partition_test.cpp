@@ -11,9 +11,9 @@ constexpr uint32_t D = 2160000;
 std::vector<cRange> Ranges(uint32_t count)
 {
     std::vector<cRange> ranges;
-    const float part_size_float = Part_Size_Float_For(count);
+    const float part_size_float = Part_Size_Float_For(cGrid{}, count);
     for (uint32_t d = 0; d < count; ++d)
-        ranges.push_back(Partition(d, count, part_size_float));
+        ranges.push_back(Partition(cGrid{}, d, count, part_size_float));
     return ranges;
 }
 
@@ -61,8 +61,8 @@ TEST(Partition, RangesForCommonWorkerCounts)
 
 TEST(Partition, SevenWorkersQuotientIsWholeInSinglePrecision)
 {
-    EXPECT_EQ(Part_Size_Float_For(7), 18514286.0f);
-    EXPECT_EQ(Part_Size_Float_For(21), 6171428.5f);
+    EXPECT_EQ(Part_Size_Float_For(cGrid{}, 7), 18514286.0f);
+    EXPECT_EQ(Part_Size_Float_For(cGrid{}, 21), 6171428.5f);
 }
 
 TEST(Partition, TwentyOneWorkersSweepOneValueTwiceAndOneNever)
