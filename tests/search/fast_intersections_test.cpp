@@ -358,7 +358,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
 
 // Every pair of sampled sweeps: no deviation exceeds the pair's bounds, nor the bounds of the
 // box of lines 2 (made as the engine makes them) that holds the line.
-TEST(FastBounds, NoDeviationExceedsItsBound)
+template <class Real> void Audit_Bounds()
 {
     struct cSample {
         long double X1;
@@ -380,9 +380,10 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     double worst_ratio = 0.0;
     for (const cSample& sample : samples) {
         const std::vector<cLine_Point> lines = Pass_Points(sample.X1);
-        std::vector<long double> k(lines.size()), b(lines.size());
+        std::vector<Real> k(lines.size()), b(lines.size());
         for (size_t i = 0; i < lines.size(); ++i) {
-            cLine line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2);
+            cLine_Of<Real> line(static_cast<Real>(lines[i].X1), static_cast<Real>(lines[i].Y1),
+                                static_cast<Real>(lines[i].X2), static_cast<Real>(lines[i].Y2));
             line.Calc_K_B(false);
             k[i] = line.K;
             b[i] = line.B;
@@ -391,7 +392,7 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
         // slabs of 256, each slab by intercept, cut into blocks of 16.
         std::vector<size_t> kept;
         for (size_t c = 0; c < lines.size(); ++c)
-            if (__builtin_fabsl(k[c]) > 0.5L)
+            if (Abs_Of(k[c]) > static_cast<Real>(0.5))
                 kept.push_back(c);
         std::sort(kept.begin(), kept.end(), [&](size_t x, size_t y) { return k[x] < k[y]; });
         for (size_t slab = 0; slab < kept.size(); slab += 256)
@@ -416,32 +417,32 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                     ql = std::min(ql, bd / kd);
                     qh = std::max(qh, bd / kd);
                 }
-                const double box_bound = fast_bounds::Bound<long double>(
+                const double box_bound = fast_bounds::Bound<Real>(
                     fast_bounds::Box_Numerator(line1, kl, kh, bl, bh, ql, qh,
                                                fast_bounds::Coefficients(line1, exact)),
                     fast_bounds::Slope_Gap(line1, kl, kh));
-                const double box_sharp = fast_bounds::Box_Sharp_Bound<long double>(line1, kl, kh, bl, bh);
+                const double box_sharp = fast_bounds::Box_Sharp_Bound<Real>(line1, kl, kh, bl, bh);
                 for (size_t i = first; i < last; ++i) {
                     const size_t c = kept[i];
-                    if (Compare_Long_Double(k[p], k[c], false) < 0)
+                    if (Compare_Real<Real>(k[p], k[c], false) < 0)
                         continue;
-                    const cIntersection at = Intersect(k[p], b[p], k[c], b[c]);
-                    const long double deviation =
-                        std::max(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
+                    const cIntersection_Of<Real> at = Intersect(k[p], b[p], k[c], b[c]);
+                    const Real deviation = std::max(Abs_Of(static_cast<Real>(at.Xa - at.Xb)),
+                                                    Abs_Of(static_cast<Real>(at.Ya - at.Yb)));
                     const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
                     // The engine's own checks for a single pair.
                     const bool exact_pair = line1.Exact && fast_bounds::Is_Exact(k[c], b[c]);
                     exact_pairs += exact_pair ? 1 : 0;
                     const fast_bounds::cPair_Check check =
                         fast_bounds::Pair_Numerator(line1, kd, bd, bd / kd, exact_pair ? 1.0 : 0.0);
-                    const double bound = fast_bounds::Bound<long double>(check.Numerator, check.Gap);
-                    const double sharp = fast_bounds::Pair_Bound<long double>(line1, kd, bd);
+                    const double bound = fast_bounds::Bound<Real>(check.Numerator, check.Gap);
+                    const double sharp = fast_bounds::Pair_Bound<Real>(line1, kd, bd);
                     ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, sharp) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, box_bound) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, box_sharp) << "line 1 " << p << ", line 2 " << c;
                     ++pairs;
-                    if (deviation > 0.0L) {
+                    if (deviation > 0) {
                         const double d = static_cast<double>(deviation);
                         worst_ratio = std::max(worst_ratio, d / bound);
                         worst_sharp = std::max(worst_sharp, d / sharp);
@@ -457,6 +458,20 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     EXPECT_GT(worst_ratio, 0.125);
     EXPECT_GT(worst_sharp, 0.25);
     EXPECT_GT(worst_box, 0.25);
+}
+
+// Every pair of sampled sweeps of both precisions: no deviation exceeds the pair's bounds, nor
+// the bounds of the box of lines 2 (made as the engine makes them) that holds the line.
+TEST(FastBounds, NoDeviationExceedsItsBound)
+{
+    {
+        SCOPED_TRACE("64 bits");
+        Audit_Bounds<long double>();
+    }
+    {
+        SCOPED_TRACE("53 bits");
+        Audit_Bounds<double>();
+    }
 }
 
 } // namespace
