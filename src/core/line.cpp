@@ -3,17 +3,27 @@
 #include "core/texts.h"
 #include "platform/convert.h"
 
-using platform::Float_To_Str;
+namespace {
 
-template <class Real> Real cLine_Of<Real>::Measure(const Real& coordinate, const Real& check)
+// The texts of the report in the record's own precision (the same text either way).
+std::string Text_Of(long double value)
 {
-    if (Report)
-        return Compare_Real<Real>(coordinate, check, true);
-    Real diff = coordinate - check;
-    return Abs_Of(diff);
+    return platform::Float_To_Str(value);
 }
 
+std::string Text_Of(double value)
+{
+    return platform::Double_To_Str(value);
+}
+
+} // namespace
+
 template <class Real> bool cLine_Of<Real>::Check_K_B()
+{
+    return Report ? Check_K_B_As<true>() : Check_K_B_As<false>();
+}
+
+template <class Real> template <bool report> bool cLine_Of<Real>::Check_K_B_As()
 {
     Real t = Y1 - B;
     const Real x1_check = t / K;
@@ -24,10 +34,22 @@ template <class Real> bool cLine_Of<Real>::Check_K_B()
     t = K * X2;
     const Real y2_check = t + B;
 
-    const Real dev_x1 = Measure(X1, x1_check);
-    const Real dev_y1 = Measure(Y1, y1_check);
-    const Real dev_x2 = Measure(X2, x2_check);
-    const Real dev_y2 = Measure(Y2, y2_check);
+    Real dev_x1;
+    Real dev_y1;
+    Real dev_x2;
+    Real dev_y2;
+    if constexpr (report) {
+        dev_x1 = Compare_Real<Real>(X1, x1_check, true);
+        dev_y1 = Compare_Real<Real>(Y1, y1_check, true);
+        dev_x2 = Compare_Real<Real>(X2, x2_check, true);
+        dev_y2 = Compare_Real<Real>(Y2, y2_check, true);
+    } else {
+        // Measured as themselves: no box, no marker.
+        dev_x1 = Abs_Of(static_cast<Real>(X1 - x1_check));
+        dev_y1 = Abs_Of(static_cast<Real>(Y1 - y1_check));
+        dev_x2 = Abs_Of(static_cast<Real>(X2 - x2_check));
+        dev_y2 = Abs_Of(static_cast<Real>(Y2 - y2_check));
+    }
 
     Raise_Worst_Case(dev_x1);
     Raise_Worst_Case(dev_y1);
@@ -36,10 +58,10 @@ template <class Real> bool cLine_Of<Real>::Check_K_B()
 
     // Over the tolerance: a measured deviation above 0.5, or the marker (which is above it too).
     const Real tolerance = static_cast<Real>(Tolerance);
-    const unsigned over = unsigned{dev_x1 > tolerance} + unsigned{dev_y1 > tolerance} +
-                          unsigned{dev_x2 > tolerance} + unsigned{dev_y2 > tolerance};
-    if (over != 0) [[unlikely]] {
-        Over_Tolerance_Count += over;
+    if (dev_x1 > tolerance || dev_y1 > tolerance || dev_x2 > tolerance || dev_y2 > tolerance)
+        [[unlikely]] {
+        Over_Tolerance_Count += unsigned{dev_x1 > tolerance} + unsigned{dev_y1 > tolerance} +
+                                unsigned{dev_x2 > tolerance} + unsigned{dev_y2 > tolerance};
         Fill_Error_Text(x1_check, y1_check, x2_check, y2_check);
         return false;
     }
@@ -62,13 +84,13 @@ void cLine_Of<Real>::Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check
 {
     std::string text = Text_Line_Heading;
     text += Text_Line_Input;
-    text += "X1=" + Float_To_Str(X1) + ", Y1=" + Float_To_Str(Y1) + ", X2=" + Float_To_Str(X2) +
-            ", Y2=" + Float_To_Str(Y2) + "\n";
+    text += "X1=" + Text_Of(X1) + ", Y1=" + Text_Of(Y1) + ", X2=" + Text_Of(X2) +
+            ", Y2=" + Text_Of(Y2) + "\n";
     text += Text_Line_Result;
-    text += "K=" + Float_To_Str(K) + ", B=" + Float_To_Str(B) + "\n";
+    text += "K=" + Text_Of(K) + ", B=" + Text_Of(B) + "\n";
     text += Text_Line_Check;
-    text += "X1=" + Float_To_Str(x1_check) + ", Y1=" + Float_To_Str(y1_check) +
-            ", X2=" + Float_To_Str(x2_check) + ", Y2=" + Float_To_Str(y2_check) + ".";
+    text += "X1=" + Text_Of(x1_check) + ", Y1=" + Text_Of(y1_check) +
+            ", X2=" + Text_Of(x2_check) + ", Y2=" + Text_Of(y2_check) + ".";
     Error_Text = std::move(text);
 }
 

@@ -49,7 +49,7 @@ public:
 
 private:
     bool Check_K_B();
-    Real Measure(const Real& coordinate, const Real& check);
+    template <bool report> bool Check_K_B_As();
     void Raise_Worst_Case(Real deviation);
     void Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check, Real y2_check);
 };

@@ -140,16 +140,21 @@ template <class Real> void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1,
     }
 }
 
-template <class Real> void cThread_Deviation_Lines::Line_Step(cLine_Of<Real>& line1)
+template <class Real>
+[[gnu::always_inline]] inline void cThread_Deviation_Lines::Line_Step(cLine_Of<Real>& line1)
 {
     if (Compare_Real<Real>(line1.Y1, line1.Y2, false) < 0)
         line1.Y2 = line1.Y2 + static_cast<Real>(1);
-    if (!line1.Calc_K_B(true)) [[unlikely]] {
-        if (First_Error_Text.empty())
-            First_Error_Text = line1.Error_Text;
-        if (line1.Report)
-            platform::Message_Box(line1.Error_Text, Caption_Calc_K_B_Error);
-    }
+    if (!line1.Calc_K_B(true)) [[unlikely]]
+        Line_Failed(line1.Error_Text, line1.Report);
+}
+
+void cThread_Deviation_Lines::Line_Failed(const std::string& error_text, bool report)
+{
+    if (First_Error_Text.empty())
+        First_Error_Text = error_text;
+    if (report)
+        platform::Message_Box(error_text, Caption_Calc_K_B_Error);
 }
 
 template <class Real>

@@ -105,6 +105,7 @@ private:
     template <class Real> void Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
+    [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text, bool report);
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
     void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
                      long double y2);
