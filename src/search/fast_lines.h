@@ -100,11 +100,33 @@ struct cKey_Hash {
     }
 };
 
-// A kept line 2 while the tables are built: K and B as ordered keys of their two doubles.
-struct cRaw_Line {
+// A kept line 2 while the tables are built: K and B as ordered keys of their two doubles (at 53
+// bits of the one double; the low parts are then +0, held by no line).
+template <class Real> struct cRaw_Line {
     uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
     uint32_t Index;
     uint8_t Exact;
+
+    cRaw_Line() = default;
+    cRaw_Line(const cSplit& k, const cSplit& b, uint32_t index, uint8_t exact)
+        : K_Hi(Order_Key(k.Hi)), K_Lo(Order_Key(k.Lo)), B_Hi(Order_Key(b.Hi)),
+          B_Lo(Order_Key(b.Lo)), Index(index), Exact(exact)
+    {
+    }
+};
+
+template <> struct cRaw_Line<double> {
+    static constexpr uint64_t K_Lo = uint64_t{1} << 63; // Order_Key(+0.0)
+    static constexpr uint64_t B_Lo = uint64_t{1} << 63;
+    uint64_t K_Hi, B_Hi;
+    uint32_t Index;
+    uint8_t Exact;
+
+    cRaw_Line() = default;
+    cRaw_Line(const cSplit& k, const cSplit& b, uint32_t index, uint8_t exact)
+        : K_Hi(Order_Key(k.Hi)), B_Hi(Order_Key(b.Hi)), Index(index), Exact(exact)
+    {
+    }
 };
 
 // How many lines 2 of [begin, end) pass the slope test against zero, |K| > 0.5, counted without

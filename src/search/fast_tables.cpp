@@ -18,13 +18,13 @@ namespace {
 constexpr uint64_t Build_Poll_Interval = 1u << 16;
 
 // By K, then B (identical bit patterns adjacent), then sweep order.
-bool Raw_Less(const cRaw_Line& a, const cRaw_Line& b)
+template <class Real> bool Raw_Less(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
 {
     return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Index) <
            std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Index);
 }
 
-bool Same_Line(const cRaw_Line& a, const cRaw_Line& b)
+template <class Real> bool Same_Line(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
 {
     return a.K_Hi == b.K_Hi && a.K_Lo == b.K_Lo && a.B_Hi == b.B_Hi && a.B_Lo == b.B_Lo;
 }
@@ -69,9 +69,9 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     // Building: the kept lines twice (before and after their distribution into buckets) and
     // their bucket numbers, or afterwards the sorted copy beside the final tables (five doubles,
     // an index and a flag per line at 64 bits); the box tree adds under 4 bytes per line.
-    const uint64_t building = kept * (2 * sizeof(cRaw_Line) + sizeof(uint32_t) + 1);
-    const uint64_t tables =
-        kept * (sizeof(cRaw_Line) + 5 * sizeof(double) + sizeof(uint32_t) + 1);
+    const uint64_t raw = sizeof(cRaw_Line<long double>);
+    const uint64_t building = kept * (2 * raw + sizeof(uint32_t) + 1);
+    const uint64_t tables = kept * (raw + 5 * sizeof(double) + sizeof(uint32_t) + 1);
     const uint64_t tree = kept * 4;
     // Per pass: the line-1 points, their K1 and B1, groups, order and the sort keys.
     const uint64_t pass = per_pass * (sizeof(cLine_Point) + 2 * sizeof(long double) +
@@ -114,7 +114,8 @@ template <class Real> bool cFast_Intersections::Build()
         return Cancel_Flag.load(std::memory_order_relaxed) != 0;
     };
 
-    std::vector<cRaw_Line> raw;
+    using cRaw = cRaw_Line<Real>;
+    std::vector<cRaw> raw;
     raw.reserve(static_cast<size_t>(Count_Kept_Lines(grid, Begin, End)));
     uint64_t lines = 0;
     bool stopped = false;
@@ -140,9 +141,8 @@ template <class Real> bool cFast_Intersections::Build()
             return true;
         const cSplit k = Split(line.K);
         const cSplit b = Split(line.B);
-        raw.push_back({Order_Key(k.Hi), Order_Key(k.Lo), Order_Key(b.Hi), Order_Key(b.Lo),
-                       static_cast<uint32_t>(index),
-                       static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B))});
+        raw.emplace_back(k, b, static_cast<uint32_t>(index),
+                         static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B)));
         return true;
     });
     if (stopped)
@@ -174,7 +174,7 @@ template <class Real> bool cFast_Intersections::Build()
     }
     for (size_t b = 1; b < start.size(); ++b)
         start[b] += start[b - 1];
-    std::vector<cRaw_Line> sorted(raw.size());
+    std::vector<cRaw> sorted(raw.size());
     {
         std::vector<size_t> next(start.begin(), start.end() - 1);
         for (size_t i = 0; i < raw.size(); ++i) {
@@ -183,11 +183,11 @@ template <class Real> bool cFast_Intersections::Build()
             sorted[next[bucket_of[i]]++] = raw[i];
         }
     }
-    std::vector<cRaw_Line>().swap(raw);
+    std::vector<cRaw>().swap(raw);
     std::vector<uint32_t>().swap(bucket_of);
     for (size_t b = 0; b + 1 < start.size(); ++b) {
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less);
+                  sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less<Real>);
         steps += start[b + 1] - start[b];
         if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
             return false;
@@ -197,7 +197,7 @@ template <class Real> bool cFast_Intersections::Build()
     for (size_t i = 0; i < sorted.size(); ++i) {
         if (cancelled())
             return false;
-        if (kept == 0 || !Same_Line(sorted[kept - 1], sorted[i]))
+        if (kept == 0 || !Same_Line<Real>(sorted[kept - 1], sorted[i]))
             sorted[kept++] = sorted[i];
     }
     sorted.resize(kept);
@@ -207,7 +207,7 @@ template <class Real> bool cFast_Intersections::Build()
         const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(slab);
         const auto last =
             sorted.begin() + static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, sorted.size()));
-        std::sort(first, last, [](const cRaw_Line& a, const cRaw_Line& b) {
+        std::sort(first, last, [](const cRaw& a, const cRaw& b) {
             return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
         });
         if (slab / Slab_Size % 256 == 255 && Cancel_Flag.load(std::memory_order_relaxed) != 0)
@@ -227,7 +227,7 @@ template <class Real> bool cFast_Intersections::Build()
     Sweep_Index.resize(n);
     Exact.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const cRaw_Line& line = sorted[i];
+        const cRaw& line = sorted[i];
         Exact[i] = line.Exact;
         K_Hi[i] = From_Order_Key(line.K_Hi);
         B_Hi[i] = From_Order_Key(line.B_Hi);
@@ -238,7 +238,7 @@ template <class Real> bool cFast_Intersections::Build()
         Q[i] = B_Hi[i] / K_Hi[i];
         Sweep_Index[i] = line.Index;
     }
-    std::vector<cRaw_Line>().swap(sorted);
+    std::vector<cRaw>().swap(sorted);
     Stats_.Lines = lines;
     Stats_.Candidates = n;
     Build_Levels();
