@@ -148,12 +148,12 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     Silent = true;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
     for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride)
-        Walk<Real>(order[i], k1[order[i]], b1[order[i]], best, true);
+        Walk<Real, true>(order[i], k1[order[i]], b1[order[i]], best);
     Silent = false;
     for (uint32_t p : order) {
         if (Cancelled)
             break;
-        Walk<Real>(p, k1[p], b1[p], best, false);
+        Walk<Real, false>(p, k1[p], b1[p], best);
         if (Cancelled)
             break;
         ++Points_Done;

@@ -105,8 +105,10 @@ private:
     template <class Real> bool Build(); // false when a cancel stopped it
     void Free_Tables();
     void Build_Levels();
-    template <class Real>
-    void Walk(uint64_t point, long double k1, long double b1, cBest& best, bool probe);
+    // The walk of one line 1 over the box tree; the probe takes the largest bounds first and
+    // stops after a few blocks.
+    template <class Real, bool probe>
+    void Walk(uint64_t point, long double k1, long double b1, cBest& best);
     template <class Real>
     void Evaluate_Block(uint64_t point, Real k1, Real b1, const fast_bounds::cLine1& line1,
                         size_t block, cBest& best);

@@ -40,9 +40,9 @@ void cFast_Intersections::Raise_Limit(const cBest& best)
     Limit = Boxes ? std::min(Double_Below(best.Value), 0.5) : Double_Below(best.Value);
 }
 
-template <class Real>
+template <class Real, bool probe>
 void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double b1_value,
-                               cBest& best, bool probe)
+                               cBest& best)
 {
     if (Levels.empty())
         return;
@@ -83,7 +83,7 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
             // The probe orders the children by bound (insertion into a sorted run, smallest
             // first, so that the largest is pushed last and taken first).
             size_t at = count;
-            if (probe) {
+            if constexpr (probe) {
                 const double bound = fast_bounds::Bound<Real>(numerator, gap);
                 while (at > 0 && bounds[at - 1] > bound) {
                     bounds[at] = bounds[at - 1];
@@ -95,7 +95,7 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
             found[at] = {level, static_cast<uint32_t>(i)};
             ++count;
         }
-        if (probe) {
+        if constexpr (probe) {
             for (size_t i = 0; i < count; ++i)
                 stack[top++] = found[i];
         } else {
@@ -111,8 +111,10 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
         const cEntry entry = stack[--top];
         if (entry.Level == 0) {
             Evaluate_Block<Real>(point, k1, b1, line1, entry.Box, best);
-            if (probe && ++blocks >= Probe_Blocks)
-                break;
+            if constexpr (probe) {
+                if (++blocks >= Probe_Blocks)
+                    break;
+            }
         } else {
             const size_t below = Levels[entry.Level - 1].Size();
             const size_t first = static_cast<size_t>(entry.Box) * Fan_Out;
@@ -126,9 +128,12 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
     }
 }
 
-template void cFast_Intersections::Walk<long double>(uint64_t, long double, long double, cBest&,
-                                                     bool);
-template void cFast_Intersections::Walk<double>(uint64_t, long double, long double, cBest&, bool);
+template void cFast_Intersections::Walk<long double, true>(uint64_t, long double, long double,
+                                                           cBest&);
+template void cFast_Intersections::Walk<long double, false>(uint64_t, long double, long double,
+                                                            cBest&);
+template void cFast_Intersections::Walk<double, true>(uint64_t, long double, long double, cBest&);
+template void cFast_Intersections::Walk<double, false>(uint64_t, long double, long double, cBest&);
 
 template <class Real>
 void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const cLine1& l,
