@@ -121,7 +121,7 @@ private:
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
     template <class Real>
     void Show_Reports(std::span<const cLine_Point> points, const std::vector<uint32_t>& group);
-    // K and B of a candidate in the run's precision: the exact pair of doubles at 64 bits, the
+    // K and B of a candidate in the run's precision: the exact sum hi + lo at 64 bits, the
     // double itself at 53.
     template <class Real> Real K_Of(size_t candidate) const;
     template <class Real> Real B_Of(size_t candidate) const;
@@ -132,9 +132,10 @@ private:
     uint32_t End;
     bool Built = false;
 
-    // Candidates in tree order, K and B as exact pairs of doubles (hi + lo; lo stays empty at 53
-    // bits, where hi is the value), Q = B / K rounded.
-    std::vector<double> K_Hi, K_Lo, B_Hi, B_Lo, Q;
+    // Candidates in tree order, K and B as exact sums hi + lo of a double and a float (lo stays
+    // empty at 53 bits, where hi is the value), Q = B / K rounded.
+    std::vector<double> K_Hi, B_Hi, Q;
+    std::vector<float> K_Lo, B_Lo;
     std::vector<uint32_t> Sweep_Index;
     std::vector<uint8_t> Exact; // fast_bounds::Is_Exact of the line
     // Line 2's X1 passes: their X1 and the sweep index of their first line.

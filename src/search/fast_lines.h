@@ -9,6 +9,7 @@
 #include "search/sweep_grid.h"
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 namespace fast_lines {
@@ -77,6 +78,31 @@ inline double From_Order_Key(uint64_t key)
     return std::bit_cast<double>((key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key);
 }
 
+// The same for a float.
+inline uint32_t Order_Key(float value)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    return (bits >> 31) != 0 ? ~bits : bits | (uint32_t{1} << 31);
+}
+
+inline float From_Order_Key(uint32_t key)
+{
+    return std::bit_cast<float>((key >> 31) != 0 ? key & ~(uint32_t{1} << 31) : ~key);
+}
+
+// The low part of an extended K or B of a kept line 2 as a float, exactly. The low part has at
+// most 11 significant bits, the lowest of weight ulp64(v) = 2^(e - 63) for a value of exponent
+// e. A kept K has |K| > 0.5 (e >= -1) and |K| <= 2^31; B is 0, or whole (X1 = 0), or the
+// difference of a whole Y1 and a rounded K X1 with |K X1| >= 1, both multiples of 2^-63, so
+// |B| >= 2^-63; and |B| < 2^63. Every such low part lies within a float's range and precision
+// (its lowest bit at least 2^-127, above the floats' 2^-149).
+inline float Low_As_Float(double lo)
+{
+    const float low = static_cast<float>(lo);
+    assert(static_cast<double>(low) == lo);
+    return low;
+}
+
 // Bit patterns of a K, B pair, for identity (so that -0 and +0 differ).
 struct cKey {
     uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
@@ -102,22 +128,24 @@ struct cKey_Hash {
 
 // A kept line 2 while the tables are built: K and B as ordered keys of their two doubles (at 53
 // bits of the one double; the low parts are then +0, held by no line).
+// The low parts are held as floats (Low_As_Float), whose keys order them as their doubles.
 template <class Real> struct cRaw_Line {
-    uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
+    uint64_t K_Hi, B_Hi;
+    uint32_t K_Lo, B_Lo;
     uint32_t Index;
     uint8_t Exact;
 
     cRaw_Line() = default;
     cRaw_Line(const cSplit& k, const cSplit& b, uint32_t index, uint8_t exact)
-        : K_Hi(Order_Key(k.Hi)), K_Lo(Order_Key(k.Lo)), B_Hi(Order_Key(b.Hi)),
-          B_Lo(Order_Key(b.Lo)), Index(index), Exact(exact)
+        : K_Hi(Order_Key(k.Hi)), B_Hi(Order_Key(b.Hi)), K_Lo(Order_Key(Low_As_Float(k.Lo))),
+          B_Lo(Order_Key(Low_As_Float(b.Lo))), Index(index), Exact(exact)
     {
     }
 };
 
 template <> struct cRaw_Line<double> {
-    static constexpr uint64_t K_Lo = uint64_t{1} << 63; // Order_Key(+0.0)
-    static constexpr uint64_t B_Lo = uint64_t{1} << 63;
+    static constexpr uint32_t K_Lo = uint32_t{1} << 31; // Order_Key(+0.0f)
+    static constexpr uint32_t B_Lo = uint32_t{1} << 31;
     uint64_t K_Hi, B_Hi;
     uint32_t Index;
     uint8_t Exact;

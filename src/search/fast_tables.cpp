@@ -67,11 +67,13 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t kept = Count_Kept_Lines(grid, begin, end);
     const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
     // Building: the kept lines twice (before and after their distribution into buckets) and
-    // their bucket numbers, or afterwards the sorted copy beside the final tables (five doubles,
-    // an index and a flag per line at 64 bits); the box tree adds under 4 bytes per line.
+    // their bucket numbers, or afterwards the sorted copy beside the final tables (three doubles,
+    // two floats, an index and a flag per line at 64 bits); the box tree adds under 4 bytes per
+    // line.
     const uint64_t raw = sizeof(cRaw_Line<long double>);
     const uint64_t building = kept * (2 * raw + sizeof(uint32_t) + 1);
-    const uint64_t tables = kept * (raw + 5 * sizeof(double) + sizeof(uint32_t) + 1);
+    const uint64_t tables =
+        kept * (raw + 3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
     const uint64_t tree = kept * 4;
     // Per pass: the line-1 points, their K1 and B1, groups, order and the sort keys.
     const uint64_t pass = per_pass * (sizeof(cLine_Point) + 2 * sizeof(long double) +
@@ -82,8 +84,8 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
 size_t cFast_Intersections::Memory_Bytes() const
 {
     size_t bytes =
-        (K_Hi.capacity() + K_Lo.capacity() + B_Hi.capacity() + B_Lo.capacity() + Q.capacity()) *
-            sizeof(double) +
+        (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
+        (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
         Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity();
     for (const cLevel& level : Levels)
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
@@ -93,9 +95,9 @@ size_t cFast_Intersections::Memory_Bytes() const
 void cFast_Intersections::Free_Tables()
 {
     std::vector<double>().swap(K_Hi);
-    std::vector<double>().swap(K_Lo);
+    std::vector<float>().swap(K_Lo);
     std::vector<double>().swap(B_Hi);
-    std::vector<double>().swap(B_Lo);
+    std::vector<float>().swap(B_Lo);
     std::vector<double>().swap(Q);
     std::vector<uint32_t>().swap(Sweep_Index);
     std::vector<uint8_t>().swap(Exact);
