@@ -55,17 +55,18 @@ public:
     uint32_t Discrete = 0;
     std::atomic<uint32_t> Percent{0};
     std::atomic<uint32_t> Percent_Inner{0};
-    // Deviation_Max, the ten coordinates of the intersections mode and X12, Y12 come from
-    // cPair_Record; the lines mode's worst line:
+    // Deviation_Max and the intersections mode's ten coordinates (both lines' points, X12, Y12)
+    // come from cPair_Record; the lines mode's worst line:
     long double X1_Deviation_Max = 0.0L;
     long double Y1_Deviation_Max = 0.0L;
     long double X2_Deviation_Max = 0.0L;
     long double Y2_Deviation_Max = 0.0L;
     // Set by the owner before the start; the lines mode ignores it.
     cIntersection_Engine Engine = cIntersection_Engine::Reference;
-    // The precision and the grid of the sweep, set by the owner before the start (Discrete is
-    // its Grid.Step). The default question shows a box per deviation over the tolerance and
-    // records the marker; any other measures every deviation as itself and shows no box.
+    // The precision and the grid of the sweep, set by the owner before the start; the sweep
+    // takes its step and bound from Grid (the owner sets Discrete to Grid.Step). The default
+    // question shows a box per deviation over the tolerance and records the marker; any other
+    // measures every deviation as itself and shows no box.
     cQuestion Question = Default_Question;
 
     // Published with Busy = 0. Some deviation went over the tolerance:
