@@ -4,11 +4,10 @@
 // together, as a run starts them, without the window's polling.
 
 #include "platform/services.h"
+#include "quiet_services.h"
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
 #include "search/shared_state.h"
-
-#include "quiet_services.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

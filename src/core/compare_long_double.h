@@ -2,7 +2,8 @@
 
 #include <cfloat>
 
-static_assert(LDBL_MANT_DIG == 64, "linedrift needs the x87 80-bit long double (64-bit significand)");
+static_assert(LDBL_MANT_DIG == 64,
+              "linedrift needs the x87 80-bit long double (64-bit significand)");
 static_assert(DBL_MANT_DIG == 53, "linedrift needs IEEE binary64 double");
 // double is computed in its own format (SSE2), never in a wider one.
 static_assert(FLT_EVAL_METHOD == 0, "linedrift needs double computed without excess precision");

@@ -89,8 +89,8 @@ void cLine_Of<Real>::Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check
     text += Text_Line_Result;
     text += "K=" + Text_Of(K) + ", B=" + Text_Of(B) + "\n";
     text += Text_Line_Check;
-    text += "X1=" + Text_Of(x1_check) + ", Y1=" + Text_Of(y1_check) +
-            ", X2=" + Text_Of(x2_check) + ", Y2=" + Text_Of(y2_check) + ".";
+    text += "X1=" + Text_Of(x1_check) + ", Y1=" + Text_Of(y1_check) + ", X2=" + Text_Of(x2_check) +
+            ", Y2=" + Text_Of(y2_check) + ".";
     Error_Text = std::move(text);
 }
 

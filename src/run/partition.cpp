@@ -2,8 +2,8 @@
 
 float Part_Size_Float_For(const cGrid& grid, uint32_t thread_count)
 {
-    const long double quotient = static_cast<long double>(grid.Extent()) /
-                                 static_cast<long double>(uint64_t{thread_count});
+    const long double quotient =
+        static_cast<long double>(grid.Extent()) / static_cast<long double>(uint64_t{thread_count});
     return static_cast<float>(quotient);
 }
 

@@ -82,7 +82,7 @@ template <> struct cUnit<double> {
 };
 
 // u' = u with every allowance of the general bound.
-template <class Real> inline constexpr double Ulp_Factor = cUnit<Real>::U * (1.0 + 0x1p-40);
+template <class Real> inline constexpr double Ulp_Factor = cUnit<Real>::U*(1.0 + 0x1p-40);
 // The first-order relative error of a rounded value over its exact one, with room: 2^6 u.
 template <class Real> inline constexpr double First_Order = 0x1p6 * cUnit<Real>::U;
 inline constexpr double Rel_52 = 0x1p-52;
@@ -256,10 +256,11 @@ inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV
     const cV2 error_ya = l.K_Abs * error_xa * (1.0 + Rel_50) +
                          V2_Half_Ulp<Real>(l.K_Abs * x_up * (1.0 + first)) +
                          V2_Half_Ulp<Real>(y_up + slack);
-    const cV2 error_yb = (V2_Half_Ulp<Real>(l.K_Abs * b2_abs) + V2_Half_Ulp<Real>(k2_abs * l.B_Abs) +
-                          V2_Half_Ulp<Real>(ys + first * ep) + y_up * h_d2) *
-                             inverse_d2 +
-                         V2_Half_Ulp<Real>(y_up + slack);
+    const cV2 error_yb =
+        (V2_Half_Ulp<Real>(l.K_Abs * b2_abs) + V2_Half_Ulp<Real>(k2_abs * l.B_Abs) +
+         V2_Half_Ulp<Real>(ys + first * ep) + y_up * h_d2) *
+            inverse_d2 +
+        V2_Half_Ulp<Real>(y_up + slack);
     const cV2 t_up = k2_abs * x_up * (1.0 + Rel_50) + error_yb;
     const cV2 error_xb_part = (error_yb + V2_Half_Ulp<Real>(t_up)) * inverse_k2;
     const cV2 error_xb = error_xb_part + V2_Half_Ulp<Real>(x_up + error_xb_part);
@@ -302,8 +303,8 @@ inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, doub
         std::max(std::fabs(l.K - k_low), std::fabs(l.K - k_high)) * (1.0 + Rel_50) +
         Rel_50 * (l.K_Abs + k_abs + 1.0);
     return Sharp_Bound_2<Real>(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
-                         cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
-                         cV2{gap_high, gap_high})[0];
+                               cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
+                               cV2{gap_high, gap_high})[0];
 }
 
 // The same for one pair.

@@ -179,9 +179,7 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
 {
     // Every pair identical to a reported one reports too: the points of the call with the same
     // K1 and B1, times the lines 2 of the range with the same K2 and B2.
-    auto key_of = [this](size_t c) {
-        return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c)));
-    };
+    auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
     std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> lines2;
     for (const cReport& report : Reports)
         lines2.try_emplace(key_of(report.Line2));

@@ -100,8 +100,8 @@ private:
         long double Diff;
     };
 
-    template <class Real> bool Sweep_Of(cThread_Deviation_Lines& worker,
-                                        std::span<const cLine_Point> points);
+    template <class Real>
+    bool Sweep_Of(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
     template <class Real> bool Build(); // false when a cancel stopped it
     void Free_Tables();
     void Build_Levels();

@@ -83,10 +83,9 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
 
 size_t cFast_Intersections::Memory_Bytes() const
 {
-    size_t bytes =
-        (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
-        (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
-        Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity();
+    size_t bytes = (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
+                   (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
+                   Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity();
     for (const cLevel& level : Levels)
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
     return bytes;

@@ -28,8 +28,9 @@ double Double_Below(long double value)
 
 // The smallest value of the precision above the tolerance: a deviation reaches it exactly when
 // it is over the tolerance.
-template <class Real> constexpr long double Tolerance_Above =
-    0.5L + static_cast<long double>(fast_bounds::cUnit<Real>::U);
+template <class Real>
+constexpr long double Tolerance_Above = 0.5L +
+                                        static_cast<long double>(fast_bounds::cUnit<Real>::U);
 
 } // namespace
 

@@ -105,7 +105,8 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     Time_End = platform::Query_Performance_Counter();
 }
 
-template <class Real> void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+template <class Real>
+void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Question.Grid);
     const Real end = static_cast<Real>(End);
@@ -190,8 +191,8 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
                     if (boxes) {
                         deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
                         deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
-                        Over_Tolerance_Count += uint64_t{deviation_x > tolerance} +
-                                                uint64_t{deviation_y > tolerance};
+                        Over_Tolerance_Count +=
+                            uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance};
                     } else {
                         // Measured as itself: no box, no marker.
                         deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));

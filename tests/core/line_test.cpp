@@ -67,11 +67,12 @@ TEST(Line, DeviationOverToleranceFailsWithBoxAndReport)
     EXPECT_EQ(messages[0].Caption, Caption_Compare);
     EXPECT_EQ(messages[0].Text.substr(messages[0].Text.rfind('\n') + 1),
               "Обнаруженная погрешность: 1.");
-    EXPECT_EQ(line.Error_Text,
-              "Ошибка точности расчёта K и B уравнения прямой (самоконтроль обратным расчётом X и Y)."
-              "\n\nИсходные данные: X1=0, Y1=1, X2=1.4e+19, Y2=0\n"
-              "Расчётные данные: K=-7.14285714285714e-20, B=1\n"
-              "Проверочные данные: X1=-0, Y1=1, X2=1.4e+19, Y2=0.");
+    EXPECT_EQ(
+        line.Error_Text,
+        "Ошибка точности расчёта K и B уравнения прямой (самоконтроль обратным расчётом X и Y)."
+        "\n\nИсходные данные: X1=0, Y1=1, X2=1.4e+19, Y2=0\n"
+        "Расчётные данные: K=-7.14285714285714e-20, B=1\n"
+        "Проверочные данные: X1=-0, Y1=1, X2=1.4e+19, Y2=0.");
 }
 
 TEST(Line, SecondFailureKeepsFirstWorstCaseAndDescribesItself)

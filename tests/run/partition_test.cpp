@@ -1,7 +1,6 @@
 #include "run/run_search.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -82,7 +81,8 @@ TEST(Partition, TwentyOneWorkersSweepOneValueTwiceAndOneNever)
 TEST(Partition, WhichCountsCoverTheAxisExactlyOnce)
 {
     // The single-precision part size decides: kept as a double, 14, 22 and 39 would move.
-    const std::vector<uint32_t> uneven = {21, 26, 28, 33, 34, 35, 38, 42, 44, 46, 51, 52, 55, 56, 57, 58};
+    const std::vector<uint32_t> uneven = {21, 26, 28, 33, 34, 35, 38, 42,
+                                          44, 46, 51, 52, 55, 56, 57, 58};
     for (uint32_t count = 1; count < 60; ++count) {
         const auto times = Coverage(count);
         bool once = true;

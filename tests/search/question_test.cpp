@@ -13,7 +13,6 @@
 #include "support/recording_services.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,8 +67,7 @@ template <class Real> struct cWritten_Lines {
     }
 };
 
-template <class Real>
-void Expect_Lines_Worker_As_Written(const cQuestion& question, cRange range)
+template <class Real> void Expect_Lines_Worker_As_Written(const cQuestion& question, cRange range)
 {
     SCOPED_TRACE(Name_Of(question) + ", X1 in [" + std::to_string(range.Begin) + ", " +
                  std::to_string(range.End) + ")");
@@ -106,9 +104,8 @@ TEST_F(Questions, SmallGridsBothEnginesAgreeOnEveryWorkerRange)
         cGrid Grid;
         uint32_t Workers[2];
     };
-    const cCase cases[] = {{{8, 16200000}, {3, 8}},
-                           {{8, 16200001}, {3, 5}},
-                           {{8, 268435455}, {2, 8}}};
+    const cCase cases[] = {
+        {{8, 16200000}, {3, 8}}, {{8, 16200001}, {3, 5}}, {{8, 268435455}, {2, 8}}};
     bool over_seen = false;
     for (const cCase& c : cases) {
         for (cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
@@ -203,8 +200,7 @@ TEST_F(Questions, DefaultQuestionAloneShowsBoxes)
     for (const cQuestion& question :
          {Default_Question, cQuestion{cPrecision::Double_53, cGrid{}}}) {
         cRecording_Services services;
-        auto worker =
-            Make_Worker(question, 1, cIntersection_Engine::Reference, {2 * D, 3 * D});
+        auto worker = Make_Worker(question, 1, cIntersection_Engine::Reference, {2 * D, 3 * D});
         EXPECT_TRUE(worker->Sweep_Intersections({&huge, 1}));
         if (question.Is_Default()) {
             EXPECT_EQ(worker->Deviation_Max, Over_Tolerance_Marker);
@@ -225,8 +221,8 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
 {
     struct cCase {
         const char* Name;
-        bool Sse;         // change the MXCSR, else the x87 control word
-        unsigned Bits;    // set in the MXCSR / the precision field of the control word
+        bool Sse;      // change the MXCSR, else the x87 control word
+        unsigned Bits; // set in the MXCSR / the precision field of the control word
         cPrecision Precision;
         bool Reported;
     };
@@ -267,8 +263,8 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
         const std::vector<cMessage> messages = services.Messages();
         ASSERT_EQ(messages.size(), c.Reported ? 1u : 0u);
         if (c.Reported) {
-            EXPECT_EQ(messages[0].Caption, c.Precision == cPrecision::Double_53 ? Caption_Sse_Mode
-                                                                                 : Caption_Fpu_Mode);
+            EXPECT_EQ(messages[0].Caption,
+                      c.Precision == cPrecision::Double_53 ? Caption_Sse_Mode : Caption_Fpu_Mode);
             EXPECT_EQ(messages[0].Text.rfind("Поток №1: ", 0), 0u) << messages[0].Text;
         }
     }

@@ -3,11 +3,10 @@
 #include "search/pair_record.h"
 #include "search/thread_deviation_lines.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 
