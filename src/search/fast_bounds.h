@@ -82,7 +82,7 @@ template <> struct cUnit<double> {
 };
 
 // u' = u with every allowance of the general bound.
-template <class Real> inline constexpr double Ulp_Factor = cUnit<Real>::U*(1.0 + 0x1p-40);
+template <class Real> inline constexpr double Ulp_Factor = (1.0 + 0x1p-40) * cUnit<Real>::U;
 // The first-order relative error of a rounded value over its exact one, with room: 2^6 u.
 template <class Real> inline constexpr double First_Order = 0x1p6 * cUnit<Real>::U;
 inline constexpr double Rel_52 = 0x1p-52;
