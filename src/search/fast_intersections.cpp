@@ -22,11 +22,15 @@ namespace {
 // Points probed before a sweep (see Sweep_Of).
 constexpr size_t Probe_Points = 2048;
 
-// Whether the calling thread's unit computes as the bounds of the precision assume.
+// Whether the calling thread's units compute as the bounds assume: the bounds themselves are
+// evaluated in SSE doubles rounded to nearest, and at 64 bits the pairs on the x87 unit with a
+// 64-bit significand rounded to nearest.
 template <class Real> bool Unit_As_Assumed()
 {
+    if (!platform::Sse_Is_Nearest_Without_Flush())
+        return false;
     if constexpr (sizeof(Real) == sizeof(double))
-        return platform::Sse_Is_Nearest_Without_Flush();
+        return true;
     else
         return platform::Fpu_Is_Extended_Nearest();
 }
@@ -59,8 +63,9 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     // reference's first line-2 pass.
     if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
         return false;
-    // The bounds hold for the precision's unit rounding to nearest. Under any other mode (which
-    // the worker reports at its start) every pair is evaluated, by the reference pair step.
+    // The bounds hold for units rounding to nearest. Under any other mode (which the worker
+    // reports at its start for its precision's unit) every pair is evaluated, by the reference
+    // pair step.
     if (!Unit_As_Assumed<Real>())
         return worker.Sweep_Intersections_Reference(points);
     if (!Built) {

@@ -30,9 +30,9 @@
 //   of the call in the reference sweep's order, identical pairs included (fast_intersections.cpp);
 //   there the record to beat is at most 0.5, so that each of them is found. On any other question
 //   every deviation is measured as itself and the engine prunes against the record alone;
-// - on a thread whose unit does not compute as the bounds assume (x87: 64-bit significand to
-//   nearest; SSE: to nearest, no flush to zero) every pair is evaluated, by the reference pair
-//   step.
+// - on a thread whose units do not compute as the bounds assume (SSE, which evaluates the
+//   bounds and the 53-bit pairs: to nearest, no flush to zero; x87 for the 64-bit pairs: 64-bit
+//   significand to nearest) every pair is evaluated, by the reference pair step.
 class cFast_Intersections {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);

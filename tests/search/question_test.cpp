@@ -270,6 +270,37 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
     }
 }
 
+// Under an SSE mode other than the bounds assume (the bounds are evaluated in SSE doubles), the
+// fast engine of either precision builds no tables and evaluates every pair by the reference
+// pair step, agreeing with it.
+TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
+{
+    for (cPrecision precision : {cPrecision::Double_53, cPrecision::Extended_64}) {
+        const cQuestion question{precision, cGrid{}};
+        std::vector<cLine_Point> pass;
+        Line1_Points_Of_Pass(question.Grid, 59.0L * D, pass);
+        std::vector<cLine_Point> points;
+        for (size_t i = 59 * 60; i < pass.size(); i += 3600 * 7 + 1)
+            points.push_back(pass[i]);
+        std::thread other_mode([&] {
+            const unsigned saved = platform::Sse_Control_Status();
+            __builtin_ia32_ldmxcsr((saved & ~0x6000u) | 0x4000u); // round upward
+            auto reference =
+                Make_Worker(question, 1, cIntersection_Engine::Reference, {58 * D, 60 * D});
+            auto fast = Make_Worker(question, 1, cIntersection_Engine::Fast, {58 * D, 60 * D});
+            cFast_Intersections engine(question, 58 * D, 60 * D);
+            EXPECT_TRUE(reference->Sweep_Intersections(points));
+            EXPECT_TRUE(engine.Sweep(*fast, points));
+            __builtin_ia32_ldmxcsr(saved);
+            Expect_Same_Record(*fast, *reference);
+            EXPECT_GT(fast->Deviation_Max, 0.0L);
+            EXPECT_EQ(engine.Stats().Candidates, 0u);
+            EXPECT_EQ(engine.Stats().Pair_Evaluations, 0u);
+        });
+        other_mode.join();
+    }
+}
+
 // The fast engine's count of kept lines (read before the tables are built, for the memory
 // estimate) against the lines themselves, with the X nudge and without it (X1 off the grid).
 TEST(FastTables, KeptLinesCountedWithoutBuilding)
