@@ -191,8 +191,9 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
                     if (boxes) {
                         deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
                         deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
-                        Over_Tolerance_Count +=
-                            uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance};
+                        if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]
+                            Over_Tolerance_Count += uint64_t{deviation_x > tolerance} +
+                                                    uint64_t{deviation_y > tolerance};
                     } else {
                         // Measured as itself: no box, no marker.
                         deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
