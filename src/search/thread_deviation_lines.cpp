@@ -161,12 +161,19 @@ void cThread_Deviation_Lines::Line_Failed(const std::string& error_text, bool re
 template <class Real>
 bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
+    if (Question.Is_Default())
+        return Pair_Step_As<Real, true>(line1, line2);
+    return Pair_Step_As<Real, false>(line1, line2);
+}
+
+template <class Real, bool boxes>
+bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+{
     const cSweep_Grid<Real> grid(Question.Grid);
     const Real begin = static_cast<Real>(Begin);
     const Real end = static_cast<Real>(End);
     const Real zero = 0;
     const Real tolerance = static_cast<Real>(Tolerance);
-    const bool boxes = Question.Is_Default();
 
     line1.Calc_K_B(false);
     for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
@@ -188,7 +195,7 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
                     const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
                     Real deviation_x;
                     Real deviation_y;
-                    if (boxes) {
+                    if constexpr (boxes) {
                         deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
                         deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
                         if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]

@@ -108,6 +108,9 @@ private:
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
     [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text, bool report);
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
+    // The pair step with the default question's boxes and marker, or measuring as itself.
+    template <class Real, bool boxes>
+    bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
                      long double y2);
     void Merge_Intersections();
