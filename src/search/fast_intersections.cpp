@@ -84,22 +84,18 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     worker.Percent_Inner.store(0, std::memory_order_relaxed);
 
     // K1 and B1 of every point, as the reference pair step computes them; of identical lines 1
-    // only the first is swept (the others repeat its deviations later in sweep order).
+    // only the first is swept (the others repeat its deviations later in sweep order). One sort
+    // groups identical lines (equal K1 and B1 have equal sizes) and orders the groups largest
+    // first: their deviations are the largest, so the record rises early. The order among
+    // groups changes only the work done, never the result, which sweep order settles.
     const size_t count = points.size();
-    std::vector<long double>& k1 = Point_K;
-    std::vector<long double>& b1 = Point_B;
     std::vector<uint32_t>& group = Point_Group; // the first point with the same K1 and B1
-    std::vector<uint32_t>& order = Point_Order;
-    k1.resize(count);
-    b1.resize(count);
+    std::vector<cPoint>& order = Point_Order;
+    std::vector<cPoint_Key>& keys = Point_Keys;
     group.resize(count);
     order.clear();
+    keys.resize(count);
     {
-        struct cPoint_Key {
-            uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
-            uint32_t Point;
-        };
-        std::vector<cPoint_Key> keys(count);
         cLine_Of<Real> line(0, 0, 0, 0);
         for (size_t p = 0; p < count; ++p) {
             line.X1 = static_cast<Real>(points[p].X1);
@@ -107,16 +103,16 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
             line.X2 = static_cast<Real>(points[p].X2);
             line.Y2 = static_cast<Real>(points[p].Y2);
             line.Calc_K_B(false);
-            k1[p] = line.K;
-            b1[p] = line.B;
             const cSplit k = Split(line.K);
             const cSplit b = Split(line.B);
-            keys[p] = {Order_Key(k.Hi), Order_Key(k.Lo), Order_Key(b.Hi), Order_Key(b.Lo),
-                       static_cast<uint32_t>(p)};
+            const double k_abs = std::fabs(k.Hi);
+            const double b_abs = std::fabs(b.Hi);
+            keys[p] = {-(k_abs * b_abs + b_abs), Order_Key(k.Hi), Order_Key(k.Lo),
+                       Order_Key(b.Hi),          Order_Key(b.Lo), static_cast<uint32_t>(p)};
         }
         std::sort(keys.begin(), keys.end(), [](const cPoint_Key& a, const cPoint_Key& b) {
-            return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Point) <
-                   std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Point);
+            return std::tie(a.Size, a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Point) <
+                   std::tie(b.Size, b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Point);
         });
         for (size_t i = 0; i < count; ++i) {
             const cPoint_Key& key = keys[i];
@@ -124,24 +120,18 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
                                key.K_Lo != keys[i - 1].K_Lo || key.B_Hi != keys[i - 1].B_Hi ||
                                key.B_Lo != keys[i - 1].B_Lo;
             if (first)
-                order.push_back(key.Point);
-            group[key.Point] = order.back();
+                order.push_back({From_Order_Key(key.K_Hi), From_Order_Key(key.K_Lo),
+                                 From_Order_Key(key.B_Hi), From_Order_Key(key.B_Lo), key.Point});
+            group[key.Point] = order.back().Point;
         }
     }
-    // Largest first: their deviations are the largest, so the record rises early (ties in
-    // sweep order, so that the work done does not depend on the sort).
-    {
-        std::vector<std::pair<double, uint32_t>> by_size(order.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            const uint32_t p = order[i];
-            const double k = std::fabs(static_cast<double>(k1[p]));
-            const double b = std::fabs(static_cast<double>(b1[p]));
-            by_size[i] = {-(k * b + b), p};
-        }
-        std::sort(by_size.begin(), by_size.end());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = by_size[i].second;
-    }
+    // K1 and B1 of a swept point, exactly (hi + lo).
+    auto k1_of = [](const cPoint& point) {
+        return static_cast<long double>(point.K_Hi) + static_cast<long double>(point.K_Lo);
+    };
+    auto b1_of = [](const cPoint& point) {
+        return static_cast<long double>(point.B_Hi) + static_cast<long double>(point.B_Lo);
+    };
 
     cBest best;
     best.Value = worker.Deviation_Max;
@@ -153,12 +143,12 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     Silent = true;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
     for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride)
-        Walk<Real, true>(order[i], k1[order[i]], b1[order[i]], best);
+        Walk<Real, true>(order[i].Point, k1_of(order[i]), b1_of(order[i]), best);
     Silent = false;
-    for (uint32_t p : order) {
+    for (const cPoint& point : order) {
         if (Cancelled)
             break;
-        Walk<Real, false>(p, k1[p], b1[p], best);
+        Walk<Real, false>(point.Point, k1_of(point), b1_of(point), best);
         if (Cancelled)
             break;
         ++Points_Done;

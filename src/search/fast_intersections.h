@@ -143,10 +143,20 @@ private:
     std::vector<uint64_t> Pass_First;
     std::vector<cLevel> Levels;
 
-    // Per call: the points' K1 and B1, the first point of each group of identical lines 1, the
-    // order in which the groups are swept.
-    std::vector<long double> Point_K, Point_B;
-    std::vector<uint32_t> Point_Group, Point_Order;
+    // Per call (kept for the next): the points' sort keys, the first point of each group of
+    // identical lines 1, and the groups in the order they are swept with their K1 and B1.
+    struct cPoint_Key {
+        double Size; // -(|K1| |B1| + |B1|): largest first
+        uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
+        uint32_t Point;
+    };
+    struct cPoint {
+        double K_Hi, K_Lo, B_Hi, B_Lo;
+        uint32_t Point;
+    };
+    std::vector<cPoint_Key> Point_Keys;
+    std::vector<uint32_t> Point_Group;
+    std::vector<cPoint> Point_Order;
     cThread_Deviation_Lines* Worker = nullptr;
     std::vector<cReport> Reports;
     double Limit = 0.0;

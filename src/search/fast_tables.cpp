@@ -75,9 +75,9 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t tables =
         kept * (raw + 3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
     const uint64_t tree = kept * 4;
-    // Per pass: the line-1 points, their K1 and B1, groups, order and the sort keys.
-    const uint64_t pass = per_pass * (sizeof(cLine_Point) + 2 * sizeof(long double) +
-                                      2 * sizeof(uint32_t) + 5 * sizeof(uint64_t));
+    // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1).
+    const uint64_t pass = per_pass * (sizeof(cLine_Point) + 6 * sizeof(uint64_t) +
+                                      sizeof(uint32_t) + 5 * sizeof(uint64_t));
     return std::max(building, tables) + tree + pass + (uint64_t{1} << 20);
 }
 
