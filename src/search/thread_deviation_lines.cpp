@@ -79,8 +79,10 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         line1->Report = Question.Is_Default();
         Sweep(*line1, *line2);
     } catch (const std::exception& error) {
+        Failed = true;
         Report_Unexpected_Error(error.what());
     } catch (...) {
+        Failed = true;
         Report_Unexpected_Error("");
     }
     if (Mode == 0 && line1) {

@@ -77,6 +77,9 @@ public:
     bool Over_Tolerance_Count_Known = false;
     // The lines mode's Error_Text of its first failing line in sweep order; empty when none.
     std::string First_Error_Text;
+    // An unexpected error (a failed allocation, say) ended the sweep early; published with the
+    // results by the clearing of Busy.
+    bool Failed = false;
 
     explicit cThread_Deviation_Lines(bool create_suspended);
     ~cThread_Deviation_Lines() override;

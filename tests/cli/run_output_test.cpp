@@ -1,4 +1,5 @@
 #include "cli/child_process.h"
+#include "cli/run_cli.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/services.h"
@@ -6,6 +7,7 @@
 #include "run/labels.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "support/allocation/failing_new.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,31 @@ TEST(CliRun, CtrlCCancelsTheRunAndEndsTheSeries)
         for (const char* coordinate : {"x1", "y1", "x2", "y2"})
             EXPECT_EQ(run["overall"][coordinate]["exact"], "0x0p+0") << coordinate;
     }
+}
+
+// A worker that fails is marked in the JSON and makes the exit code 1; its report is on stderr,
+// and the series stops after that run.
+TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
+{
+    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
+    const char* const argv[] = {"linedrift-cli", "lines", "--workers", "2",
+                                "--runs",        "2",     "--json"};
+    std::ostringstream out;
+    std::ostringstream err;
+    Fail_Next_Worker_Allocation(sizeof(cLine)); // one worker's first line record
+    const int exit_code = Run_Cli(7, argv, out, err);
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_NE(err.str().find("std::bad_alloc"), std::string::npos) << err.str();
+    const json report = json::parse(out.str());
+    ASSERT_EQ(report["runs"].size(), 1u) << "no run after the one with the failure";
+    const json& workers = report["runs"][0]["workers"];
+    ASSERT_EQ(workers.size(), 2u);
+    EXPECT_NE(workers[0]["failed"], workers[1]["failed"]);
+    // The failed worker stopped before its first line; the other found the run's worst.
+    const json& failed = workers[0]["failed"] ? workers[0] : workers[1];
+    const json& whole = workers[0]["failed"] ? workers[1] : workers[0];
+    EXPECT_EQ(failed["deviation"]["text"], "0");
+    EXPECT_EQ(report["runs"][0]["overall"]["deviation"], whole["deviation"]);
 }
 
 } // namespace
