@@ -95,46 +95,53 @@ protected:
     cRecording_Services Services;
 };
 
-// Small grids where the reference sweeps everything in a moment: a coarse step over the default
-// grid's magnitudes, an odd step, and values near 2^31; both precisions, several worker counts.
-// Every worker range: the fast engine's record (and over-tolerance state) is the reference's.
-TEST_F(Questions, SmallGridsBothEnginesAgreeOnEveryWorkerRange)
+// Both engines over every worker range of the partition of `grid` for each worker count, in both
+// precisions: the fast engine's record (and over-tolerance state) is the reference's. Returns
+// whether some worker went over the tolerance.
+bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t> counts)
 {
-    struct cCase {
-        cGrid Grid;
-        uint32_t Workers[2];
-    };
-    const cCase cases[] = {
-        {{8, 16200000}, {3, 8}}, {{8, 16200001}, {3, 5}}, {{8, 268435455}, {2, 8}}};
     bool over_seen = false;
-    for (const cCase& c : cases) {
-        for (cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
-            const cQuestion question{precision, c.Grid};
-            for (uint32_t count : c.Workers) {
-                const float part_size_float = Part_Size_Float_For(question.Grid, count);
-                for (uint32_t d = 0; d < count; ++d) {
-                    const cRange range = Partition(question.Grid, d, count, part_size_float);
-                    SCOPED_TRACE(Name_Of(question) + ", worker " + std::to_string(d) + " of " +
-                                 std::to_string(count));
-                    auto reference =
-                        Make_Worker(question, 1, cIntersection_Engine::Reference, range);
-                    auto fast = Make_Worker(question, 1, cIntersection_Engine::Fast, range);
-                    Run_To_End(*reference);
-                    Run_To_End(*fast);
-                    Expect_Same_Record(*fast, *reference);
-                    EXPECT_EQ(fast->Over_Tolerance, reference->Over_Tolerance);
-                    EXPECT_FALSE(fast->Over_Tolerance_Count_Known);
-                    EXPECT_FALSE(reference->Over_Tolerance_Count_Known);
-                    if (range.End > range.Begin) {
-                        EXPECT_GT(reference->Deviation_Max, 0.0L);
-                    }
-                    over_seen = over_seen || reference->Over_Tolerance;
+    for (cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
+        const cQuestion question{precision, grid};
+        for (uint32_t count : counts) {
+            const float part_size_float = Part_Size_Float_For(question.Grid, count);
+            for (uint32_t d = 0; d < count; ++d) {
+                const cRange range = Partition(question.Grid, d, count, part_size_float);
+                SCOPED_TRACE(Name_Of(question) + ", worker " + std::to_string(d) + " of " +
+                             std::to_string(count));
+                auto reference = Make_Worker(question, 1, cIntersection_Engine::Reference, range);
+                auto fast = Make_Worker(question, 1, cIntersection_Engine::Fast, range);
+                Run_To_End(*reference);
+                Run_To_End(*fast);
+                Expect_Same_Record(*fast, *reference);
+                EXPECT_EQ(fast->Over_Tolerance, reference->Over_Tolerance);
+                EXPECT_FALSE(fast->Over_Tolerance_Count_Known);
+                EXPECT_FALSE(reference->Over_Tolerance_Count_Known);
+                if (range.End > range.Begin) {
+                    EXPECT_GT(reference->Deviation_Max, 0.0L);
                 }
+                over_seen = over_seen || reference->Over_Tolerance;
             }
         }
     }
+    return over_seen;
+}
+
+// Small grids where the reference sweeps everything in a moment: a coarse step over the default
+// grid's magnitudes, an odd step, and values near 2^31, several worker counts.
+TEST_F(Questions, SmallGridsBothEnginesAgreeOnEveryWorkerRange)
+{
+    Expect_Engines_Agree_On_Every_Range({8, 16200000}, {3, 8});
+    Expect_Engines_Agree_On_Every_Range({8, 16200001}, {5});
     // Values near 2^31 at 53 bits go over the tolerance, measured as themselves: no box.
-    EXPECT_TRUE(over_seen);
+    EXPECT_TRUE(Expect_Engines_Agree_On_Every_Range({8, 268435455}, {2, 8}));
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
+// Ten values with ten workers: N workers or more, one step each, the last value twice.
+TEST_F(Questions, TenValuesWithTenWorkersBothEnginesAgree)
+{
+    Expect_Engines_Agree_On_Every_Range({10, 12960001}, {10});
     EXPECT_TRUE(Services.Messages().empty());
 }
 
