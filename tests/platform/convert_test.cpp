@@ -1,7 +1,8 @@
 #include "platform/convert.h"
 
-#include <clocale>
 #include <gtest/gtest.h>
+
+#include <clocale>
 #include <string>
 
 namespace {
@@ -29,20 +30,9 @@ TEST(FloatToStr, GeneralFormatWith15Digits)
 TEST(FloatToStr, DoublesGiveTheTextOfTheirExactValue)
 {
     // Values where a double's 15 digits are close to a rounding boundary, ties among them.
-    const double values[] = {0.0,
-                             -0.0,
-                             0.5,
-                             127440000.61154366,
-                             0x1p-46,
-                             1.0 / 3.0,
-                             -2160000.0 / 13.0,
-                             0.000424333855335135,
-                             7e18,
-                             1e15,
-                             999999999999999.5,
-                             0.1,
-                             123456789012345.67,
-                             2.5e-300,
+    const double values[] = {0.0,     -0.0,      0.5,  127440000.61154366, 0x1p-46,
+                             1.0 / 3.0, -2160000.0 / 13.0, 0.000424333855335135, 7e18, 1e15,
+                             999999999999999.5, 0.1, 123456789012345.67, 2.5e-300,
                              0x1.fffffffffffffp1023};
     for (double value : values) {
         EXPECT_EQ(platform::Double_To_Str(value),
@@ -55,8 +45,7 @@ TEST(FloatToStr, IgnoresTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr &&
-        std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma installed";
     EXPECT_EQ(platform::Float_To_Str(0.5L), "0.5");
     EXPECT_EQ(platform::Str_To_Float("12.5"), 12.5L);
@@ -68,14 +57,9 @@ TEST(StrToInt, AcceptsStrictDecimalIntegers)
     const struct {
         const char* Text;
         int32_t Value;
-    } cases[] = {{"1", 1},
-                 {" 42 ", 42},
-                 {"-7", -7},
-                 {"+3", 3},
-                 {"0", 0},
-                 {"2147483647", 2147483647},
-                 {"-2147483648", -2147483647 - 1},
-                 {"007", 7}};
+    } cases[] = {{"1", 1},          {" 42 ", 42},        {"-7", -7},
+                 {"+3", 3},         {"0", 0},            {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1}, {"007", 7}};
     for (const auto& c : cases)
         EXPECT_EQ(platform::Str_To_Int(c.Text), c.Value) << c.Text;
 }
@@ -88,8 +72,7 @@ TEST(StrToInt, RefusesAnythingElseNamingTheText)
             platform::Str_To_Int(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const platform::cConvert_Error& error) {
-            EXPECT_NE(std::string(error.what()).find(std::string("'") + text + "'"),
-                      std::string::npos);
+            EXPECT_NE(std::string(error.what()).find(std::string("'") + text + "'"), std::string::npos);
         }
     }
 }
