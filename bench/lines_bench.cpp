@@ -7,7 +7,7 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
-#include "quiet_services.h"
+#include "support/quiet_services.h"
 
 #include <benchmark/benchmark.h>
 

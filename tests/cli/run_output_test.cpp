@@ -1,6 +1,7 @@
 #include "cli/child_process.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "support/same_bits.h"
 #include "platform/services.h"
 #include "run/caption_store.h"
 #include "run/labels.h"
@@ -94,11 +95,6 @@ const cReference_Run& Lines_Run_With_Two_Workers()
         return cReference_Run{display.Workers, Copy_Deviation_Max_Global(), reports.load()};
     }();
     return run;
-}
-
-bool Same_Bits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
 }
 
 // A JSON real: its exact text read back by strtold, checked against its display text.

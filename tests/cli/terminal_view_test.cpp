@@ -4,6 +4,7 @@
 #include "run/labels.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "support/same_bits.h"
 
 #include <atomic>
 #include <cfloat>
@@ -129,11 +130,6 @@ TEST(TerminalView, ProgressIsClearedBeforeOtherOutput)
     view.End_Progress();
     EXPECT_EQ(err.str().size(), progress.size() + after_report.size()) << "nothing left to clear";
     Thread_Count = saved_thread_count;
-}
-
-bool Same_Bits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
 }
 
 TEST(HexFloat, StrtoldReadsEveryBitBack)

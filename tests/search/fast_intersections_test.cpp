@@ -4,7 +4,10 @@
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
+#include "support/fpu_mode.h"
 #include "support/recording_services.h"
+#include "support/same_bits.h"
+#include "support/worker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,14 +21,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t D = 2160000;
-constexpr long double Dl = 2160000.0L;
-
-bool Same_Bits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
 
 std::string Hex(long double value)
 {
@@ -53,14 +48,7 @@ std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t fi
 std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine, uint32_t begin,
                                                      uint32_t end)
 {
-    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
-    worker->Mode = 1;
-    worker->Number = 1;
-    worker->Begin = begin;
-    worker->End = end;
-    worker->Discrete = D;
-    worker->Engine = engine;
-    return worker;
+    return Make_Worker(1, begin, end, engine);
 }
 
 void Expect_Same_Record(const cThread_Deviation_Lines& fast,
@@ -258,14 +246,10 @@ TEST_F(FastIntersections, OtherFpuModeFallsBackToEveryPair)
     // With a 53-bit significand the deviations are far larger than the bounds allow for; the
     // fast engine then evaluates every pair and still agrees with the reference.
     std::thread other_mode([&] {
-        const unsigned short saved = platform::Fpu_Control_Word();
-        const unsigned short double_precision =
-            static_cast<unsigned short>((saved & ~0x0300) | 0x0200);
-        __asm__ volatile("fldcw %0" : : "m"(double_precision));
+        const cFpu_53_Bit_Significand double_precision;
         Compare_Engines(30 * D, 31 * D,
                         {{30.0L * Dl, Dl, 30.0L * Dl + 1.0L, 59.0L * Dl},
                          {30.0L * Dl, 7.0L * Dl, 3.0L * Dl, 40.0L * Dl}});
-        __asm__ volatile("fldcw %0" : : "m"(saved));
     });
     other_mode.join();
 }
@@ -332,10 +316,7 @@ TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
     // line-1 point alone finds the same deviation with the same line 2 and the same formula.
     Deviation_Max_Global = cDeviation_Max_Global{};
     auto worker = Make_Worker(cIntersection_Engine::Fast, 30 * D, 31 * D);
-    worker->Busy.store(1);
-    worker->Resume();
-    while (worker->Busy.load(std::memory_order_acquire) != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Run_To_End(*worker);
     ASSERT_GT(worker->Deviation_Max, 0.0L);
     EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Deviation_Max);
     EXPECT_LE(worker->Percent_Inner.load(), 99u);
@@ -369,10 +350,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
                 Make_Worker(e == 0 ? cIntersection_Engine::Reference : cIntersection_Engine::Fast,
                             c.Begin, c.End);
             workers[e]->Discrete = c.Discrete;
-            workers[e]->Busy.store(1);
-            workers[e]->Resume();
-            while (workers[e]->Busy.load(std::memory_order_acquire) != 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Run_To_End(*workers[e]);
             merged[e] = Deviation_Max_Global.Deviation;
         }
         Expect_Same_Record(*workers[1], *workers[0]);
