@@ -163,7 +163,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
 
     for (unsigned i = 0; i < count; ++i) {
         if (Threads[i]) {
-            Threads[i]->Terminate();
+            Threads[i]->Release_And_Join();
             delete Threads[i];
             Threads[i] = nullptr;
         }

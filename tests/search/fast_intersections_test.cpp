@@ -45,7 +45,7 @@ std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t fi
     return chosen;
 }
 
-std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine, uint32_t begin,
+cWorker_Ptr Make_Worker(cIntersection_Engine engine, uint32_t begin,
                                                      uint32_t end)
 {
     return Make_Worker(1, begin, end, engine);
@@ -88,7 +88,7 @@ protected:
 
     // Both engines over the same points of the same range; the results and the reports must be
     // the same to the last bit. Returns the fast worker for further checks.
-    std::unique_ptr<cThread_Deviation_Lines> Compare_Engines(uint32_t begin, uint32_t end,
+    cWorker_Ptr Compare_Engines(uint32_t begin, uint32_t end,
                                                              const std::vector<cLine_Point>& points)
     {
         const size_t earlier = Services.Messages().size();
@@ -342,7 +342,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
                            {5000000, 129600000, 21600000}}; // no X1 on the grid: no X nudge
     for (const cCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Begin) + " " + std::to_string(c.Discrete));
-        std::unique_ptr<cThread_Deviation_Lines> workers[2];
+        cWorker_Ptr workers[2];
         long double merged[2];
         for (int e = 0; e < 2; ++e) {
             Deviation_Max_Global = cDeviation_Max_Global{};

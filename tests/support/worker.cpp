@@ -4,10 +4,9 @@
 
 #include <thread>
 
-std::unique_ptr<cThread_Deviation_Lines> Make_Worker(int32_t mode, uint32_t begin, uint32_t end,
-                                                     cIntersection_Engine engine)
+cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end, cIntersection_Engine engine)
 {
-    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
+    cWorker_Ptr worker(new cThread_Deviation_Lines(true));
     worker->Mode = mode;
     worker->Number = 1;
     worker->Begin = begin;

@@ -10,9 +10,19 @@
 inline constexpr uint32_t D = 2160000;
 inline constexpr long double Dl = 2160000.0L;
 
+// Deletes a worker as its owner must: its thread released and joined first.
+struct cJoin_And_Delete {
+    void operator()(cThread_Deviation_Lines* worker) const
+    {
+        worker->Release_And_Join();
+        delete worker;
+    }
+};
+using cWorker_Ptr = std::unique_ptr<cThread_Deviation_Lines, cJoin_And_Delete>;
+
 // A worker of the given mode and X1 range, set up as a run sets it up (number 1, the grid step),
 // not started.
-std::unique_ptr<cThread_Deviation_Lines> Make_Worker(
+cWorker_Ptr Make_Worker(
     int32_t mode, uint32_t begin, uint32_t end,
     cIntersection_Engine engine = cIntersection_Engine::Reference);
 
