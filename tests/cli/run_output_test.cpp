@@ -1,4 +1,5 @@
 #include "cli/child_process.h"
+#include "cli/run_cli.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "support/same_bits.h"
@@ -9,11 +10,13 @@
 #include "search/shared_state.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,20 +246,22 @@ TEST(CliRun, TextShowsEachRunInTheWindowsWords)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// Ctrl-C acts as the Cancel button: the run winds down, its results are printed, the series
-// ends, the exit code is 130. With no delay the Ctrl-C usually comes before the first run has
-// cleared Cancel_Flag, which must not lose it: the reference sweep would otherwise run for hours.
-TEST(CliRun, CtrlCCancelsTheRunAndEndsTheSeries)
+// Ctrl-C, SIGTERM and SIGHUP act as the Cancel button: the run winds down, its results are
+// printed, the series ends, the exit code is 128 + the signal's number. With no delay the signal
+// usually comes before the first run has cleared Cancel_Flag, which must not lose it: the
+// reference sweep would otherwise run for hours.
+TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
 {
-    for (const int delay_ms : {0, 200}) {
-        SCOPED_TRACE(delay_ms);
+    const std::pair<int, int> cases[] = {{SIGINT, 0}, {SIGINT, 200}, {SIGTERM, 200}, {SIGHUP, 0}};
+    for (const auto& [signal_number, delay_ms] : cases) {
+        SCOPED_TRACE(std::to_string(signal_number) + " after " + std::to_string(delay_ms) + " ms");
         cChild_Process child(
             {"intersections", "--engine", "reference", "--workers", "2", "--runs", "3", "--json"});
         ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        kill(child.Pid_Of(), SIGINT);
+        kill(child.Pid_Of(), signal_number);
         const cChild_Result result = child.Finish(std::chrono::seconds(10));
-        EXPECT_EQ(result.Exit_Code, 130);
+        EXPECT_EQ(result.Exit_Code, 128 + signal_number);
         EXPECT_EQ(result.Err, "");
         const json out = json::parse(result.Out);
         EXPECT_EQ(out["mode"], "intersections");
@@ -278,6 +283,75 @@ TEST(CliRun, CtrlCCancelsTheRunAndEndsTheSeries)
         for (const char* coordinate : {"x1", "y1", "x2", "y2"})
             EXPECT_EQ(run["overall"][coordinate]["exact"], "0x0p+0") << coordinate;
     }
+}
+
+// Results that cannot be written are an error, never a silent success: a message on stderr
+// and exit 74, which wins over the exit code of a signal.
+TEST(CliRun, FailedWriteOfTheResultsIsAnError)
+{
+    struct cCase {
+        std::vector<std::string> Arguments;
+        cStdout Stdout;
+        int Signal; // sent once the handler is in place; 0: none
+        std::string Reason;
+    };
+    const std::vector<std::string> cancelled_text = {"intersections", "--engine", "reference",
+                                                     "--workers", "2", "--runs", "3"};
+    const cCase cases[] = {
+        {{"lines", "--runs", "0", "--json"}, cStdout::Full, 0, "No space left on device"},
+        {{"lines", "--runs", "0", "--json"}, cStdout::Closed, 0, "Bad file descriptor"},
+        {{"--help"}, cStdout::Full, 0, "No space left on device"},
+        {cancelled_text, cStdout::Full, SIGINT, "No space left on device"},
+    };
+    for (const cCase& c : cases) {
+        SCOPED_TRACE(c.Arguments[0] + (c.Stdout == cStdout::Full ? " >/dev/full" : " >&-"));
+        cChild_Process child(c.Arguments, c.Stdout);
+        if (c.Signal != 0) {
+            ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
+            kill(child.Pid_Of(), c.Signal);
+        }
+        const cChild_Result result = child.Finish(std::chrono::seconds(10));
+        EXPECT_EQ(result.Exit_Code, 74);
+        EXPECT_EQ(result.Err, "linedrift-cli: cannot write the results to standard output: " +
+                                  c.Reason + "\n");
+    }
+}
+
+// Writes what it is given and raises a signal at the first write, as if it came just then.
+class cSignal_At_First_Write : public std::stringbuf {
+public:
+    explicit cSignal_At_First_Write(int signal_number) : Signal(signal_number) {}
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        if (!Raised) {
+            Raised = true;
+            std::raise(Signal);
+        }
+        return std::stringbuf::xsputn(text, count);
+    }
+
+private:
+    int Signal;
+    bool Raised = false;
+};
+
+// A signal that comes while the last run's results are printed took nothing from the series:
+// the results are whole and the exit code is that of a complete series.
+TEST(CliRun, SignalAfterTheLastRunLeavesTheExitCode)
+{
+    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
+    cSignal_At_First_Write buffer(SIGTERM);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    const char* const argv[] = {"linedrift-cli", "lines", "--workers", "2"};
+    EXPECT_EQ(Run_Cli(4, argv, out, err), 0);
+    EXPECT_EQ(err.str().find("linedrift-cli"), std::string::npos) << err.str();
+    const std::vector<std::string> blocks = Split(buffer.str(), "\n\n");
+    ASSERT_EQ(blocks.size(), 2u) << buffer.str();
+    EXPECT_NE(blocks[0].find("2 | For: 64800000-->129600000"), std::string::npos) << blocks[0];
+    Cancel_Flag.store(0);
 }
 
 } // namespace
