@@ -24,25 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-// A whole lines run costs about five seconds of CPU under ThreadSanitizer: too slow for the
-// suite. The values do not depend on it, and the cancelled intersections run below takes the
-// same threads through the same code under the sanitizer.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool Under_Thread_Sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool Under_Thread_Sanitizer = true;
-#else
-constexpr bool Under_Thread_Sanitizer = false;
-#endif
-#else
-constexpr bool Under_Thread_Sanitizer = false;
-#endif
-
-#define SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER()                                                    \
-    if (Under_Thread_Sanitizer)                                                                    \
-    GTEST_SKIP() << "whole lines runs are too slow under ThreadSanitizer"
-
 // One worker's values as the run left them, to compare with what linedrift-cli printed.
 struct cExpected_Worker {
     uint32_t Begin = 0;
@@ -114,7 +95,6 @@ long double Exact(const json& real)
 
 TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
 {
-    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--json"});
     const cReference_Run& expected = Lines_Run_With_Two_Workers();
     ASSERT_EQ(expected.Reports, 0u);
@@ -188,7 +168,6 @@ std::string After(const std::string& text, const std::string& prefix)
 // headings, the series' labels, a blank line.
 TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 {
-    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--runs", "2"});
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
@@ -341,7 +320,6 @@ private:
 // the results are whole and the exit code is that of a complete series.
 TEST(CliRun, SignalAfterTheLastRunLeavesTheExitCode)
 {
-    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     cSignal_At_First_Write buffer(SIGTERM);
     std::ostream out(&buffer);
     std::ostringstream err;
