@@ -80,16 +80,19 @@ public:
 
     pid_t Pid_Of() const { return Pid; }
 
-    // Waits until the child has installed its signal handler (its SigCgt mask shows SIGINT).
+    // Waits until the child has installed its signal handler (its SigCgt mask shows SIGINT,
+    // SIGTERM and SIGHUP caught).
     bool Wait_For_Interrupt_Handler(std::chrono::milliseconds timeout) const
     {
+        const uint64_t wanted =
+            (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGTERM - 1)) | (uint64_t{1} << (SIGHUP - 1));
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
             std::string line;
             while (std::getline(status, line))
                 if (line.rfind("SigCgt:", 0) == 0 &&
-                    (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0)
+                    (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted)
                     return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -168,10 +168,10 @@ TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
     EXPECT_EQ(line2.K, 30240000.0L);
     EXPECT_EQ(line2.B, 2160000.0L);
     const cIntersection at = Intersect(line1.K, line1.B, line2.K, line2.B);
-    EXPECT_EQ(at.Xa, -1.0L / 13.0L);
-    EXPECT_EQ(at.Xb, -1.0L / 13.0L);
-    EXPECT_EQ(at.Yb, -2160000.0L / 13.0L);
-    EXPECT_EQ(at.Ya, __builtin_nextafterl(at.Yb, -1e30L));
+    EXPECT_EQ(at.Xa, -0x9.d89d89d89d89d8ap-7L); // -1/13 rounded once
+    EXPECT_EQ(at.Xb, -0x9.d89d89d89d89d8ap-7L);
+    EXPECT_EQ(at.Yb, -0xa.242762762762762p+14L); // -2,160,000/13 rounded once
+    EXPECT_EQ(at.Ya, -0xa.242762762762763p+14L); // one ulp further from zero
     EXPECT_EQ(Compare_Long_Double(at.Ya, at.Yb, true), 0x1p-46L);
 
     // The sweep of that second point records it or something larger.
