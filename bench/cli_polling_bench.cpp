@@ -10,7 +10,6 @@
 #include "search/shared_state.h"
 
 #include <benchmark/benchmark.h>
-
 #include <ostream>
 #include <streambuf>
 #include <thread>
@@ -56,8 +55,8 @@ void Lines_Run_Terminal_View(benchmark::State& state)
 {
     cDiscard discard;
     std::ostream null(&discard);
-    cTerminal_View view({.Mode = 0, .Runs_Text = "1", .Print_Runs = false, .Progress = false},
-                        null, null);
+    cTerminal_View view({.Mode = 0, .Runs_Text = "1", .Print_Runs = false, .Progress = false}, null,
+                        null);
     Run_With(state, view, 0, 0);
 }
 
@@ -73,8 +72,8 @@ void Cancelled_Intersections_Terminal_View(benchmark::State& state)
 {
     cDiscard discard;
     std::ostream null(&discard);
-    cTerminal_View view({.Mode = 1, .Runs_Text = "1", .Print_Runs = false, .Progress = false},
-                        null, null);
+    cTerminal_View view({.Mode = 1, .Runs_Text = "1", .Print_Runs = false, .Progress = false}, null,
+                        null);
     Run_With(state, view, 1, 100);
 }
 
@@ -84,10 +83,30 @@ void Cancelled_Intersections_Window_Polling(benchmark::State& state)
     Run_With(state, display, 1, 100);
 }
 
-BENCHMARK(Lines_Run_Terminal_View)->Arg(14)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(Lines_Run_Window_Polling)->Arg(14)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(Cancelled_Intersections_Terminal_View)->Arg(14)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(Cancelled_Intersections_Window_Polling)->Arg(14)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Lines_Run_Terminal_View)
+    ->Arg(14)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(Lines_Run_Window_Polling)
+    ->Arg(14)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(Cancelled_Intersections_Terminal_View)
+    ->Arg(14)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(Cancelled_Intersections_Window_Polling)
+    ->Arg(14)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -16,7 +16,7 @@ public:
     cInterrupt_Handler& operator=(const cInterrupt_Handler&) = delete;
 
 private:
-    struct sigaction Previous[3] {};
+    struct sigaction Previous[3]{};
 };
 
 // The signals the handler takes, in the order of cInterrupt_Handler::Previous.

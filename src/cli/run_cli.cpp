@@ -57,7 +57,8 @@ int Exit_Code(const cExit_Facts& facts)
 
 bool Signal_Cut_Series(const std::vector<cRun_Result>& runs, int32_t requested)
 {
-    return std::any_of(runs.begin(), runs.end(), [](const cRun_Result& run) { return run.Cancelled; }) ||
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const cRun_Result& run) { return run.Cancelled; }) ||
            static_cast<int64_t>(runs.size()) < static_cast<int64_t>(requested);
 }
 
@@ -131,8 +132,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             series.Count = Label_Number(view, Label_Time_Count);
         }
         json_error = Write_Out(
-            out, Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() +
-                     '\n');
+            out,
+            Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n');
     }
 
     facts.Write_Error = view.Output_Error() != 0 ? view.Output_Error() : json_error;

@@ -181,7 +181,8 @@ void cTerminal_View::Draw_Progress()
     for (unsigned row = 0; row < rows; ++row) {
         if (row % per_line == 0)
             lines.emplace_back();
-        std::string entry = std::to_string(row + 1) + ": " + Row_Caption(Labels_Thread_Percent, row);
+        std::string entry =
+            std::to_string(row + 1) + ": " + Row_Caption(Labels_Thread_Percent, row);
         if (row % per_line != per_line - 1 && row + 1 < rows)
             entry.resize(std::max(entry.size(), cell), ' ');
         lines.back() += entry;

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -84,8 +84,8 @@ public:
     // SIGTERM and SIGHUP caught).
     bool Wait_For_Interrupt_Handler(std::chrono::milliseconds timeout) const
     {
-        const uint64_t wanted =
-            (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGTERM - 1)) | (uint64_t{1} << (SIGHUP - 1));
+        const uint64_t wanted = (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGTERM - 1)) |
+                                (uint64_t{1} << (SIGHUP - 1));
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream status("/proc/" + std::to_string(Pid) + "/status");

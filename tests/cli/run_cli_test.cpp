@@ -1,9 +1,8 @@
 #include "cli/run_cli.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 

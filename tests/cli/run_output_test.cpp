@@ -2,12 +2,12 @@
 #include "cli/run_cli.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
-#include "support/same_bits.h"
 #include "platform/services.h"
 #include "run/caption_store.h"
 #include "run/labels.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "support/same_bits.h"
 
 #include <atomic>
 #include <csignal>
@@ -274,8 +274,8 @@ TEST(CliRun, FailedWriteOfTheResultsIsAnError)
         int Signal; // sent once the handler is in place; 0: none
         std::string Reason;
     };
-    const std::vector<std::string> cancelled_text = {"intersections", "--engine", "reference",
-                                                     "--workers", "2", "--runs", "3"};
+    const std::vector<std::string> cancelled_text = {
+        "intersections", "--engine", "reference", "--workers", "2", "--runs", "3"};
     const cCase cases[] = {
         {{"lines", "--runs", "0", "--json"}, cStdout::Full, 0, "No space left on device"},
         {{"lines", "--runs", "0", "--json"}, cStdout::Closed, 0, "Bad file descriptor"},
@@ -291,8 +291,8 @@ TEST(CliRun, FailedWriteOfTheResultsIsAnError)
         }
         const cChild_Result result = child.Finish(std::chrono::seconds(10));
         EXPECT_EQ(result.Exit_Code, 74);
-        EXPECT_EQ(result.Err, "linedrift-cli: cannot write the results to standard output: " +
-                                  c.Reason + "\n");
+        EXPECT_EQ(result.Err,
+                  "linedrift-cli: cannot write the results to standard output: " + c.Reason + "\n");
     }
 }
 

@@ -14,7 +14,8 @@ TEST(PriorityMapping, ChangesOnlyWhatItCanRestore)
         bool Allowed;
     };
     const cCase cases[] = {
-        {{.Cap_Sys_Nice = false, .Nice_Limit = 0}, false},  // the usual user, and root in a container
+        {{.Cap_Sys_Nice = false, .Nice_Limit = 0},
+         false}, // the usual user, and root in a container
         {{.Cap_Sys_Nice = true, .Nice_Limit = 0}, true},
         {{.Cap_Sys_Nice = false, .Nice_Limit = 20}, false}, // back to 0 only, not to -20
         {{.Cap_Sys_Nice = false, .Nice_Limit = 39}, false},

@@ -45,8 +45,7 @@ std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t fi
     return chosen;
 }
 
-cWorker_Ptr Make_Worker(cIntersection_Engine engine, uint32_t begin,
-                                                     uint32_t end)
+cWorker_Ptr Make_Worker(cIntersection_Engine engine, uint32_t begin, uint32_t end)
 {
     return Make_Worker(1, begin, end, engine);
 }
@@ -89,7 +88,7 @@ protected:
     // Both engines over the same points of the same range; the results and the reports must be
     // the same to the last bit. Returns the fast worker for further checks.
     cWorker_Ptr Compare_Engines(uint32_t begin, uint32_t end,
-                                                             const std::vector<cLine_Point>& points)
+                                const std::vector<cLine_Point>& points)
     {
         const size_t earlier = Services.Messages().size();
         auto reference = Make_Worker(cIntersection_Engine::Reference, begin, end);

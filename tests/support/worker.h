@@ -22,9 +22,8 @@ using cWorker_Ptr = std::unique_ptr<cThread_Deviation_Lines, cJoin_And_Delete>;
 
 // A worker of the given mode and X1 range, set up as a run sets it up (number 1, the grid step),
 // not started.
-cWorker_Ptr Make_Worker(
-    int32_t mode, uint32_t begin, uint32_t end,
-    cIntersection_Engine engine = cIntersection_Engine::Reference);
+cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end,
+                        cIntersection_Engine engine = cIntersection_Engine::Reference);
 
 // Starts the worker as a run does and waits until it has published its results; it is then
 // parked until its owner destroys it. With `cancel_after`, Cancel_Flag is set once that much
