@@ -7,6 +7,7 @@
 #include "run/labels.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "support/quiet_services.h"
 #include "support/same_bits.h"
 
 #include <atomic>
@@ -65,11 +66,7 @@ const cReference_Run& Lines_Run_With_Two_Workers()
 {
     static const cReference_Run run = [] {
         std::atomic<unsigned> reports{0};
-        platform::cServices services;
-        services.Processor_Count = [] { return 3u; };
-        services.Set_Priority_Class = [](bool) {};
-        services.Set_Thread_Time_Critical = [] {};
-        services.Beep = [](unsigned, unsigned) {};
+        platform::cServices services = Quiet_Services(3);
         services.Message_Box = [&reports](const std::string&, const std::string&) { ++reports; };
         const platform::cScoped_Services scope(std::move(services));
         Detect_Thread_Count();
