@@ -20,7 +20,7 @@ cmake -G Ninja -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLINEDRIFT_SANITIZE=
   -DLINEDRIFT_BUILD_BENCH=OFF -DLINEDRIFT_WERROR=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
-  LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
