@@ -17,7 +17,7 @@ namespace {
 
 // Runs one worker to its end the way a run does and returns it (parked, not yet destroyed).
 cWorker_Ptr Run_Worker(int32_t mode, uint32_t begin, uint32_t end,
-                                                    std::chrono::milliseconds cancel_after = {})
+                       std::chrono::milliseconds cancel_after = {})
 {
     auto worker = Make_Worker(mode, begin, end);
     Run_To_End(*worker, cancel_after);
