@@ -32,6 +32,7 @@ cJson Worker_Json(const cWorker_Result& worker)
                  {"percent", worker.Percent},
                  {"percent_inner", worker.Percent_Inner},
                  {"deviation", Real(worker.Deviation)},
+                 {"failed", worker.Failed},
                  {"coordinates", std::move(coordinates)}};
 }
 

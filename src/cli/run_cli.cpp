@@ -24,6 +24,15 @@ std::optional<int32_t> Label_Number(cTerminal_View& view, const cLabel_Heading& 
     return platform::Str_To_Int(view.Caption(label.Name));
 }
 
+bool Any_Worker_Failed(const std::vector<cRun_Result>& runs)
+{
+    for (const cRun_Result& run : runs)
+        for (const cWorker_Result& worker : run.Workers)
+            if (worker.Failed)
+                return true;
+    return false;
+}
+
 // Writes `text` to `out` and flushes it. Returns the error number of a failed write, or 0.
 int Write_Out(std::ostream& out, const std::string& text)
 {
@@ -121,7 +130,7 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     facts.Signal_Cut_Series =
         facts.Signal != 0 &&
         Signal_Cut_Series(view.Runs(), platform::Str_To_Int(options.Runs_Text));
-    facts.Report = view.Reports() != 0 || fault;
+    facts.Report = view.Reports() != 0 || fault || Any_Worker_Failed(view.Runs());
 
     int json_error = 0;
     if (options.Json) {

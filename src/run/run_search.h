@@ -17,6 +17,9 @@ extern std::array<cThread_Deviation_Lines*, Max_Threads> Threads;
 extern int64_t Frequency;
 extern int64_t Time_Run_Begin;
 extern int64_t Time_Run_End;
+// A worker of the latest run failed (its row reads "Сбой"): the series stops after that run, as
+// after a cancel. Cleared by every run that is not refused.
+extern bool Worker_Failed;
 // The engine the intersections mode runs with (the window and the command line pick the fast one).
 extern cIntersection_Engine Intersection_Engine;
 
@@ -40,7 +43,8 @@ long double Ticks_To_Seconds(int64_t Ticks_Begin, int64_t Ticks_End);
 // was refused because workers of an earlier run still exist; true when it ran, cancelled or not.
 bool Run_Search(cDisplay& Form, int32_t Mode);
 
-// The Start button: a series of runs as the edit box and the radio buttons ask. Throws
+// The Start button: a series of runs as the edit box and the radio buttons ask. The series ends
+// after a cancelled run, a run with a failed worker, or a refused run (one refusal box). Throws
 // platform::cConvert_Error when the number of runs is no integer.
 void Button_StartClick(cDisplay& Form);
 // The Cancel button.

@@ -12,4 +12,5 @@ inline constexpr const char* Text_Step = " с шагом ";
 inline constexpr const char* Text_Load = "Числовая нагрузка (порций): ";
 inline constexpr const char* Text_Time = "Время работы, с: ";
 inline constexpr const char* Text_Done = "100%";
+inline constexpr const char* Text_Failed = "Сбой";
 inline constexpr const char* Text_Deviation = "Макс. погр.: ";

@@ -71,6 +71,9 @@ public:
     long double Y12 = 0.0L;
     // Set by the owner before the start; the lines mode ignores it.
     cIntersection_Engine Engine = cIntersection_Engine::Reference;
+    // An unexpected error (a failed allocation, say) ended the sweep early; published with the
+    // results by the clearing of Busy.
+    bool Failed = false;
 
     explicit cThread_Deviation_Lines(bool create_suspended);
     ~cThread_Deviation_Lines() override;
