@@ -17,8 +17,6 @@ using platform::Float_To_Str;
 
 namespace {
 
-constexpr uint32_t Grid_Step = 2160000;
-
 // Whole seconds of a time, truncated toward zero, as "%i".
 std::string Whole_Seconds(long double seconds)
 {
@@ -71,7 +69,7 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
 
 void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode)
 {
-    const cRange range = Partition(d, count, part_size_float);
+    const cRange range = Partition(Default_Question.Grid, d, count, part_size_float);
     auto* worker = new cThread_Deviation_Lines(true);
     Threads[d] = worker;
     worker->Mode = mode;
@@ -79,7 +77,8 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Set_Priority_Time_Critical();
     worker->Begin = range.Begin;
     worker->End = range.End;
-    worker->Discrete = Grid_Step;
+    worker->Discrete = Default_Question.Grid.Step;
+    worker->Question = Default_Question;
     worker->Engine = Intersection_Engine;
     worker->Busy.store(1, std::memory_order_relaxed);
 
@@ -100,7 +99,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
 bool Run_Search(cDisplay& Form, int32_t Mode)
 {
     Time_Run_Begin = platform::Query_Performance_Counter();
-    const float Part_Size_Float = Part_Size_Float_For(Thread_Count);
+    const float Part_Size_Float = Part_Size_Float_For(Default_Question.Grid, Thread_Count);
     for (const cLabel_Heading& label : Overall_Labels)
         Form.Set_Caption(label.Name, Text_Reset);
     Cancel_Flag.store(0, std::memory_order_relaxed);
