@@ -157,7 +157,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
             } else if (States[i] == 0 && Form.Row_Colour(i) != clBlack) {
                 Show_Finished_Row(Form, i, *Threads[i], Mode);
             }
-            platform::Sleep(10);
+            Form.Pause_After_Row(i, count);
             Form.Process_Messages();
             if (Form.Context_Menu_Key_Down())
                 Cancel_Flag.store(1, std::memory_order_relaxed);
@@ -167,7 +167,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
 
     for (unsigned i = 0; i < count; ++i) {
         if (Threads[i]) {
-            Threads[i]->Terminate();
+            Threads[i]->Release_And_Join();
             delete Threads[i];
             Threads[i] = nullptr;
         }
