@@ -1,36 +1,46 @@
 #include "run/run_search.h"
 
-namespace {
+#include <limits>
 
-constexpr uint32_t Axis_End = 129600000;
-constexpr uint32_t Axis_Step = 2160000;
-constexpr uint32_t Axis_Values = 60;
-
-} // namespace
-
-float Part_Size_Float_For(uint32_t thread_count)
+float Part_Size_Float_For(const cGrid& grid, uint32_t thread_count)
 {
-    const long double quotient =
-        static_cast<long double>(Axis_End) / static_cast<long double>(uint64_t{thread_count});
+    const long double quotient = static_cast<long double>(grid.Extent()) /
+                                 static_cast<long double>(uint64_t{thread_count});
     return static_cast<float>(quotient);
 }
 
-cRange Partition(uint32_t d, uint32_t thread_count, float part_size_float)
+cRange Partition(const cGrid& grid, uint32_t d, uint32_t thread_count, float part_size_float)
 {
-    uint32_t part_size = static_cast<uint32_t>(part_size_float);
-    if (thread_count >= Axis_Values) {
-        part_size = Axis_Step;
+    const uint64_t step = grid.Step;
+    const uint64_t extent = grid.Extent();
+    uint64_t part_size = static_cast<uint64_t>(part_size_float);
+    if (thread_count >= grid.Values) {
+        part_size = step;
     } else if (static_cast<double>(part_size) < static_cast<double>(part_size_float)) {
         if (d % 2 == 0 || d == thread_count - 1)
             part_size = part_size + 1;
     }
-    const uint32_t begin_raw = d * part_size;
-    const uint32_t end_raw = (d + 1) * part_size;
-    cRange range{begin_raw - begin_raw % Axis_Step, end_raw - end_raw % Axis_Step};
-    if (range.End + Axis_Step >= Axis_End) {
-        range.End = range.End + Axis_Step;
-        if (range.End > Axis_End)
-            range.End = Axis_End;
+    const uint64_t begin_raw = uint64_t{d} * part_size;
+    const uint64_t end_raw = uint64_t{d + 1} * part_size;
+    uint64_t begin = begin_raw - begin_raw % step;
+    uint64_t end = end_raw - end_raw % step;
+    if (end + step >= extent) {
+        end = end + step;
+        if (end > extent)
+            end = extent;
     }
-    return range;
+    // A range past the axis end is empty; its Begin stays as computed while it fits.
+    if (begin > std::numeric_limits<uint32_t>::max())
+        begin = end;
+    return {static_cast<uint32_t>(begin), static_cast<uint32_t>(end)};
+}
+
+float Part_Size_Float_For(uint32_t thread_count)
+{
+    return Part_Size_Float_For(cGrid{}, thread_count);
+}
+
+cRange Partition(uint32_t d, uint32_t thread_count, float part_size_float)
+{
+    return Partition(cGrid{}, d, thread_count, part_size_float);
 }

@@ -11,6 +11,7 @@ int64_t Frequency = 0;
 int64_t Time_Run_Begin = 0;
 int64_t Time_Run_End = 0;
 cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
+cQuestion Question;
 
 void Detect_Thread_Count()
 {

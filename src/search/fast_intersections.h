@@ -4,6 +4,8 @@
 #include "search/intersection.h"
 #include "search/thread_deviation_lines.h"
 
+#include "core/question.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -110,3 +112,17 @@ private:
     uint64_t Points_Total = 0;
     cStats Stats_;
 };
+
+// An upper estimate of the bytes the fast engine takes for one worker of X1 range [begin, end)
+// on `grid`, computed without building anything: the build's two copies of the lines 2 of the
+// range (40 bytes a line each) and their bucket numbers, then the line-1 points of one pass with
+// their K, B and order (112 bytes a point).
+inline uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end)
+{
+    const uint64_t n = grid.Values;
+    const uint64_t per_pass = n * n * n;
+    const uint64_t x1_values = end > begin ? (uint64_t{end} - begin + grid.Step - 1) / grid.Step : 0;
+    if (x1_values == 0)
+        return 0;
+    return x1_values * per_pass * (2 * 40 + 4) + per_pass * 112;
+}

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/line.h"
+#include "core/question.h"
 #include "platform/thread.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class cFast_Intersections;
@@ -71,6 +73,15 @@ public:
     long double Y12 = 0.0L;
     // Set by the owner before the start; the lines mode ignores it.
     cIntersection_Engine Engine = cIntersection_Engine::Reference;
+    // The run's question, set by the owner before the start (Discrete is its grid's step).
+    cQuestion Question;
+    // Published with Busy: some deviation went over the tolerance; how many of the checks did,
+    // where that is known (the lines mode, and the default question); the lines mode's report
+    // text of its first failing line in sweep order (empty when none).
+    bool Over_Tolerance = false;
+    uint64_t Over_Tolerance_Count = 0;
+    bool Over_Tolerance_Count_Known = false;
+    std::string First_Error_Text;
 
     explicit cThread_Deviation_Lines(bool create_suspended);
     ~cThread_Deviation_Lines() override;
