@@ -8,6 +8,7 @@
 #include "platform/convert.h"
 #include "platform/services.h"
 #include "run/labels.h"
+#include "run/question_check.h"
 #include "run/run_search.h"
 
 #include <exception>
@@ -42,7 +43,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     cTerminal_View view({.Mode = options.Mode,
                          .Runs_Text = options.Runs_Text,
                          .Print_Runs = !options.Json,
-                         .Progress = isatty(STDERR_FILENO) == 1},
+                         .Progress = isatty(STDERR_FILENO) == 1,
+                         .Summarise_Over_Tolerance = !options.Question.Is_Default()},
                         out, err);
 
     // No one is there to close a box: reports are printed and the worker goes on.
@@ -63,6 +65,13 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     Detect_Thread_Count();
     Frequency = platform::Query_Performance_Frequency();
     Intersection_Engine = options.Engine;
+    Question = options.Question;
+    // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
+    if (const auto refusal =
+            Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count)) {
+        err << "linedrift-cli: " << *refusal << '\n' << std::flush;
+        return 2;
+    }
 
     int exit_code = 0;
     try {
@@ -88,7 +97,7 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     if (Interrupted())
         return 130;
-    if (view.Reports() != 0)
+    if (view.Reports() != 0 || view.Summaries() != 0)
         return 1;
     return exit_code;
 }
