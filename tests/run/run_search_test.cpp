@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -214,6 +216,83 @@ TEST_F(RunSearch, NumberOfRunsThatIsNoIntegerFailsBeforeTheModeIsRead)
     Use_Workers(1);
     Form.Edit_Text = "abc";
     EXPECT_THROW(Button_StartClick(Form), platform::cConvert_Error);
+    EXPECT_TRUE(Form.Writes.empty());
+}
+
+// Keeps the question and step each finished worker ran with.
+class cQuestion_Display : public cRecording_Display {
+public:
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
+    {
+        cRecording_Display::Worker_Finished(row, worker);
+        Worker_Questions[row] = worker.Question;
+        Worker_Steps[row] = worker.Discrete;
+    }
+    std::map<unsigned, cQuestion> Worker_Questions;
+    std::map<unsigned, uint32_t> Worker_Steps;
+};
+
+TEST_F(RunSearch, ARunOfAnotherGridShowsItsRangesAndStep)
+{
+    const struct {
+        cGrid Grid;
+        uint32_t Workers;
+        std::vector<std::string> Ranges;
+        std::vector<std::string> Loads;
+    } cases[] = {
+        {{10, 12960000},
+         3,
+         {"For: 0-->38880000 с шагом 12960000", "For: 38880000-->77760000 с шагом 12960000",
+          "For: 77760000-->129600000 с шагом 12960000"},
+         {"Числовая нагрузка (порций): 38880000 (3)", "Числовая нагрузка (порций): 38880000 (3)",
+          "Числовая нагрузка (порций): 51840000 (4)"}},
+        // An odd step: the quotient 4,500,013.5 gives the even index and the last one +1.
+        {{9, 1000003},
+         2,
+         {"For: 0-->4000012 с шагом 1000003", "For: 4000012-->9000027 с шагом 1000003"},
+         {"Числовая нагрузка (порций): 4000012 (4)", "Числовая нагрузка (порций): 5000015 (5)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Grid.Step);
+        Use_Workers(c.Workers);
+        const cQuestion question{cPrecision::Double_53, c.Grid};
+        cQuestion_Display form;
+        ASSERT_TRUE(Run_Search(form, 0, question));
+        for (unsigned row = 0; row < c.Workers; ++row) {
+            EXPECT_EQ(form.Row_Caption(Labels_Thread_Begin_End_Discrete, row), c.Ranges[row]);
+            EXPECT_EQ(form.Row_Caption(Labels_Thread_Part_Size, row), c.Loads[row]);
+            EXPECT_EQ(form.Worker_Questions.at(row), question);
+            EXPECT_EQ(form.Worker_Steps.at(row), c.Grid.Step);
+        }
+    }
+}
+
+// A Start pressed inside a run may set the next question; the series keeps its own.
+TEST_F(RunSearch, TheSeriesKeepsTheQuestionItStartedWith)
+{
+    Use_Workers(1);
+    const cQuestion first{cPrecision::Double_53, {8, 16200000}};
+    Question = first;
+    cQuestion_Display form;
+    form.Lines = true;
+    form.Edit_Text = "2";
+    form.On_Process_Messages = [] { Question = cQuestion{cPrecision::Extended_64, {12, 10800000}}; };
+    Button_StartClick(form);
+    EXPECT_EQ(form.Caption("Label_Time_Count"), "2");
+    EXPECT_EQ(form.Writes_Starting("Labels_Thread_Begin_End_Discrete0=For"),
+              (std::vector<std::string>(2, "Labels_Thread_Begin_End_Discrete0=For: 0-->129600000 с "
+                                           "шагом 16200000")));
+    EXPECT_EQ(form.Worker_Questions.at(0), first);
+    Question = Default_Question;
+}
+
+TEST_F(RunSearch, AnInvalidGridStartsNothing)
+{
+    Use_Workers(1);
+    Question = cQuestion{cPrecision::Extended_64, {60, 40000000}};
+    Form.Lines = true;
+    EXPECT_THROW(Button_StartClick(Form), std::invalid_argument);
+    Question = Default_Question;
     EXPECT_TRUE(Form.Writes.empty());
 }
 
