@@ -154,7 +154,10 @@ private slots:
                                        "Label_X1_Deviation_Max", "Label_Y1_Deviation_Max",
                                        "Label_X2_Deviation_Max", "Label_Y2_Deviation_Max",
                                        "Button_Cancel", "Button_Start", "Edit_Time_Count",
-                                       "RadioButton_Lines", "RadioButton_Intersections"}));
+                                       "RadioButton_Lines", "RadioButton_Intersections",
+                                       "Label_Precision", "ComboBox_Precision",
+                                       "Label_Grid_Values", "Edit_Grid_Values", "Label_Grid_Step",
+                                       "Edit_Grid_Step"}));
 
         QStringList tabbing;
         QWidget* widget = Window->Form.Button_Cancel;
@@ -165,7 +168,8 @@ private slots:
             widget = widget->nextInFocusChain();
         } while (widget != Window->Form.Button_Cancel);
         QCOMPARE(tabbing, QStringList({"Button_Cancel", "Button_Start", "Edit_Time_Count",
-                                       "RadioButton_Lines", "RadioButton_Intersections"}));
+                                       "RadioButton_Lines", "RadioButton_Intersections",
+                                       "ComboBox_Precision", "Edit_Grid_Values", "Edit_Grid_Step"}));
     }
 
     void Form_Properties()
