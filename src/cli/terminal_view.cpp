@@ -200,9 +200,12 @@ void cTerminal_View::Print_Over_Tolerance(const cRun_Result& run)
 {
     // One line for the run, one per worker over the tolerance, then the first failing line's
     // report as its box would have shown it.
+    const auto checks = [](uint64_t count) {
+        return std::to_string(count) + (count == 1 ? " check" : " checks");
+    };
     std::string text = "Over the tolerance of 0.5 in run " + std::to_string(Completed.size());
     if (run.Over_Tolerance.Count)
-        text += ": " + std::to_string(*run.Over_Tolerance.Count) + " checks";
+        text += ": " + checks(*run.Over_Tolerance.Count);
     text += "; worst deviation " + platform::Float_To_Str(run.Overall.Deviation) + "\n";
     for (const cWorker_Result& worker : run.Workers) {
         if (!worker.Over_Tolerance.Over)
@@ -210,7 +213,7 @@ void cTerminal_View::Print_Over_Tolerance(const cRun_Result& run)
         text += "  worker " + std::to_string(worker.Number) + ": deviation " +
                 platform::Float_To_Str(worker.Deviation);
         if (worker.Over_Tolerance.Count)
-            text += ", " + std::to_string(*worker.Over_Tolerance.Count) + " checks over";
+            text += ", " + checks(*worker.Over_Tolerance.Count) + " over";
         text += "\n";
     }
     if (run.Over_Tolerance.First)
