@@ -39,6 +39,7 @@ cJson Worker_Json(const cWorker_Result& worker)
                  {"percent", worker.Percent},
                  {"percent_inner", worker.Percent_Inner},
                  {"deviation", Real(worker.Deviation)},
+                 {"failed", worker.Failed},
                  {"coordinates", std::move(coordinates)},
                  {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)}};
 }

@@ -22,6 +22,15 @@ std::optional<int32_t> Label_Number(cTerminal_View& view, const cLabel_Heading& 
     return platform::Str_To_Int(view.Caption(label.Name));
 }
 
+bool Any_Worker_Failed(const std::vector<cRun_Result>& runs)
+{
+    for (const cRun_Result& run : runs)
+        for (const cWorker_Result& worker : run.Workers)
+            if (worker.Failed)
+                return true;
+    return false;
+}
+
 } // namespace
 
 int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -97,7 +106,7 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     if (Interrupted())
         return 130;
-    if (view.Reports() != 0 || view.Summaries() != 0)
+    if (view.Reports() != 0 || view.Summaries() != 0 || Any_Worker_Failed(view.Runs()))
         return 1;
     return exit_code;
 }

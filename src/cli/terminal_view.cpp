@@ -150,6 +150,7 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     result.Percent = worker.Percent.load(std::memory_order_relaxed);
     result.Percent_Inner = worker.Percent_Inner.load(std::memory_order_relaxed);
     result.Deviation = worker.Deviation_Max;
+    result.Failed = worker.Failed;
     if (Config.Mode == 0)
         result.Coordinates = {worker.X1_Deviation_Max, worker.Y1_Deviation_Max,
                               worker.X2_Deviation_Max, worker.Y2_Deviation_Max};

@@ -33,6 +33,8 @@ struct cWorker_Result {
     uint32_t Percent = 0;
     uint32_t Percent_Inner = 0;
     long double Deviation = 0.0L;
+    // An unexpected error ended the worker's sweep early (its row reads "Сбой").
+    bool Failed = false;
     // 4 values (lines) or 10 (intersections), in the order of the row's coordinate caption.
     std::vector<long double> Coordinates;
     cOver_Tolerance Over_Tolerance;

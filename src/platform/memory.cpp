@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <malloc.h>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -105,6 +106,14 @@ std::optional<uint64_t> Least(std::optional<uint64_t> a, std::optional<uint64_t>
 }
 
 } // namespace
+
+void Return_Freed_Memory_Promptly()
+{
+    // glibc's default mmap threshold, made fixed: setting it ends the dynamic adjustment of both
+    // thresholds.
+    constexpr int Mmap_Threshold = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, Mmap_Threshold);
+}
 
 std::optional<uint64_t> Available_Memory_Under(const std::string& root)
 {

@@ -34,8 +34,9 @@ void Button_StartClick(cDisplay& Form)
         return;
 
     for (int32_t i = 0; i < N; ++i) {
+        // A refused run ends the series: its next runs would be refused too, one box each.
         if (!Run_Search(Form, Mode, question))
-            continue;
+            return;
         const long double T = platform::Str_To_Float(Form.Caption(Label_Time_Last.Name));
         if (T > static_cast<long double>(Time_Max))
             Time_Max = static_cast<float>(T);
@@ -44,7 +45,7 @@ void Button_StartClick(cDisplay& Form)
         Form.Set_Caption(Label_Time_Max.Name, Truncated(Time_Max));
         Form.Set_Caption(Label_Time_Min.Name, Truncated(Time_Min));
         Form.Set_Caption(Label_Time_Count.Name, std::to_string(i + 1));
-        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed)
             return;
     }
 }

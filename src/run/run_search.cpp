@@ -71,8 +71,12 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
     form.Set_Row_Colour(i, clBlack);
     form.Set_Row_Caption(Labels_Thread_Time, i,
                          Text_Time + Whole_Seconds(Ticks_To_Seconds(w.Time_Begin, w.Time_End)));
-    if (Cancel_Flag.load(std::memory_order_relaxed) == 0)
+    if (w.Failed) {
+        form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Failed);
+        Worker_Failed = true;
+    } else if (Cancel_Flag.load(std::memory_order_relaxed) == 0) {
         form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Done);
+    }
     Show_Row_Deviation(form, i, w, mode, question);
     if (mode == 0 || mode == 1)
         form.Set_Row_Caption(Labels_Thread_XY, i, Coordinates_Text(w, mode));
@@ -146,6 +150,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         std::lock_guard<std::mutex> lock(Deviation_Lock);
         Deviation_Max_Global = cDeviation_Max_Global{};
     }
+    Worker_Failed = false;
     Set_Process_Priority(1);
 
     // A worker that cannot be created or started ends the run early: those already running are

@@ -18,6 +18,9 @@ extern std::array<cThread_Deviation_Lines*, Max_Threads> Threads;
 extern int64_t Frequency;
 extern int64_t Time_Run_Begin;
 extern int64_t Time_Run_End;
+// A worker of the latest run failed (its row reads "Сбой"): the series stops after that run, as
+// after a cancel. Cleared by every run that is not refused.
+extern bool Worker_Failed;
 // The engine the intersections mode runs with (the window and the command line pick the fast one).
 extern cIntersection_Engine Intersection_Engine;
 // The question of the next series: set by the window and the command line before
@@ -49,9 +52,10 @@ long double Ticks_To_Seconds(int64_t Ticks_Begin, int64_t Ticks_End);
 bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question);
 bool Run_Search(cDisplay& Form, int32_t Mode);
 
-// The Start button: a series of runs of Question as the edit box and the radio buttons ask.
-// Throws std::invalid_argument for a Question whose grid is not valid (the front ends refuse it
-// first) and platform::cConvert_Error when the number of runs is no integer.
+// The Start button: a series of runs of Question as the edit box and the radio buttons ask. The
+// series ends after a cancelled run, a run with a failed worker, or a refused run (one refusal
+// box). Throws std::invalid_argument for a Question whose grid is not valid (the front ends
+// refuse it first) and platform::cConvert_Error when the number of runs is no integer.
 void Button_StartClick(cDisplay& Form);
 // The Cancel button.
 void Button_CancelClick();

@@ -10,6 +10,7 @@ std::array<cThread_Deviation_Lines*, Max_Threads> Threads{};
 int64_t Frequency = 0;
 int64_t Time_Run_Begin = 0;
 int64_t Time_Run_End = 0;
+bool Worker_Failed = false;
 cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
 cQuestion Question;
 

@@ -12,6 +12,7 @@ inline constexpr const char* Text_Step = " с шагом ";
 inline constexpr const char* Text_Load = "Числовая нагрузка (порций): ";
 inline constexpr const char* Text_Time = "Время работы, с: ";
 inline constexpr const char* Text_Done = "100%";
+inline constexpr const char* Text_Failed = "Сбой";
 inline constexpr const char* Text_Deviation = "Макс. погр.: ";
 // After a row's deviation, in the lines mode of a question other than the default one, when
 // some of its checks went over the tolerance: " (сверх допуска: 14664)".

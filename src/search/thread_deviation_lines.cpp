@@ -62,8 +62,10 @@ void cThread_Deviation_Lines::Execute()
         line2 = std::make_unique<cLine>(0.0L, 0.0L, 0.0L, 0.0L);
         Sweep(*line1, *line2);
     } catch (const std::exception& error) {
+        Failed = true;
         Report_Unexpected_Error(error.what());
     } catch (...) {
+        Failed = true;
         Report_Unexpected_Error("");
     }
     Merge(line1.get());

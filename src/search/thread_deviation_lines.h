@@ -82,6 +82,9 @@ public:
     uint64_t Over_Tolerance_Count = 0;
     bool Over_Tolerance_Count_Known = false;
     std::string First_Error_Text;
+    // An unexpected error (a failed allocation, say) ended the sweep early; published with the
+    // results by the clearing of Busy.
+    bool Failed = false;
 
     explicit cThread_Deviation_Lines(bool create_suspended);
     ~cThread_Deviation_Lines() override;

@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "platform/memory.h"
 #include "platform/qt/handler_guard.h"
 #include "platform/qt/message_boxes.h"
 #include "run/run_search.h"
@@ -29,8 +30,12 @@ void Install_Fonts()
 
 int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main&)>& shown)
 {
+    // The idle window gives back what a run's workers freed.
+    platform::Return_Freed_Memory_Promptly();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("linedrift"));
+    // The installed desktop entry, so that a desktop shows the window with its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.linedrift.linedrift"));
     Install_Fonts();
     try {
         platform::qt::cMessage_Boxes boxes;

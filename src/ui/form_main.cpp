@@ -165,6 +165,7 @@ void TForm_Main::Button_StartClick()
         return; // the window is closing: no new series
     }
     ++Start_Depth;
+    Menu_Key.Set_Menus_Off(true); // the run polls the key as its cancel key
     platform::qt::Guard([this] {
         // The question first, before the number of runs: a bad one starts nothing.
         const cQuestion question = ui::Read_Question_Controls(Question_Controls);
@@ -178,6 +179,7 @@ void TForm_Main::Button_StartClick()
         ::Button_StartClick(Window_Display);
     });
     --Start_Depth;
+    Menu_Key.Set_Menus_Off(Start_Depth > 0);
     if (Start_Depth == 0 && Closing) {
         // The run has wound down and nothing of it is left on the stack: close now, from the
         // event loop rather than from inside the button's click.
@@ -271,8 +273,58 @@ void TForm_Main::Apply_Outer_Size()
     move(Form_Left, Form_Top);
 }
 
+namespace {
+
+// Qt keeps one Tab stop per exclusive radio group: it takes the Tab focus from every button of
+// the group but the selected one. Here every radio button is a Tab stop of its own.
+bool Takes_Tab_Focus(const QWidget* widget)
+{
+    const Qt::FocusPolicy policy = widget->focusPolicy();
+    if ((policy & Qt::TabFocus) == Qt::TabFocus) {
+        return true;
+    }
+    const auto* radio = qobject_cast<const QRadioButton*>(widget);
+    return radio != nullptr && radio->autoExclusive() &&
+           (policy & Qt::ClickFocus) == Qt::ClickFocus;
+}
+
+} // namespace
+
+bool TForm_Main::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab follow the tab order through every control, both radio buttons included.
+    QWidget* current = focusWidget();
+    if (current == nullptr) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    for (QWidget* widget = next ? current->nextInFocusChain() : current->previousInFocusChain();
+         widget != current;
+         widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (Takes_Tab_Focus(widget) && widget->window() == this && widget->isVisibleTo(this) &&
+            widget->isEnabled() && widget->focusProxy() == nullptr) {
+            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            Scroll->ensureWidgetVisible(widget);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TForm_Main::closeEvent(QCloseEvent* event)
 {
+    if (platform::qt::Modal_Box_Open()) {
+        // A box of the interface thread (a refusal, an exception) is open, maybe with a run on
+        // the stack below it: hold the close and carry it out once that box is closed.
+        event->ignore();
+        if (!Close_Held) {
+            Close_Held = true;
+            platform::qt::When_Modal_Boxes_Closed(this, [this] {
+                Close_Held = false;
+                close();
+            });
+        }
+        return;
+    }
     if (Start_Depth > 0) {
         // A run is in progress on the stack below this event: cancel it, let its workers wind
         // down while every label still exists, and close when the Start handler has returned.

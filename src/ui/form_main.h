@@ -71,6 +71,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void Apply_Outer_Size();
@@ -84,6 +85,7 @@ private:
     bool Outer_Size_Applied = false;
     int Start_Depth = 0;
     bool Closing = false;
+    bool Close_Held = false; // a close waits for a box of the interface thread
 };
 
 // The one window, set by the entry point while it exists.

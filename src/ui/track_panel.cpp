@@ -91,6 +91,9 @@ void Create_Track_Panel(TForm_Main& Owner)
                 QString::number(i));
             label->setGeometry(column.Left, top, column.Width, 100);
             label->Set_Caption(number ? QString::number(i + 1) : QStringLiteral("-"));
+            // The text columns show the group box behind their text; the number label is
+            // opaque, its background being the worker's state.
+            label->setAutoFillBackground(number);
             if (number) {
                 label->Set_Colour(clGray);
                 QPalette text = label->palette();
@@ -99,9 +102,33 @@ void Create_Track_Panel(TForm_Main& Owner)
             }
         }
     }
+    for (unsigned i = 0; i < rows; ++i) {
+        for (const cColumn& column : Columns) {
+            Fit_Track_Panel(Owner, *(*column.Table)[i]);
+        }
+    }
     // Made while the window is being shown: show them explicitly.
     GroupBox_Track_Threads->show();
     Owner.Update_Client_Extent();
+}
+
+void Fit_Track_Panel(TForm_Main& Owner, const cLabel& label)
+{
+    // Room beyond the last label: on the right as much as left of the first column, below a
+    // little more than the group box's frame.
+    constexpr int Right_Margin = 10;
+    constexpr int Bottom_Margin = 4;
+    QGroupBox* box = GroupBox_Track_Threads;
+    if (box == nullptr || label.parentWidget() != box) {
+        return;
+    }
+    const QRect bounds = label.geometry();
+    const int width = std::max(box->width(), bounds.right() + 1 + Right_Margin);
+    const int height = std::max(box->height(), bounds.bottom() + 1 + Bottom_Margin);
+    if (width != box->width() || height != box->height()) {
+        box->resize(width, height);
+        Owner.Update_Client_Extent();
+    }
 }
 
 void Destroy_Track_Panel()

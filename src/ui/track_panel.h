@@ -38,4 +38,8 @@ void Create_Track_Panel(TForm_Main& Owner);
 // Frees the labels, row by row in column order, then the group box, and nulls every pointer.
 void Destroy_Track_Panel();
 
+// Grows the group box, right and down, so that it contains `label` (one of its own) whole, and
+// the window's client area with it: no row and no caption lies outside the panel. Never shrinks.
+void Fit_Track_Panel(TForm_Main& Owner, const cLabel& label);
+
 } // namespace ui

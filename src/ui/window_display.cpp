@@ -40,6 +40,7 @@ void cWindow_Display::Set_Row_Caption(std::string_view table, unsigned row, cons
 {
     if (cLabel* target = Row_Label(table, row)) {
         target->Set_Caption(QString::fromStdString(text));
+        ui::Fit_Track_Panel(Form, *target);
     }
 }
 

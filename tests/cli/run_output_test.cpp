@@ -8,15 +8,16 @@
 #include "run/question_check.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "support/allocation/failing_new.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,31 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
         }
     }
     Question = Default_Question;
+}
+
+// A worker that fails is marked in the JSON and makes the exit code 1; its report is on stderr,
+// and the series stops after that run.
+TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
+{
+    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
+    const char* const argv[] = {"linedrift-cli", "lines", "--workers", "2",
+                                "--runs",        "2",     "--json"};
+    std::ostringstream out;
+    std::ostringstream err;
+    Fail_Next_Worker_Allocation(sizeof(cLine)); // one worker's first line record
+    const int exit_code = Run_Cli(7, argv, out, err);
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_NE(err.str().find("std::bad_alloc"), std::string::npos) << err.str();
+    const json report = json::parse(out.str());
+    ASSERT_EQ(report["runs"].size(), 1u) << "no run after the one with the failure";
+    const json& workers = report["runs"][0]["workers"];
+    ASSERT_EQ(workers.size(), 2u);
+    EXPECT_NE(workers[0]["failed"], workers[1]["failed"]);
+    // The failed worker stopped before its first line; the other found the run's worst.
+    const json& failed = workers[0]["failed"] ? workers[0] : workers[1];
+    const json& whole = workers[0]["failed"] ? workers[1] : workers[0];
+    EXPECT_EQ(failed["deviation"]["text"], "0");
+    EXPECT_EQ(report["runs"][0]["overall"]["deviation"], whole["deviation"]);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "run/labels.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "support/allocation/failing_new.h"
 #include "support/recording_display.h"
 #include "support/recording_services.h"
 
@@ -124,10 +125,11 @@ TEST_F(RunSearch, ContextMenuKeyCancelsLikeTheButton)
     EXPECT_EQ(Form.Row_Colour(1), clBlack);
 }
 
-TEST_F(RunSearch, SecondStartInsideARunIsRefusedLeavingItsTraces)
+TEST_F(RunSearch, SecondStartInsideARunIsRefusedOnceLeavingItsTraces)
 {
     Use_Workers(2);
     Form.Lines = true;
+    Form.Edit_Text = "1000"; // the inner series ends at its first refusal: one box, not 1000
     int pump = 0;
     size_t writes_before_refusal = 0;
     size_t writes_after_refusal = 0;
@@ -163,6 +165,37 @@ TEST_F(RunSearch, SecondStartInsideARunIsRefusedLeavingItsTraces)
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 0), "-");
     EXPECT_EQ(Form.Row_Colour(0), clBlack);
     EXPECT_EQ(Services.Priority_Calls(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(RunSearch, FailedWorkerReadsSbojAndEndsTheSeriesAfterItsRun)
+{
+    Use_Workers(2);
+    Form.Lines = true;
+    Form.Edit_Text = "3";
+    Fail_Next_Worker_Allocation(sizeof(cLine)); // one worker's first line record
+    Button_StartClick(Form);
+
+    // The run went to its end (the other worker finished its range); no second run started.
+    EXPECT_EQ(Form.Caption("Label_Time_Count"), "1");
+    EXPECT_TRUE(Worker_Failed);
+    std::vector<std::string> progress;
+    for (unsigned row = 0; row < 2; ++row) {
+        EXPECT_EQ(Form.Row_Colour(row), clBlack);
+        progress.push_back(Form.Row_Caption(Labels_Thread_Percent, row));
+    }
+    std::sort(progress.begin(), progress.end());
+    EXPECT_EQ(progress, (std::vector<std::string>{"100%", "Сбой"}));
+    const auto messages = Services.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Caption, "Поток прерван непредвиденной ошибкой.");
+    EXPECT_NE(messages[0].Text.find("std::bad_alloc"), std::string::npos) << messages[0].Text;
+
+    // The next series starts afresh.
+    Form.Edit_Text = "1";
+    Button_StartClick(Form);
+    EXPECT_FALSE(Worker_Failed);
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Percent, 0), "100%");
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Percent, 1), "100%");
 }
 
 TEST_F(RunSearch, SeriesKeepsShortestLongestAndCount)

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -158,18 +159,51 @@ private slots:
                                        "Label_Precision", "ComboBox_Precision",
                                        "Label_Grid_Values", "Edit_Grid_Values", "Label_Grid_Step",
                                        "Edit_Grid_Step"}));
+    }
 
-        QStringList tabbing;
-        QWidget* widget = Window->Form.Button_Cancel;
-        do {
-            if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisible()) {
-                tabbing << widget->objectName();
+    // Tab and Shift+Tab visit the eight controls in their tab orders 0 to 7 (the question's after
+    // the radio buttons) and round again, whichever radio button is selected.
+    void Tab_Order_data()
+    {
+        QTest::addColumn<int>("checked");
+        QTest::newRow("no mode") << 0;
+        QTest::newRow("lines") << 1;
+        QTest::newRow("intersections") << 2;
+    }
+
+    void Tab_Order()
+    {
+        QFETCH(int, checked);
+        TForm_Main& form = Window->Form;
+        form.RadioButton_Lines->setChecked(checked == 1);
+        form.RadioButton_Intersections->setChecked(checked == 2);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QStringList order{"Button_Cancel",      "Button_Start",
+                                "Edit_Time_Count",    "RadioButton_Lines",
+                                "RadioButton_Intersections", "ComboBox_Precision",
+                                "Edit_Grid_Values",   "Edit_Grid_Step"};
+        for (const bool forward : {true, false}) {
+            form.Button_Cancel->setFocus(Qt::OtherFocusReason);
+            QStringList visited{QApplication::focusWidget()->objectName()};
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(),
+                                forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+                visited << QApplication::focusWidget()->objectName();
             }
-            widget = widget->nextInFocusChain();
-        } while (widget != Window->Form.Button_Cancel);
-        QCOMPARE(tabbing, QStringList({"Button_Cancel", "Button_Start", "Edit_Time_Count",
-                                       "RadioButton_Lines", "RadioButton_Intersections",
-                                       "ComboBox_Precision", "Edit_Grid_Values", "Edit_Grid_Step"}));
+            QStringList expected = order;
+            if (!forward) {
+                std::reverse(expected.begin() + 1, expected.end());
+            }
+            expected << "Button_Cancel";
+            QCOMPARE(visited, expected);
+        }
+        // Choosing by keyboard still works: Space selects the focused radio button.
+        form.RadioButton_Intersections->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.RadioButton_Intersections, Qt::Key_Space);
+        QVERIFY(form.RadioButton_Intersections->isChecked());
+        QVERIFY(!form.RadioButton_Lines->isChecked());
     }
 
     void Form_Properties()
@@ -230,7 +264,16 @@ private slots:
             box->title(),
             QString("Слежение за потоками (постоянно занятый родительский №0 - не анализируется)"));
         QCOMPARE(box->parentWidget(), Window->Form.Client_Area());
-        QCOMPARE(box->geometry(), QRect(10, 110, 1900, 560));
+        // 1900 by 560 at (10, 110), grown down where more rows than fit need it.
+        QCOMPARE(box->pos(), QPoint(10, 110));
+        QCOMPARE(box->width(), 1900);
+        if (rows <= 27) {
+            QCOMPARE(box->height(), 560);
+        }
+        const QRect inside = box->rect().adjusted(1, 1, -1, -1); // within the frame
+        const QSize client = Window->Form.Client_Area()->minimumSize();
+        QVERIFY(client.width() >= box->geometry().right() + 1);
+        QVERIFY(client.height() >= box->geometry().bottom() + 1);
         // Its own default font, not the window's.
         QCOMPARE(box->font().family(), QApplication::font().family());
         QCOMPARE(box->font().pointSizeF(), QApplication::font().pointSizeF());
@@ -249,9 +292,10 @@ private slots:
                 QCOMPARE(label->size(), label->sizeHint());
                 const bool number = column.Table == &ui::Labels_Thread_Number_Busy;
                 QCOMPARE(label->text(), number ? QString::number(i + 1) : QString("-"));
+                // Only the number label is opaque.
+                QCOMPARE(label->autoFillBackground(), number);
                 if (number) {
                     QCOMPARE(Window->Form.Display().Row_Colour(i), clGray);
-                    QVERIFY(label->autoFillBackground());
                     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
                     QVERIFY(label->font().bold());
                     QCOMPARE(label->font().pixelSize(), 16);
@@ -260,8 +304,11 @@ private slots:
                     QVERIFY(!label->font().bold());
                 }
             }
-            // Rows from the 28th on lie at or below the box's lower edge and cannot be seen.
-            QCOMPARE(ui::Labels_Thread_XY[i]->visibleRegion().isEmpty(), i >= 27);
+            // Every row lies inside the box, the 28th and later ones too.
+            for (const cColumn_Look& column : Columns) {
+                QVERIFY2(inside.contains((*column.Table)[i]->geometry()),
+                         qPrintable(QString::number(i)));
+            }
         }
         QStringList built_order;
         for (QObject* child : box->children()) {
@@ -311,6 +358,23 @@ private slots:
         QCOMPARE(form.Label_Time_Count->text(), QString("7"));
         QCOMPARE(form.Label_Time_Count->size(), form.Label_Time_Count->sizeHint());
 
+        // A long coordinates caption: the panel grows to the right to show it whole, and the
+        // scroll area reaches its end; the label keeps its corner and its text.
+        std::string coordinates;
+        for (int i = 0; i < 10; ++i) {
+            coordinates += "X1(1): 3.711951327168e+16, ";
+        }
+        display.Set_Row_Caption(::Labels_Thread_XY, 2, coordinates);
+        cLabel* xy = ui::Labels_Thread_XY[2];
+        QCOMPARE(xy->pos(), QPoint(970, 60));
+        QCOMPARE(xy->text(), To_QString(coordinates));
+        QVERIFY(xy->geometry().right() > 1900);
+        QVERIFY(ui::GroupBox_Track_Threads->rect().adjusted(1, 1, -1, -1).contains(xy->geometry()));
+        auto* scroll = form.findChild<QScrollArea*>();
+        QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(),
+                     ui::GroupBox_Track_Threads->geometry().right() + 1 -
+                         scroll->viewport()->width());
+
         display.Set_Row_Caption(::Labels_Thread_Percent, 1, "37% (5%)");
         QCOMPARE(ui::Labels_Thread_Percent[1]->text(), QString("37% (5%)"));
         QCOMPARE(ui::Labels_Thread_Percent[1]->size(), ui::Labels_Thread_Percent[1]->sizeHint());
@@ -330,6 +394,23 @@ private slots:
         form.RadioButton_Intersections->setChecked(true);
         QVERIFY(display.Intersections_Checked());
         QVERIFY(!display.Lines_Checked());
+    }
+
+    // The text columns show the group box's own background behind their text.
+    void Text_Columns_Are_Transparent()
+    {
+        const QImage panel = ui::GroupBox_Track_Threads->grab().toImage();
+        for (const cColumn_Look& column : Columns) {
+            const QRect label = (*column.Table)[0]->geometry();
+            // The label's top right corner holds no glyph; left of the label lies bare box.
+            const QColor behind_text = panel.pixelColor(label.topRight());
+            const QColor box = panel.pixelColor(label.left() - 3, label.top());
+            if (column.Table == &ui::Labels_Thread_Number_Busy) {
+                QCOMPARE(behind_text, QColor::fromRgb(clGray));
+            } else {
+                QCOMPARE(behind_text, box);
+            }
+        }
     }
 
     void Start_Without_Mode()
@@ -368,7 +449,7 @@ private slots:
                      qPrintable(watcher.Seen[0].Text));
             QCOMPARE(watcher.Seen[0].Icon, QMessageBox::NoIcon);
             QCOMPARE(watcher.Seen[0].Buttons, 1);
-            QCOMPARE(watcher.Seen[0].Modality, Qt::ApplicationModal);
+            QVERIFY(watcher.Seen[0].Modal);
         }
         // No run started, and the window goes on.
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));

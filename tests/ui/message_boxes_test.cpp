@@ -1,5 +1,6 @@
 // Message boxes from the interface thread and from workers, while the window keeps polling.
 
+#include "search/shared_state.h"
 #include "window_fixture.h"
 
 #include <QLineEdit>
@@ -36,7 +37,88 @@ private slots:
         QCOMPARE(watcher.Seen[0].Caption, QString("Выход за пределы"));
         QCOMPARE(watcher.Seen[0].Icon, QMessageBox::NoIcon);
         QCOMPARE(watcher.Seen[0].Buttons, 1);
-        QCOMPARE(watcher.Seen[0].Modality, Qt::ApplicationModal);
+        QVERIFY(watcher.Seen[0].Modal);
+        QVERIFY(!platform::qt::Modal_Box_Open());
+    }
+
+    // While a box of the interface thread is open the window takes no input, yet nothing is
+    // modal in Qt's sense, so a close from the window manager reaches the window: it is held and
+    // carried out once the box is closed.
+    void Interface_Thread_Box_Blocks_Input_And_Holds_The_Close()
+    {
+        QObject scope; // owns the test's timers
+        cWindow window(2);
+        TForm_Main& form = window.Form;
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Cancel_Flag.store(0);
+        bool qt_modal = true;
+        bool close_refused = false;
+        bool visible_after_close = false;
+        int box_width = 0;
+        After(scope, 50, [&] {
+            qt_modal = QGuiApplication::modalWindow() != nullptr;
+            QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); // swallowed
+            QTest::keyClick(form.Edit_Time_Count, Qt::Key_5);      // swallowed
+            close_refused = !form.close();
+            QTest::qWait(20);
+            visible_after_close = form.isVisible();
+            const auto open = cBox_Watcher::Visible_Boxes();
+            if (open.size() == 1) {
+                box_width = open[0]->width();
+                cBox_Watcher::Click_Ok(open[0]);
+            }
+        });
+        platform::Message_Box("Отмена старта. Ещё есть незавершённые потоки.",
+                              "Ну вот неймётся понажимать, да?");
+        QVERIFY(!qt_modal);
+        QCOMPARE(Cancel_Flag.load(), uint8_t(0));
+        QCOMPARE(form.Edit_Time_Count->text(), QString("1"));
+        QVERIFY(close_refused);
+        QVERIFY(visible_after_close);
+        QVERIFY(box_width >= cBox_Watcher::Caption_Width("Ну вот неймётся понажимать, да?"));
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(ui::GroupBox_Track_Threads == nullptr);
+    }
+
+    void Boxes_Are_Wide_Enough_For_Caption_And_Text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("short text, long caption")
+            << "Ok?"
+            << "Ну вот неймётся понажимать, да? Ну вот неймётся понажимать";
+        QTest::newRow("long text, short caption")
+            << "Обнаруженная погрешность: 0.000424333855335135 при X1 = 127440000"
+            << "c";
+    }
+
+    void Boxes_Are_Wide_Enough_For_Caption_And_Text()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        platform::qt::cMessage_Boxes boxes;
+        int width = 0;
+        bool text_whole = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            for (QMessageBox* box : cBox_Watcher::Visible_Boxes()) {
+                width = box->width();
+                for (const QLabel* label : box->findChildren<QLabel*>()) {
+                    // On one line, or wrapped into lines that all fit.
+                    if (label->text() == text) {
+                        text_whole =
+                            label->wordWrap()
+                                ? label->height() >= label->heightForWidth(label->width())
+                                : label->width() >= label->fontMetrics().horizontalAdvance(text);
+                    }
+                }
+                cBox_Watcher::Click_Ok(box);
+            }
+        });
+        answer.start(10);
+        platform::Message_Box(text.toStdString(), caption.toStdString());
+        QVERIFY(width >= cBox_Watcher::Caption_Width(caption));
+        QVERIFY(text_whole);
     }
 
     void Worker_Boxes_While_The_Window_Polls()
@@ -53,7 +135,8 @@ private slots:
         std::unique_ptr<cWorker_Box> first;
         std::unique_ptr<cWorker_Box> second;
         int open_together = 0;
-        bool modal_to_window = true;
+        bool modal = true;
+        bool window_takes_input = false;
         bool both_waiting = false;
         bool run_polled_meanwhile = false;
         bool first_returned_alone = false;
@@ -62,10 +145,12 @@ private slots:
         After(scope, 200, [&] {
             const auto open = cBox_Watcher::Visible_Boxes();
             open_together = int(open.size());
+            // Not modal: the window manager's close and the user's input reach the window.
+            modal = QGuiApplication::modalWindow() != nullptr || platform::qt::Modal_Box_Open();
             for (QMessageBox* box : open) {
-                modal_to_window = modal_to_window && box->windowModality() == Qt::WindowModal &&
-                                  box->parentWidget() == &form &&
-                                  box->icon() == QMessageBox::NoIcon && box->buttons().size() == 1;
+                modal = modal || box->windowModality() != Qt::NonModal ||
+                        box->parentWidget() != &form || box->icon() != QMessageBox::NoIcon ||
+                        box->buttons().size() != 1;
             }
             both_waiting = !first->Returned && !second->Returned;
             // The run's next pass writes the overall labels again: proof that it goes on.
@@ -73,6 +158,11 @@ private slots:
         });
         After(scope, 260, [&] {
             run_polled_meanwhile = form.Label_Deviation_Max->text() != "probe";
+            // The window takes input while worker boxes are open.
+            QTest::mouseClick(form.Edit_Time_Count, Qt::LeftButton);
+            QTest::keyClick(form.Edit_Time_Count, Qt::Key_End);
+            QTest::keyClick(form.Edit_Time_Count, Qt::Key_7);
+            window_takes_input = form.Edit_Time_Count->text() == "17";
             if (QMessageBox* box = Box_With_Text("first report")) {
                 cBox_Watcher::Click_Ok(box);
             }
@@ -87,7 +177,8 @@ private slots:
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
         QCOMPARE(open_together, 2);
-        QVERIFY(modal_to_window);
+        QVERIFY(!modal);
+        QVERIFY(window_takes_input);
         QVERIFY(both_waiting);
         QVERIFY(run_polled_meanwhile);
         QVERIFY(first_returned_alone);

@@ -5,6 +5,7 @@
 #include "search/shared_state.h"
 #include "window_fixture.h"
 
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -196,6 +197,40 @@ private slots:
         QVERIFY(Row_Text(ui::Labels_Thread_Percent, 0) != "100%");
     }
 
+    // In the edit box the key would also open the edit's context menu; during a run it only
+    // cancels. Between runs it opens the menu as usual.
+    void Context_Menu_Key_Opens_No_Menu_During_A_Run()
+    {
+        QObject scope; // owns the test's timers
+        cWindow window(2);
+        TForm_Main& form = window.Form;
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setFocus();
+        // What the window system sends for the key: the press, then a keyboard context menu.
+        const auto press_menu_key = [&form] {
+            QTest::keyPress(form.windowHandle(), Qt::Key_Menu);
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                   form.Edit_Time_Count->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(form.Edit_Time_Count, &menu);
+        };
+        bool menu_during_run = true;
+        After(scope, 100, [&] {
+            press_menu_key();
+            QCoreApplication::processEvents();
+            menu_during_run = QApplication::activePopupWidget() != nullptr;
+        });
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QTest::keyRelease(form.windowHandle(), Qt::Key_Menu);
+        QVERIFY(!menu_during_run);
+        QCOMPARE(Cancel_Flag.load(), uint8_t(1));
+        QVERIFY(Row_Text(ui::Labels_Thread_Percent, 0) != "100%");
+
+        press_menu_key();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QApplication::activePopupWidget()->close();
+        QTest::keyRelease(form.windowHandle(), Qt::Key_Menu);
+    }
+
     void Lost_Key_Release_Does_Not_Cancel()
     {
         cWindow window(2);
@@ -219,15 +254,17 @@ private slots:
         cWindow window(3);
         TForm_Main& form = window.Form;
         form.RadioButton_Intersections->setChecked(true);
-        form.Edit_Time_Count->setText("3");
-        // The window is closed while the first refusal box of the inner series is open; the
-        // inner series' later refused runs clear Cancel_Flag again, yet the run must end.
+        form.Edit_Time_Count->setText("1000");
+        // The window is closed while the refusal box of the inner series is open: the close is
+        // held until that box is closed, then ends the run as a close during a run does. The
+        // inner series ends at its refusal: one box, not 1000.
         int refusals = 0;
+        bool held = false;
         QTimer answer;
         connect(&answer, &QTimer::timeout, [&] {
             for (QMessageBox* box : cBox_Watcher::Visible_Boxes()) {
                 if (++refusals == 1) {
-                    form.close();
+                    held = !form.close() && form.isVisible() && !All_Slots_Empty();
                 }
                 cBox_Watcher::Click_Ok(box);
             }
@@ -241,7 +278,8 @@ private slots:
         });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
-        QCOMPARE(refusals, 3);
+        QCOMPARE(refusals, 1);
+        QVERIFY(held);
         QVERIFY(!needed_cancel);
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
         QTRY_VERIFY(!form.isVisible());

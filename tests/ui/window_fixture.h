@@ -46,7 +46,7 @@ struct cSeen_Box {
     QString Caption;
     QMessageBox::Icon Icon;
     int Buttons;
-    Qt::WindowModality Modality;
+    bool Modal; // a box of the interface thread was open when it was seen
 };
 
 // Looks for visible message boxes every few milliseconds (also inside a box's own event loop),
@@ -76,6 +76,13 @@ public:
 
     static void Click_Ok(QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }
 
+    // The width a box needs for its caption in the application's font and the title-bar buttons.
+    static int Caption_Width(const QString& caption)
+    {
+        return QFontMetrics(QApplication::font()).horizontalAdvance(caption) +
+               platform::qt::Title_Bar_Buttons_Width;
+    }
+
 private:
     void Look()
     {
@@ -83,7 +90,8 @@ private:
             if (!box->property("seen").toBool()) {
                 box->setProperty("seen", true);
                 Seen.push_back({box->text(), box->windowTitle(), box->icon(),
-                                static_cast<int>(box->buttons().size()), box->windowModality()});
+                                static_cast<int>(box->buttons().size()),
+                                platform::qt::Modal_Box_Open()});
             }
             if (Answering) {
                 Click_Ok(box);

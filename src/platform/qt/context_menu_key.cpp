@@ -1,5 +1,6 @@
 #include "platform/qt/context_menu_key.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -23,9 +24,20 @@ bool cContext_Menu_Key::Down() const
     return Is_Down;
 }
 
+void cContext_Menu_Key::Set_Menus_Off(bool off)
+{
+    Menus_Off = off;
+}
+
 bool cContext_Menu_Key::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ContextMenu:
+        if (Menus_Off &&
+            static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            return true; // consumed: no widget sees it
+        }
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         // A key event propagates to the parents of its receiver and passes this filter once per

@@ -16,12 +16,15 @@ public:
     cContext_Menu_Key& operator=(const cContext_Menu_Key&) = delete;
 
     bool Down() const;
+    // While on (a run polls the key), the key opens no context menu: it is a cancel key then.
+    void Set_Menus_Off(bool off);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool Is_Down = false;
+    bool Menus_Off = false;
 };
 
 } // namespace platform::qt

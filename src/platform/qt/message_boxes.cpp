@@ -1,10 +1,17 @@
 #include "platform/qt/message_boxes.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QSpacerItem>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace platform::qt {
 
@@ -19,7 +26,107 @@ QMessageBox* Make_Box(const std::string& text, const std::string& caption, QWidg
     box->setText(QString::fromStdString(text));
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
+    // The box sizes itself for its text only; a row of fixed width across its layout makes it
+    // wide enough for its caption and the title-bar buttons too. Added last: setting the icon
+    // or the buttons may rebuild the layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int caption_width =
+            QFontMetrics(QApplication::font()).horizontalAdvance(box->windowTitle());
+        grid->addItem(new QSpacerItem(caption_width + Title_Bar_Buttons_Width, 0,
+                                      QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box;
+}
+
+// The user's input that a modal box keeps from every other window. Key releases pass, so a key
+// held down before the box opened is seen released (nothing acts on a release alone).
+bool Is_User_Input(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The open boxes of Show_Modal_Box, innermost last, and what waits for all of them to close.
+// Interface thread only.
+class cModal_Boxes : public QObject {
+public:
+    // The filter sits on the application object, of which a process may make several in turn.
+    void Install()
+    {
+        if (Application != QCoreApplication::instance()) {
+            Application = QCoreApplication::instance();
+            Application->installEventFilter(this);
+        }
+    }
+
+    std::vector<QPointer<QWidget>> Open;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> Waiting;
+    QPointer<QCoreApplication> Application;
+
+    void Closed()
+    {
+        std::erase_if(Open, [](const QPointer<QWidget>& box) { return box.isNull(); });
+        if (!Open.empty()) {
+            return;
+        }
+        for (auto& [context, action] : std::exchange(Waiting, {})) {
+            if (context) {
+                QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (Open.empty() || !Is_User_Input(event->type())) {
+            return false;
+        }
+        QWidget* top = Open.back();
+        if (top == nullptr) {
+            return false;
+        }
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget != nullptr && (widget == top || top->isAncestorOf(widget))) {
+            return false;
+        }
+        if (auto* window = qobject_cast<QWindow*>(watched);
+            window != nullptr && window == top->windowHandle()) {
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            // A click elsewhere brings the box forward, as a modal box does.
+            top->raise();
+            top->activateWindow();
+        }
+        return true;
+    }
+};
+
+cModal_Boxes& Modal_Boxes()
+{
+    static auto* boxes = new cModal_Boxes; // outlives every application object
+    boxes->Install();
+    return *boxes;
 }
 
 bool On_Interface_Thread()
@@ -32,9 +139,33 @@ bool On_Interface_Thread()
 
 void Show_Modal_Box(const std::string& text, const std::string& caption, QWidget* parent)
 {
-    std::unique_ptr<QMessageBox> box(Make_Box(text, caption, parent));
-    box->setWindowModality(Qt::ApplicationModal);
-    box->exec();
+    // Guarded: a parent that is destroyed while the box is open takes the box with it.
+    QPointer<QMessageBox> box = Make_Box(text, caption, parent);
+    box->setWindowModality(Qt::NonModal);
+    cModal_Boxes& modal = Modal_Boxes();
+    modal.Open.emplace_back(box.data());
+    QEventLoop loop;
+    QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    box->show();
+    if (box) {
+        loop.exec(QEventLoop::DialogExec);
+    }
+    delete box.data();
+    modal.Closed();
+}
+
+bool Modal_Box_Open()
+{
+    cModal_Boxes& modal = Modal_Boxes();
+    return std::any_of(modal.Open.begin(), modal.Open.end(),
+                       [](const QPointer<QWidget>& box) { return !box.isNull(); });
+}
+
+void When_Modal_Boxes_Closed(QObject* context, std::function<void()> action)
+{
+    Modal_Boxes().Waiting.emplace_back(context, std::move(action));
+    Modal_Boxes().Closed();
 }
 
 // One worker's box: the worker waits on it until Answered.
@@ -115,7 +246,7 @@ void cMessage_Boxes::Open(const std::shared_ptr<cRequest>& request)
         return;
     }
     QMessageBox* box = Make_Box(request->Text, request->Caption, Parent);
-    box->setWindowModality(Qt::WindowModal);
+    box->setWindowModality(Qt::NonModal);
     request->Box = box;
     request->Open = true;
     ++Open_Boxes;
@@ -132,8 +263,8 @@ void cMessage_Boxes::Open(const std::shared_ptr<cRequest>& request)
         box->deleteLater();
     });
     QObject::connect(box, &QObject::destroyed, &Receiver, closed);
-    // open() returns at once: the interface thread goes back to its polling.
-    box->open();
+    // show() returns at once: the interface thread goes back to its polling.
+    box->show();
 }
 
 void cMessage_Boxes::Answer(cRequest& request)
