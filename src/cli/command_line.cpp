@@ -62,7 +62,8 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
     app->add_flag("--json", raw.Json, "Print one JSON object with the exact results on stdout")
         ->disable_flag_override();
     app->footer("Exit codes: 0 done; 1 a deviation over the tolerance (or another fault) was "
-                "reported; 2 bad input (or a grid whose tables would not fit in memory), no run; 130 Ctrl-C (a second Ctrl-C ends at once).");
+                "reported; 2 bad input (or a grid whose tables would not fit in memory), no run; "
+                "130 Ctrl-C (a second Ctrl-C ends at once).");
     return app;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <malloc.h>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -146,9 +146,10 @@ std::optional<uint64_t> Available_Memory_Under(const std::string& root)
         for (std::string name; std::getline(list, name, ',');)
             names.push_back(name);
         if (std::find(names.begin(), names.end(), "memory") != names.end())
-            available = Least(available, Hierarchy_Room(root + "/sys/fs/cgroup/memory", path,
-                                                        "memory.limit_in_bytes",
-                                                        "memory.usage_in_bytes", "total_inactive_file"));
+            available =
+                Least(available,
+                      Hierarchy_Room(root + "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
+                                     "memory.usage_in_bytes", "total_inactive_file"));
     }
     return available;
 }

@@ -172,7 +172,8 @@ void TForm_Main::Button_StartClick()
         const int32_t mode = RadioButton_Lines->isChecked()           ? 0
                              : RadioButton_Intersections->isChecked() ? 1
                                                                       : -1;
-        if (const auto refusal = Memory_Refusal(question, mode, Intersection_Engine, Thread_Count)) {
+        if (const auto refusal =
+                Memory_Refusal(question, mode, Intersection_Engine, Thread_Count)) {
             throw std::runtime_error(*refusal);
         }
         Question = question;

@@ -50,7 +50,8 @@ cQuestion_Controls Create_Question_Controls(QWidget* client)
     controls.ComboBox_Precision->addItem(QStringLiteral("64 бит"), 64);
     controls.ComboBox_Precision->addItem(QStringLiteral("53 бит"), 53);
     Place(controls.ComboBox_Precision, "ComboBox_Precision", 76, left);
-    controls.Label_Grid_Values = Make_Caption(client, "Label_Grid_Values", "Значений по оси:", left);
+    controls.Label_Grid_Values =
+        Make_Caption(client, "Label_Grid_Values", "Значений по оси:", left);
     controls.Edit_Grid_Values = new QLineEdit(QStringLiteral("60"), client);
     Place(controls.Edit_Grid_Values, "Edit_Grid_Values", 44, left);
     controls.Label_Grid_Step = Make_Caption(client, "Label_Grid_Step", "Шаг сетки:", left);
@@ -67,9 +68,10 @@ cQuestion Read_Question_Controls(const cQuestion_Controls& controls)
     const std::string step = controls.Edit_Grid_Step->text().toStdString();
     const auto question = Read_Question({precision, values, step});
     if (const auto* error = std::get_if<cQuestion_Error>(&question)) {
-        const QLabel* caption = error->Field == cQuestion_Field::Precision ? controls.Label_Precision
-                                : error->Field == cQuestion_Field::Values ? controls.Label_Grid_Values
-                                                                          : controls.Label_Grid_Step;
+        const QLabel* caption =
+            error->Field == cQuestion_Field::Precision ? controls.Label_Precision
+            : error->Field == cQuestion_Field::Values  ? controls.Label_Grid_Values
+                                                       : controls.Label_Grid_Step;
         throw std::invalid_argument(caption->text().toStdString() + " " + error->Message);
     }
     return std::get<cQuestion>(question);

@@ -15,9 +15,9 @@ struct cQuestion_Controls {
     QLabel* Label_Precision = nullptr;
     QComboBox* ComboBox_Precision = nullptr; // "64 бит" (index 0, at start), "53 бит"
     QLabel* Label_Grid_Values = nullptr;
-    QLineEdit* Edit_Grid_Values = nullptr;   // "60" at start
+    QLineEdit* Edit_Grid_Values = nullptr; // "60" at start
     QLabel* Label_Grid_Step = nullptr;
-    QLineEdit* Edit_Grid_Step = nullptr;     // "2160000" at start
+    QLineEdit* Edit_Grid_Step = nullptr; // "2160000" at start
 };
 
 // Builds them on `client`, left to right, and leaves them last in its creation order.

@@ -1,10 +1,9 @@
 #include "platform/memory.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 
@@ -78,7 +77,8 @@ TEST(AvailableMemory, LeastOfMemAvailableAndEveryCgroupLevelsRoom)
           {"/proc/self/cgroup", "5:cpu,cpuacct:/x\n4:memory:/box\n0::/\n"},
           {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "2000000\n"},
           {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "900000\n"},
-          {"/sys/fs/cgroup/memory/box/memory.stat", "inactive_file 5\ntotal_inactive_file 400000\n"},
+          {"/sys/fs/cgroup/memory/box/memory.stat",
+           "inactive_file 5\ntotal_inactive_file 400000\n"},
           {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}},
          1500000},
         {"v1: a level of another namespace is skipped, the visible root counts",

@@ -4,7 +4,6 @@
 #include "search/fast_intersections.h"
 
 #include <gtest/gtest.h>
-
 #include <variant>
 
 namespace {
@@ -24,7 +23,8 @@ TEST(ReadQuestion, GoodTextsGiveTheirQuestion)
     };
     for (const auto& c : cases) {
         const auto read = Read_Question(c.Texts);
-        ASSERT_TRUE(std::holds_alternative<cQuestion>(read)) << c.Texts.Values << " " << c.Texts.Step;
+        ASSERT_TRUE(std::holds_alternative<cQuestion>(read))
+            << c.Texts.Values << " " << c.Texts.Step;
         EXPECT_EQ(std::get<cQuestion>(read), c.Expected);
         EXPECT_TRUE(std::get<cQuestion>(read).Grid.Is_Valid());
     }
@@ -42,17 +42,24 @@ TEST(ReadQuestion, BadTextIsNamedWithItsField)
         {{"", "60", "2160000"}, cQuestion_Field::Precision, "'' is neither 64 nor 53"},
         {{"53", "1", "2160000"}, cQuestion_Field::Values, "'1' is not within 2 to 100"},
         {{"53", "101", "2160000"}, cQuestion_Field::Values, "'101' is not within 2 to 100"},
-        {{"64", "99999999999", "2"}, cQuestion_Field::Values, "'99999999999' is not within 2 to 100"},
+        {{"64", "99999999999", "2"},
+         cQuestion_Field::Values,
+         "'99999999999' is not within 2 to 100"},
         {{"64", "sixty", "2"}, cQuestion_Field::Values, "'sixty' is not a valid integer value"},
         {{"64", "", "2"}, cQuestion_Field::Values, "'' is not a valid integer value"},
-        {{"64", "60", "1"}, cQuestion_Field::Step,
+        {{"64", "60", "1"},
+         cQuestion_Field::Step,
          "'1' is not within 2 to 35791394 (60 values times the step may reach 2147483648)"},
-        {{"64", "60", "-2160000"}, cQuestion_Field::Step,
+        {{"64", "60", "-2160000"},
+         cQuestion_Field::Step,
          "'-2160000' is not within 2 to 35791394 (60 values times the step may reach 2147483648)"},
-        {{"64", "60", "35791395"}, cQuestion_Field::Step,
+        {{"64", "60", "35791395"},
+         cQuestion_Field::Step,
          "'35791395' is not within 2 to 35791394 (60 values times the step may reach 2147483648)"},
-        {{"64", "2", "1073741825"}, cQuestion_Field::Step,
-         "'1073741825' is not within 2 to 1073741824 (2 values times the step may reach 2147483648)"},
+        {{"64", "2", "1073741825"},
+         cQuestion_Field::Step,
+         "'1073741825' is not within 2 to 1073741824 (2 values times the step may reach "
+         "2147483648)"},
         {{"64", "60", "2.16e6"}, cQuestion_Field::Step, "'2.16e6' is not a valid integer value"},
         // The first bad field is named, in the order precision, N, D.
         {{"80", "0", "0"}, cQuestion_Field::Precision, "'80' is neither 64 nor 53"},

@@ -54,12 +54,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("class_name");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Label_Precision") << "Label_Precision" << "QLabel" << "Точность:";
-        QTest::newRow("ComboBox_Precision") << "ComboBox_Precision" << "QComboBox" << "64 бит";
-        QTest::newRow("Label_Grid_Values") << "Label_Grid_Values" << "QLabel" << "Значений по оси:";
-        QTest::newRow("Edit_Grid_Values") << "Edit_Grid_Values" << "QLineEdit" << "60";
-        QTest::newRow("Label_Grid_Step") << "Label_Grid_Step" << "QLabel" << "Шаг сетки:";
-        QTest::newRow("Edit_Grid_Step") << "Edit_Grid_Step" << "QLineEdit" << "2160000";
+        QTest::newRow("Label_Precision") << "Label_Precision"
+                                         << "QLabel"
+                                         << "Точность:";
+        QTest::newRow("ComboBox_Precision") << "ComboBox_Precision"
+                                            << "QComboBox"
+                                            << "64 бит";
+        QTest::newRow("Label_Grid_Values") << "Label_Grid_Values"
+                                           << "QLabel"
+                                           << "Значений по оси:";
+        QTest::newRow("Edit_Grid_Values") << "Edit_Grid_Values"
+                                          << "QLineEdit"
+                                          << "60";
+        QTest::newRow("Label_Grid_Step") << "Label_Grid_Step"
+                                         << "QLabel"
+                                         << "Шаг сетки:";
+        QTest::newRow("Edit_Grid_Step") << "Edit_Grid_Step"
+                                        << "QLineEdit"
+                                        << "2160000";
     }
 
     void Controls()
@@ -129,13 +141,31 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("runs");
         QTest::addColumn<QString>("named");
-        QTest::newRow("one value") << "1" << "2160000" << "1" << "Значений по оси: '1'";
-        QTest::newRow("no number") << "abc" << "2160000" << "1" << "Значений по оси: 'abc'";
-        QTest::newRow("step 1") << "60" << "1" << "1" << "Шаг сетки: '1'";
-        QTest::newRow("empty step") << "60" << "" << "1" << "Шаг сетки: ''";
-        QTest::newRow("past 2^31") << "50" << "50000000" << "1" << "Шаг сетки: '50000000'";
+        QTest::newRow("one value") << "1"
+                                   << "2160000"
+                                   << "1"
+                                   << "Значений по оси: '1'";
+        QTest::newRow("no number") << "abc"
+                                   << "2160000"
+                                   << "1"
+                                   << "Значений по оси: 'abc'";
+        QTest::newRow("step 1") << "60"
+                                << "1"
+                                << "1"
+                                << "Шаг сетки: '1'";
+        QTest::newRow("empty step") << "60"
+                                    << ""
+                                    << "1"
+                                    << "Шаг сетки: ''";
+        QTest::newRow("past 2^31") << "50"
+                                   << "50000000"
+                                   << "1"
+                                   << "Шаг сетки: '50000000'";
         // The question is read before the number of runs.
-        QTest::newRow("bad runs too") << "101" << "2160000" << "abc" << "Значений по оси: '101'";
+        QTest::newRow("bad runs too") << "101"
+                                      << "2160000"
+                                      << "abc"
+                                      << "Значений по оси: '101'";
     }
 
     void Bad_Question()
@@ -210,9 +240,12 @@ private slots:
         QTest::addColumn<int>("precision_index");
         QTest::addColumn<QString>("values");
         QTest::addColumn<QString>("step");
-        QTest::newRow("53-bit lines") << 0 << 1 << "10" << "12960000";
-        QTest::newRow("64-bit lines, odd step") << 0 << 0 << "9" << "1000003";
-        QTest::newRow("53-bit intersections") << 1 << 1 << "8" << "16200000";
+        QTest::newRow("53-bit lines") << 0 << 1 << "10"
+                                      << "12960000";
+        QTest::newRow("64-bit lines, odd step") << 0 << 0 << "9"
+                                                << "1000003";
+        QTest::newRow("53-bit intersections") << 1 << 1 << "8"
+                                              << "16200000";
     }
 
     void Run_Of_Another_Question()
@@ -229,7 +262,8 @@ private slots:
         QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
         QVERIFY(All_Slots_Empty());
 
-        const cQuestion asked{precision_index == 0 ? cPrecision::Extended_64 : cPrecision::Double_53,
+        const cQuestion asked{precision_index == 0 ? cPrecision::Extended_64
+                                                   : cPrecision::Double_53,
                               {values.toUInt(), step.toUInt()}};
         QCOMPARE(Question, asked);
         cCaption_Store reference;
