@@ -37,7 +37,7 @@ double Peak_Rss_Megabytes()
 std::vector<cLine_Point> Pass_Points(long double x1)
 {
     std::vector<cLine_Point> points;
-    Line1_Points_Of_Pass(x1, D, points);
+    Line1_Points_Of_Pass(cGrid{}, x1, points);
     return points;
 }
 
@@ -80,7 +80,7 @@ void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
     long double deviation = 0.0L;
     for (auto _ : state) {
         auto worker = Make_Worker(cIntersection_Engine::Fast, begin, end);
-        cFast_Intersections engine(begin, end, D);
+        cFast_Intersections engine(Default_Question, begin, end);
         for (long double x1 = begin; x1 < static_cast<long double>(end); x1 = x1 + Dl)
             engine.Sweep(*worker, Pass_Points(x1));
         stats = engine.Stats();
@@ -119,7 +119,8 @@ void Fast_Partition_Range(benchmark::State& state)
 {
     const uint32_t workers = static_cast<uint32_t>(state.range(0));
     const cRange range =
-        Partition(static_cast<uint32_t>(state.range(1)), workers, Part_Size_Float_For(workers));
+        Partition(cGrid{}, static_cast<uint32_t>(state.range(1)), workers,
+                  Part_Size_Float_For(cGrid{}, workers));
     Sweep_Range_Fast(state, range.Begin, range.End);
 }
 BENCHMARK(Fast_Partition_Range)

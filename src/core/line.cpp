@@ -3,39 +3,72 @@
 #include "core/texts.h"
 #include "platform/convert.h"
 
-using platform::Float_To_Str;
+namespace {
 
-bool cLine::Check_K_B()
+// The texts of the report in the record's own precision (the same text either way).
+std::string Text_Of(long double value)
 {
-    long double t = Y1 - B;
-    const long double x1_check = t / K;
-    t = K * X1;
-    const long double y1_check = t + B;
-    t = Y2 - B;
-    const long double x2_check = t / K;
-    t = K * X2;
-    const long double y2_check = t + B;
+    return platform::Float_To_Str(value);
+}
 
-    const long double dev_x1 = Compare_Long_Double(X1, x1_check, true);
-    const long double dev_y1 = Compare_Long_Double(Y1, y1_check, true);
-    const long double dev_x2 = Compare_Long_Double(X2, x2_check, true);
-    const long double dev_y2 = Compare_Long_Double(Y2, y2_check, true);
+std::string Text_Of(double value)
+{
+    return platform::Double_To_Str(value);
+}
+
+} // namespace
+
+template <class Real> bool cLine_Of<Real>::Check_K_B()
+{
+    return Report ? Check_K_B_As<true>() : Check_K_B_As<false>();
+}
+
+template <class Real> template <bool report> bool cLine_Of<Real>::Check_K_B_As()
+{
+    Real t = Y1 - B;
+    const Real x1_check = t / K;
+    t = K * X1;
+    const Real y1_check = t + B;
+    t = Y2 - B;
+    const Real x2_check = t / K;
+    t = K * X2;
+    const Real y2_check = t + B;
+
+    Real dev_x1;
+    Real dev_y1;
+    Real dev_x2;
+    Real dev_y2;
+    if constexpr (report) {
+        dev_x1 = Compare_Real<Real>(X1, x1_check, true);
+        dev_y1 = Compare_Real<Real>(Y1, y1_check, true);
+        dev_x2 = Compare_Real<Real>(X2, x2_check, true);
+        dev_y2 = Compare_Real<Real>(Y2, y2_check, true);
+    } else {
+        // Measured as themselves: no box, no marker.
+        dev_x1 = Abs_Of(static_cast<Real>(X1 - x1_check));
+        dev_y1 = Abs_Of(static_cast<Real>(Y1 - y1_check));
+        dev_x2 = Abs_Of(static_cast<Real>(X2 - x2_check));
+        dev_y2 = Abs_Of(static_cast<Real>(Y2 - y2_check));
+    }
 
     Raise_Worst_Case(dev_x1);
     Raise_Worst_Case(dev_y1);
     Raise_Worst_Case(dev_x2);
     Raise_Worst_Case(dev_y2);
 
-    constexpr long double failure_bound = 1000000000.0L;
-    if (dev_x1 > failure_bound || dev_y1 > failure_bound || dev_x2 > failure_bound ||
-        dev_y2 > failure_bound) {
+    // Over the tolerance: a measured deviation above 0.5, or the marker (which is above it too).
+    const Real tolerance = static_cast<Real>(Tolerance);
+    if (dev_x1 > tolerance || dev_y1 > tolerance || dev_x2 > tolerance || dev_y2 > tolerance)
+        [[unlikely]] {
+        Over_Tolerance_Count += unsigned{dev_x1 > tolerance} + unsigned{dev_y1 > tolerance} +
+                                unsigned{dev_x2 > tolerance} + unsigned{dev_y2 > tolerance};
         Fill_Error_Text(x1_check, y1_check, x2_check, y2_check);
         return false;
     }
     return true;
 }
 
-void cLine::Raise_Worst_Case(long double deviation)
+template <class Real> void cLine_Of<Real>::Raise_Worst_Case(Real deviation)
 {
     if (deviation > Deviation_Max) {
         Deviation_Max = deviation;
@@ -46,17 +79,20 @@ void cLine::Raise_Worst_Case(long double deviation)
     }
 }
 
-void cLine::Fill_Error_Text(long double x1_check, long double y1_check, long double x2_check,
-                            long double y2_check)
+template <class Real>
+void cLine_Of<Real>::Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check, Real y2_check)
 {
     std::string text = Text_Line_Heading;
     text += Text_Line_Input;
-    text += "X1=" + Float_To_Str(X1) + ", Y1=" + Float_To_Str(Y1) + ", X2=" + Float_To_Str(X2) +
-            ", Y2=" + Float_To_Str(Y2) + "\n";
+    text += "X1=" + Text_Of(X1) + ", Y1=" + Text_Of(Y1) + ", X2=" + Text_Of(X2) +
+            ", Y2=" + Text_Of(Y2) + "\n";
     text += Text_Line_Result;
-    text += "K=" + Float_To_Str(K) + ", B=" + Float_To_Str(B) + "\n";
+    text += "K=" + Text_Of(K) + ", B=" + Text_Of(B) + "\n";
     text += Text_Line_Check;
-    text += "X1=" + Float_To_Str(x1_check) + ", Y1=" + Float_To_Str(y1_check) +
-            ", X2=" + Float_To_Str(x2_check) + ", Y2=" + Float_To_Str(y2_check) + ".";
+    text += "X1=" + Text_Of(x1_check) + ", Y1=" + Text_Of(y1_check) + ", X2=" + Text_Of(x2_check) +
+            ", Y2=" + Text_Of(y2_check) + ".";
     Error_Text = std::move(text);
 }
+
+template class cLine_Of<long double>;
+template class cLine_Of<double>;

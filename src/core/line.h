@@ -2,41 +2,45 @@
 
 #include "core/compare_long_double.h"
 
+#include <cstdint>
 #include <string>
 
-// One straight line y = K*x + B through (X1, Y1) and (X2, Y2), in 80-bit extended precision,
-// with the worst deviation that its back-calculation checks have measured over its whole life.
-class cLine {
+// One straight line y = K*x + B through (X1, Y1) and (X2, Y2), in the precision of Real
+// (long double: the x87 80-bit format; double: IEEE binary64 computed with SSE2), with the worst
+// deviation that its back-calculation checks have measured over its whole life.
+template <class Real> class cLine_Of {
 public:
-    long double X1;
-    long double Y1;
-    long double X2;
-    long double Y2;
-    long double K;
-    long double B;
-    long double Deviation_Max = 0.0L;
-    long double X1_Deviation_Max = 0.0L;
-    long double Y1_Deviation_Max = 0.0L;
-    long double X2_Deviation_Max = 0.0L;
-    long double Y2_Deviation_Max = 0.0L;
+    Real X1;
+    Real Y1;
+    Real X2;
+    Real Y2;
+    Real K;
+    Real B;
+    Real Deviation_Max = 0;
+    Real X1_Deviation_Max = 0;
+    Real Y1_Deviation_Max = 0;
+    Real X2_Deviation_Max = 0;
+    Real Y2_Deviation_Max = 0;
     std::string Error_Text;
+    // On: a check over the tolerance shows its box and is measured as the over-tolerance marker.
+    // Off: no box, every deviation is measured as itself.
+    bool Report = true;
+    // Checks over the tolerance so far (each of a line's four counts).
+    uint64_t Over_Tolerance_Count = 0;
 
-    cLine(long double x1, long double y1, long double x2, long double y2)
-        : X1(x1), Y1(y1), X2(x2), Y2(y2), K(0.0L), B(0.0L)
-    {
-    }
+    cLine_Of(Real x1, Real y1, Real x2, Real y2) : X1(x1), Y1(y1), X2(x2), Y2(y2), K(0), B(0) {}
 
     // K = (Y1 - Y2) / (X1 - X2), B = Y1 - K*X1. With `check` on, also computes the four
     // coordinates back from K and B, measures each deviation (boxes for those over the
-    // tolerance), raises the worst case on a strictly greater deviation, and returns false with
-    // Error_Text filled when one was over the tolerance. Requires X1 != X2, and Y1 != Y2 with
-    // `check` on.
+    // tolerance when Report is on), raises the worst case on a strictly greater deviation, and
+    // returns false with Error_Text filled when one was over the tolerance. Requires X1 != X2,
+    // and Y1 != Y2 with `check` on.
     bool Calc_K_B(bool check)
     {
-        long double dy = Y1 - Y2;
-        long double dx = X1 - X2;
+        Real dy = Y1 - Y2;
+        Real dx = X1 - X2;
         K = dy / dx;
-        long double kx = K * X1;
+        Real kx = K * X1;
         B = Y1 - kx;
         if (!check)
             return true;
@@ -45,7 +49,15 @@ public:
 
 private:
     bool Check_K_B();
-    void Raise_Worst_Case(long double deviation);
-    void Fill_Error_Text(long double x1_check, long double y1_check, long double x2_check,
-                         long double y2_check);
+    template <bool report> bool Check_K_B_As();
+    void Raise_Worst_Case(Real deviation);
+    void Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check, Real y2_check);
 };
+
+// The line record of the 64-bit question.
+using cLine = cLine_Of<long double>;
+// The line record of the 53-bit question.
+using cLine_Double = cLine_Of<double>;
+
+extern template class cLine_Of<long double>;
+extern template class cLine_Of<double>;

@@ -37,6 +37,14 @@ std::string Float_To_Str(long double value)
     return std::string(buffer, result.ptr);
 }
 
+std::string Double_To_Str(double value)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, result.ptr);
+}
+
 int32_t Str_To_Int(std::string_view text)
 {
     std::string_view body = Trim_Spaces(text);

@@ -16,6 +16,9 @@ public:
 // General format with up to 15 significant digits and '.' whatever the locale:
 // 129600000 -> "129600000", 0.5 -> "0.5", 2^-46 -> "1.4210854715202e-14".
 std::string Float_To_Str(long double value);
+// Float_To_Str of a double (its exact value, the same text as for the long double that holds it),
+// by the faster conversion of doubles.
+std::string Double_To_Str(double value);
 
 // Optional spaces around, an optional sign, decimal digits, within 32 bits; anything else
 // throws cConvert_Error.

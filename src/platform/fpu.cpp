@@ -18,3 +18,21 @@ bool Fpu_Is_Extended_Nearest()
 }
 
 } // namespace platform
+
+namespace platform {
+
+unsigned Sse_Control_Status()
+{
+    return __builtin_ia32_stmxcsr();
+}
+
+bool Sse_Is_Nearest_Without_Flush()
+{
+    const unsigned status = Sse_Control_Status();
+    const unsigned rounding = (status >> 13) & 3u; // 0: to nearest
+    const unsigned flush_to_zero = (status >> 15) & 1u;
+    const unsigned denormals_are_zero = (status >> 6) & 1u;
+    return rounding == 0u && flush_to_zero == 0u && denormals_are_zero == 0u;
+}
+
+} // namespace platform

@@ -9,3 +9,14 @@ bool Fpu_Is_Extended_Nearest();
 unsigned short Fpu_Control_Word();
 
 } // namespace platform
+
+namespace platform {
+
+// Whether the calling thread's SSE unit rounds to nearest and neither flushes results to zero
+// nor takes denormal operands as zero.
+bool Sse_Is_Nearest_Without_Flush();
+
+// The calling thread's MXCSR register.
+unsigned Sse_Control_Status();
+
+} // namespace platform

@@ -35,11 +35,9 @@ struct cRange {
     uint32_t Begin;
     uint32_t End;
 };
+// Part_Size_Float: N·D / thread_count, divided in extended precision, stored as a 32-bit float.
 float Part_Size_Float_For(const cGrid& grid, uint32_t thread_count);
 cRange Partition(const cGrid& grid, uint32_t d, uint32_t thread_count, float part_size_float);
-// The same on the default grid.
-float Part_Size_Float_For(uint32_t thread_count);
-cRange Partition(uint32_t d, uint32_t thread_count, float part_size_float);
 
 // Busy of every slot widened to 32 bits, or -1 for an empty slot; fills all 128.
 void Snapshot_Thread_States(int32_t* States);

@@ -6,12 +6,15 @@
 
 // A-priori bounds on the two deviations of an intersection pair (K1, B1) x (K2, B2), in double,
 // for the fast engine: a pair, or a whole box of lines 2, is skipped only when its bound is
-// strictly below the record to beat.
+// strictly below the record to beat. Every formula is written once for both precisions,
+// parametrised by the unit roundoff u of the run's precision: u = 2^-64 for the x87 extended
+// format, u = 2^-53 for double (cUnit).
 //
-// Derivation. u = 2^-64; every x87 operation gives op(a, b)(1 + e) with |e| <= u (no underflow or
-// overflow can occur with this grid's magnitudes). gamma_k = k u / (1 - k u) bounds the product of
-// k factors (1 + e)^(+-1). Let D = K1 - K2 exactly, d2 = fl(D) = D (1 + e2); the pair is evaluated
-// only when |d2| > 0.5 and |K2| > 0.5, so |D| > 0.5 / (1 + u). Exact intersection:
+// Derivation. Every operation of the run's precision gives op(a, b)(1 + e) with |e| <= u (no
+// underflow or overflow can occur with a grid's magnitudes: |K| < 2^32, |B| < 2^63).
+// gamma_k = k u / (1 - k u) bounds the product of k factors (1 + e)^(+-1). Let D = K1 - K2
+// exactly, d2 = fl(D) = D (1 + e2); the pair is evaluated only when |d2| > 0.5 and |K2| > 0.5,
+// so |D| > 0.5 / (1 + u) > 0.5 - 2^-54 for both u. Exact intersection:
 // x* = (B2 - B1) / D, y* = K1 x* + B1 = (K1 B2 - K2 B1) / D = K2 x* + B2.
 //
 //   Xa = fl(fl(B2 - B1) / d2) = x* (1 + ta),  |ta| <= gamma3.
@@ -24,17 +27,20 @@
 //        so |Xb - x*| <= (1 + gamma2) |Yb - y*| / |K2| + gamma2 |x*|.
 //   devX = fl(|Xa - Xb|) <= (1 + u)(|Xa - x*| + |Xb - x*|), devY likewise with Ya, Yb.
 //
-// Collecting terms (all second-order factors are below 1 + 2^-58):
-//   devX <= u (1 + 2^-58) [5 |x*| + 3 |y*| / |K2| + Ep / |K2|]
-//   devY <= u (1 + 2^-58) [4 |K1 x*| + 4 |y*| + Ep]
+// Collecting terms, the second-order factors (products of at most eight factors 1 + k u with
+// k <= 4) stay below 1 + 2^6 u: 1 + 2^-58 for u = 2^-64, 1 + 2^-47 for u = 2^-53:
+//   devX <= u (1 + 2^6 u) [5 |x*| + 3 |y*| / |K2| + Ep / |K2|]
+//   devY <= u (1 + 2^6 u) [4 |K1 x*| + 4 |y*| + Ep]
 // and with |y*| / |K2| = |K1 (B2 / K2) - B1| / |D|, Ep / |K2| = (|K1| |B2 / K2| + |B1|) / |D|:
 //   devX <= u' (5 Xs + 3 Yq + |K1| |Q2| + |B1|) / |D|
 //   devY <= u' (4 |K1| Xs + 4 Ys + |K1| |B2| + |K2| |B1|) / |D|
 // with Xs = |B2 - B1|, Ys = |K1 B2 - K2 B1|, Q2 = B2 / K2 (the real quotient), Yq = |K1 Q2 - B1|.
-// Where both lines have whole K and B below 2^61 (the lines through X2 = X1 + 1 at any X1, whose
-// K = Y2 - Y1 and B = Y1 - K X1 are exact), B2 - B1 and K1 - K2 are exact too (e1 = e2 = 0):
-// |Xa - x*| <= u |x*|, |Ya - y*| <= gamma2 (1 + u) |K1 x*| + u |y*|, |Yb - y*| <= gamma2 |y*| +
-// u (1 + gamma2) Ep, so the coefficients 5, 3, 4, 4 of Xs, Yq, |K1| Xs, Ys become 3, 2, 2, 3.
+// Where both lines have whole K and B below 2^(p - 3) (p = 64 or 53 the significand's bits:
+// 2^61 or 2^50), B2 - B1 and K1 - K2 are exact too (e1 = e2 = 0): |Xa - x*| <= u |x*|,
+// |Ya - y*| <= gamma2 (1 + u) |K1 x*| + u |y*|, |Yb - y*| <= gamma2 |y*| + u (1 + gamma2) Ep, so
+// the coefficients 5, 3, 4, 4 of Xs, Yq, |K1| Xs, Ys become 3, 2, 2, 3. At 64 bits these are
+// the lines through X2 = X1 + 1 at any X1 (K = Y2 - Y1 and B = Y1 - K X1 exact); at 53 bits
+// those whose K X1 stays below 2^50. Is_Exact tests the computed values themselves.
 // These keep the cancellations that make most bounds small; with Xs <= |B1| + |B2| and
 // Ys <= |K1 B2| + |K2 B1| they give the looser u' (9|B1| + 5|B2| + 4|K1||B2|/|K2|) / |D| and
 // u' (4|K1||B1| + 9|K1||B2| + 5|K2||B1|) / |D|.
@@ -42,23 +48,47 @@
 // Over a box of lines 2 (K2 in [Kl, Kh], B2 in [Bl, Bh], Q2 in [Ql, Qh]) each numerator term is
 // at most its value at an end of its interval (Xs, Yq are convex in one variable, Ys is bilinear,
 // so its largest magnitude is at a corner), and |D| is at least the distance from K1 to [Kl, Kh],
-// and in any case above 0.5 / (1 + u).
+// and in any case above 0.5 - 2^-54.
 //
-// Evaluation in double. The inputs are within 2^-53 (relative) of the exact values, box ends of
-// the exact extremes, Q2 within 2^-51 of the real quotient. Every cancelling difference (Xs, Ys,
-// Yq, the slope gap) gets an absolute allowance of a few 2^-52 times the magnitudes it cancels;
-// every other term is a sum of positive products, whose double evaluation (under 30 operations,
-// 2^-53 each) stays within a factor 1 + 2^-48. The final factor 1 + 2^-40 covers those and the
-// second-order factor above, and the comparison against the record times |D| is itself made with
-// room to spare (see Below). The audit test checks every deviation of sampled sweeps against these
-// bounds.
+// Evaluation in double, margins term by term. The tables hold K2, B2 as their nearest doubles:
+// within 2^-53 (relative) of the extended values, exact for 53 bits; the box ends are the exact
+// extremes of those doubles; Q2 is one division of them, within 3 2^-53 < 2^-51 of the real
+// quotient. Then:
+//   Xs: |b2 - B1| of doubles within 2^-53 (|B1| + |B2|) of the true difference, the subtraction
+//       2^-53 of its result: the factor 1 + 2^-52 and the allowance 2^-52 (|B1| + |B2|);
+//   Ys: two products (2^-53 each, inputs 2 2^-53 each) and one subtraction: the factor
+//       1 + 2^-52 and the allowance 2^-50 Ep (4 2^-53 + 2^-53 + second order < 2^-50);
+//   Yq: Q2 within 2^-51, one product, one subtraction: 1 + 2^-52 and 2^-49 (|K1 Q2| + |B1|);
+//   the slope gap: |K1 - K2| of doubles, 2^-50 (|K1| + |K2|) off at most and the factor
+//       1 - 2^-50 on the difference;
+//   the numerators: sums of positive products, under 30 operations, 2^-53 each, a factor
+//       below 1 + 2^-48.
+// The final factor 1 + 2^-40 of u' covers 1 + 2^-48 and the second-order 1 + 2^6 u (at most
+// 1 + 2^-47) together; Below compares u' times the numerator with the record times the gap,
+// two products of 2^-53 each, inside the same 2^-40 room. The audit test checks every deviation
+// of sampled sweeps of both precisions against these bounds.
 namespace fast_bounds {
 
-inline constexpr double Ulp_Factor = 0x1p-64 * (1.0 + 0x1p-40); // u' with every allowance
+// The unit roundoff of a precision and the bound below which whole K and B make the differences
+// of two lines' values exact.
+template <class Real> struct cUnit;
+template <> struct cUnit<long double> {
+    static constexpr double U = 0x1p-64;
+    static constexpr double Exact_Below = 0x1p61;
+};
+template <> struct cUnit<double> {
+    static constexpr double U = 0x1p-53;
+    static constexpr double Exact_Below = 0x1p50;
+};
+
+// u' = u with every allowance of the general bound.
+template <class Real> inline constexpr double Ulp_Factor = (1.0 + 0x1p-40) * cUnit<Real>::U;
+// The first-order relative error of a rounded value over its exact one, with room: 2^6 u.
+template <class Real> inline constexpr double First_Order = 0x1p6 * cUnit<Real>::U;
 inline constexpr double Rel_52 = 0x1p-52;
 inline constexpr double Rel_50 = 0x1p-50;
 inline constexpr double Rel_49 = 0x1p-49;
-// Smallest |K1 - K2| of an evaluated pair, rounded down: 0.5 / (1 + 2^-64) > 0.5 - 2^-54.
+// Smallest |K1 - K2| of an evaluated pair, rounded down: 0.5 / (1 + u) > 0.5 - 2^-54 for both u.
 inline constexpr double Half_Gap = 0.5 - 0x1p-54;
 
 // The coefficients of Xs, Yq (in the X bound) and |K1| Xs, Ys (in the Y bound).
@@ -77,16 +107,23 @@ inline bool Is_Whole(double value)
     return std::fabs(value) < 0x1p62 && static_cast<double>(static_cast<int64_t>(value)) == value;
 }
 
-// Whether a line's K and B are whole numbers below 2^61, so that the differences of two such
-// lines' values are exact. An extended value is the exact sum of its nearest double and the
-// double rest, and it is whole exactly when both are.
+// Whether a line's K and B are whole numbers below 2^(p - 3), so that the differences of two
+// such lines' values are exact in the run's precision. An extended value is the exact sum of its
+// nearest double and the double rest, and it is whole exactly when both are.
 inline bool Is_Exact(long double k, long double b)
 {
     const double k_hi = static_cast<double>(k);
     const double b_hi = static_cast<double>(b);
-    return std::fabs(k) < 0x1p61L && std::fabs(b) < 0x1p61L && Is_Whole(k_hi) &&
+    constexpr long double below = cUnit<long double>::Exact_Below;
+    return std::fabs(k) < below && std::fabs(b) < below && Is_Whole(k_hi) &&
            Is_Whole(static_cast<double>(k - k_hi)) && Is_Whole(b_hi) &&
            Is_Whole(static_cast<double>(b - b_hi));
+}
+
+inline bool Is_Exact(double k, double b)
+{
+    constexpr double below = cUnit<double>::Exact_Below;
+    return std::fabs(k) < below && std::fabs(b) < below && Is_Whole(k) && Is_Whole(b);
 }
 
 // Line 1 as the bounds see it: the nearest doubles to K1, B1 and their magnitudes.
@@ -98,7 +135,7 @@ struct cLine1 {
     bool Exact;
 };
 
-inline cLine1 Make_Line1(long double k1, long double b1)
+template <class Real> inline cLine1 Make_Line1(Real k1, Real b1)
 {
     cLine1 line;
     line.K = static_cast<double>(k1);
@@ -154,7 +191,8 @@ inline cPair_Check Pair_Numerator(const cLine1& l, double k2, double b2, double 
 }
 
 // A sharper bound for single pairs, from the half-ulps of the rounded values rather than u
-// times their size (up to twice as tight). With h(v) the half-ulp of the extended value v and
+// times their size (up to twice as tight). With h(v) the half-ulp of the value v in the run's
+// precision and
 // the roundings d1 = (B2 - B1) + r1, d2 = D + r2, Xa = d1 / d2 + r3, P = K1 Xa + r4,
 // Ya = P + B1 + r5, p = K1 B2 + r6, q = K2 B1 + r7, n = p - q + r8, Yb = n / d2 + r9,
 // t = Yb - B2 + r10, Xb = t / K2 + r11, |ri| <= h(that value), the algebra is exact:
@@ -162,12 +200,13 @@ inline cPair_Check Pair_Numerator(const cLine1& l, double k2, double b2, double 
 //   Ya - y* = K1 (Xa - x*) + r4 + r5
 //   Yb - y* = (r6 - r7 + r8 - y* r2) / d2 + r9
 //   Xb - x* = (Yb - y* + r10) / K2 + r11.
-// h(v) <= 2^(floor(log2 V) - 64) for any V >= |v|; the V used bound the values from above (from
-// |x*|, |y*| and the products, with the first-order errors as slack), inflated by 2^-48
-// against their own double roundings so that no power of two is missed (every value here is 0
-// or far above the doubles' subnormal range). The final subtractions and the double evaluation
-// of these positive sums add a factor within 1 + 2^-44. Computed two pairs at a time in vector
-// registers.
+// h(v) <= 2^floor(log2 V) u for any V >= |v|; the V used bound the values from above (from
+// |x*|, |y*| and the products, with the first-order errors, 2^6 u of each magnitude, as slack),
+// inflated by 2^-48 against their own double roundings and, at 53 bits, the u of the value's own
+// rounding, so that no power of two is missed (every value here is 0 or far above the doubles'
+// subnormal range). |d2| >= |D| (1 - u) > gap (1 - 4 u). The final subtractions (1 + u) and the
+// double evaluation of these positive sums (under 40 operations, 2^-53 each) add a factor within
+// 1 + 2^-44. Computed two pairs at a time in vector registers.
 using cV2 = double __attribute__((vector_size(16)));
 using cI2 = int64_t __attribute__((vector_size(16)));
 
@@ -181,18 +220,20 @@ inline cV2 V2_Max(cV2 a, cV2 b)
     return a > b ? a : b;
 }
 
-// An upper bound on the half-ulp of every extended value of magnitude at most `magnitude`.
-inline cV2 V2_Half_Ulp(cV2 magnitude)
+// An upper bound on the half-ulp of every value of the run's precision of magnitude at most
+// `magnitude`.
+template <class Real> inline cV2 V2_Half_Ulp(cV2 magnitude)
 {
     const cV2 inflated = magnitude * (1.0 + 0x1p-48);
     const cI2 exponent = reinterpret_cast<cI2>(inflated) & INT64_C(0x7ff0000000000000);
-    return reinterpret_cast<cV2>(exponent) * 0x1p-64;
+    return reinterpret_cast<cV2>(exponent) * cUnit<Real>::U;
 }
 
 // The bound from upper bounds of |B2 - B1| (with its allowance), |K1 B2 - K2 B1| (likewise),
 // |K1 B2| + |K2 B1|, |K2|, |B2|, |K1 - K2|, and lower bounds of |K1 - K2| and |K2|: every term
 // grows with the upper bounds and falls with the lower ones, so a box's extremes bound all its
 // pairs.
+template <class Real>
 inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV2 k2_low,
                          cV2 b2_abs, cV2 gap_low, cV2 gap_high)
 {
@@ -200,29 +241,33 @@ inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV
     // their own roundings are covered by the final factor.
     const cV2 half{0.5, 0.5};
     const cV2 inverse_gap = 1.0 / gap_low;
-    const cV2 inverse_d2 = 1.0 / V2_Max(gap_low * (1.0 - 0x1p-62), half);
+    constexpr double u = cUnit<Real>::U;
+    constexpr double first = First_Order<Real>;
+    const cV2 inverse_d2 = 1.0 / V2_Max(gap_low * (1.0 - 4.0 * u), half);
     const cV2 inverse_k2 = 1.0 / V2_Max(k2_low * (1.0 - Rel_52), half);
 
     const cV2 x_up = xs * inverse_gap * (1.0 + Rel_50);
     const cV2 y_up = ys * inverse_gap * (1.0 + Rel_50);
-    const cV2 slack = 0x1p-58 * (l.K_Abs * x_up + y_up + ep * inverse_gap);
+    const cV2 slack = first * (l.K_Abs * x_up + y_up + ep * inverse_gap);
 
-    const cV2 h_d2 = V2_Half_Ulp(gap_high);
-    const cV2 error_xa =
-        (V2_Half_Ulp(xs) + x_up * h_d2) * inverse_d2 + V2_Half_Ulp(x_up * (1.0 + 0x1p-58));
+    const cV2 h_d2 = V2_Half_Ulp<Real>(gap_high);
+    const cV2 error_xa = (V2_Half_Ulp<Real>(xs) + x_up * h_d2) * inverse_d2 +
+                         V2_Half_Ulp<Real>(x_up * (1.0 + first));
     const cV2 error_ya = l.K_Abs * error_xa * (1.0 + Rel_50) +
-                         V2_Half_Ulp(l.K_Abs * x_up * (1.0 + 0x1p-58)) + V2_Half_Ulp(y_up + slack);
-    const cV2 error_yb = (V2_Half_Ulp(l.K_Abs * b2_abs) + V2_Half_Ulp(k2_abs * l.B_Abs) +
-                          V2_Half_Ulp(ys + 0x1p-58 * ep) + y_up * h_d2) *
-                             inverse_d2 +
-                         V2_Half_Ulp(y_up + slack);
+                         V2_Half_Ulp<Real>(l.K_Abs * x_up * (1.0 + first)) +
+                         V2_Half_Ulp<Real>(y_up + slack);
+    const cV2 error_yb =
+        (V2_Half_Ulp<Real>(l.K_Abs * b2_abs) + V2_Half_Ulp<Real>(k2_abs * l.B_Abs) +
+         V2_Half_Ulp<Real>(ys + first * ep) + y_up * h_d2) *
+            inverse_d2 +
+        V2_Half_Ulp<Real>(y_up + slack);
     const cV2 t_up = k2_abs * x_up * (1.0 + Rel_50) + error_yb;
-    const cV2 error_xb_part = (error_yb + V2_Half_Ulp(t_up)) * inverse_k2;
-    const cV2 error_xb = error_xb_part + V2_Half_Ulp(x_up + error_xb_part);
+    const cV2 error_xb_part = (error_yb + V2_Half_Ulp<Real>(t_up)) * inverse_k2;
+    const cV2 error_xb = error_xb_part + V2_Half_Ulp<Real>(x_up + error_xb_part);
     return V2_Max(error_xa + error_xb, error_ya + error_yb) * (1.0 + 0x1p-44);
 }
 
-inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
+template <class Real> inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
 {
     const cV2 k2_abs = V2_Abs(k2);
     const cV2 b2_abs = V2_Abs(b2);
@@ -233,10 +278,11 @@ inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
     const cV2 xs = V2_Abs(b2 - l.B) * (1.0 + Rel_52) + Rel_52 * (l.B_Abs + b2_abs);
     const cV2 ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
     const cV2 ys = V2_Abs(l.K * b2 - k2 * l.B) * (1.0 + Rel_52) + Rel_50 * ep;
-    return Sharp_Bound_2(l, xs, ys, ep, k2_abs, k2_abs, b2_abs, gap_low, gap_high);
+    return Sharp_Bound_2<Real>(l, xs, ys, ep, k2_abs, k2_abs, b2_abs, gap_low, gap_high);
 }
 
 // The sharper bound for every pair of a box (its ends as in Box_Numerator).
+template <class Real>
 inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, double b_low,
                               double b_high)
 {
@@ -256,15 +302,15 @@ inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, doub
     const double gap_high =
         std::max(std::fabs(l.K - k_low), std::fabs(l.K - k_high)) * (1.0 + Rel_50) +
         Rel_50 * (l.K_Abs + k_abs + 1.0);
-    return Sharp_Bound_2(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
-                         cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
-                         cV2{gap_high, gap_high})[0];
+    return Sharp_Bound_2<Real>(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
+                               cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
+                               cV2{gap_high, gap_high})[0];
 }
 
 // The same for one pair.
-inline double Pair_Bound(const cLine1& l, double k2, double b2)
+template <class Real> inline double Pair_Bound(const cLine1& l, double k2, double b2)
 {
-    return Pair_Bound_2(l, cV2{k2, k2}, cV2{b2, b2})[0];
+    return Pair_Bound_2<Real>(l, cV2{k2, k2}, cV2{b2, b2})[0];
 }
 
 // True when every K2 in [k_low, k_high] lies within 0.5 of K1, so that no pair of the box passes
@@ -305,15 +351,15 @@ inline double Box_Numerator(const cLine1& l, double k_low, double k_high, double
 // True when no pair of the box can reach `limit` (the record to beat, or 0.5 if smaller: a
 // deviation over the tolerance is always evaluated): Ulp_Factor * numerator / gap < limit, with
 // the products compared so that their own roundings (2^-53 each) cannot turn the answer.
-inline bool Below(double numerator, double gap, double limit)
+template <class Real> inline bool Below(double numerator, double gap, double limit)
 {
-    return Ulp_Factor * numerator < limit * gap;
+    return Ulp_Factor<Real> * numerator < limit * gap;
 }
 
 // The bound itself, for the audit: no deviation of an evaluated pair in the box exceeds it.
-inline double Bound(double numerator, double gap)
+template <class Real> inline double Bound(double numerator, double gap)
 {
-    return Ulp_Factor * numerator / gap * (1.0 + 0x1p-50);
+    return Ulp_Factor<Real> * numerator / gap * (1.0 + 0x1p-50);
 }
 
 } // namespace fast_bounds

@@ -1,44 +1,50 @@
 #pragma once
 
+#include "core/question.h"
 #include "search/fast_bounds.h"
 #include "search/intersection.h"
 #include "search/thread_deviation_lines.h"
-
-#include "core/question.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 // The fast intersections engine: for the worker's range it gives the reference pair step's
-// results to the last bit (deviation, the ten coordinates, the formula that set them, the same
-// reports in the same order) by doing less work, never different work:
-// - the lines 2 of the range are built once; those that fail the slope test against zero are
-//   dropped, and of lines with bit-identical K and B only the first in sweep order is kept (a
-//   later identical pair gives the same deviations and is never strictly greater);
+// results of the same precision to the last bit (deviation, the ten coordinates, the formula that
+// set them, the same reports in the same order on the default question) by doing less work,
+// never different work:
+// - the lines 2 of the range are built once (fast_tables.cpp); those that fail the slope test
+//   against zero are dropped, and of lines with bit-identical K and B only the first in sweep
+//   order is kept (a later identical pair gives the same deviations and is never strictly
+//   greater);
 // - the kept lines are sorted by slope into slabs, each slab by intercept into blocks, and blocks
-//   into a tree of boxes; a line 1 descends only into boxes whose rigorous deviation bound
-//   (fast_bounds.h) can reach the record and that hold a slope more than 0.5 from its own, and
-//   evaluates only the pairs whose own bounds can reach it;
-// - within one call, a silent probe of the largest bounds raises the record first, then line-1
-//   points go by falling magnitude; the record is settled by sweep order (pair by pair, X
-//   before Y), so the final record is the one the reference sweep ends with;
-// - deviations over the tolerance are collected and reported at the end of the call in the
-//   reference sweep's order, identical pairs included;
-// - on a thread whose x87 unit does not compute with a 64-bit significand rounded to nearest
-//   (the bounds' premise) every pair is evaluated, by the reference pair step.
+//   into a tree of boxes; a line 1 walks the tree (fast_walk.cpp) into boxes whose rigorous
+//   deviation bound (fast_bounds.h, for the run's unit roundoff) can reach the record and that
+//   hold a slope more than 0.5 from its own, and evaluates only the pairs whose own bounds can
+//   reach it;
+// - within one call, a silent probe (the same walk, largest bounds first, a few blocks) raises
+//   the record first, then line-1 points go by falling magnitude; the record is settled by sweep
+//   order (pair by pair, X before Y), so the final record is the one the reference sweep ends
+//   with;
+// - on the default question deviations over the tolerance are collected and replayed at the end
+//   of the call in the reference sweep's order, identical pairs included (fast_intersections.cpp);
+//   there the record to beat is at most 0.5, so that each of them is found. On any other question
+//   every deviation is measured as itself and the engine prunes against the record alone;
+// - on a thread whose units do not compute as the bounds assume (SSE, which evaluates the
+//   bounds and the 53-bit pairs: to nearest, no flush to zero; x87 for the 64-bit pairs: 64-bit
+//   significand to nearest) every pair is evaluated, by the reference pair step.
 class cFast_Intersections {
 public:
-    cFast_Intersections(uint32_t begin, uint32_t end, uint32_t discrete);
+    cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
     ~cFast_Intersections();
     cFast_Intersections(const cFast_Intersections&) = delete;
     cFast_Intersections& operator=(const cFast_Intersections&) = delete;
 
     // Same contract as cThread_Deviation_Lines::Sweep_Intersections with the reference engine:
     // every line 2 of [begin, end) against each of `points` in order. Updates the worker's
-    // Deviation_Max, its ten coordinates and Percent_Inner (0..99 over this call); reads
-    // Cancel_Flag every few milliseconds of work. False on cancel, with the worst case of the
-    // pairs examined so far recorded.
+    // Deviation_Max, its ten coordinates, its over-tolerance count on the default question and
+    // Percent_Inner (0..99 over this call); reads Cancel_Flag every few milliseconds of work.
+    // False on cancel, with the worst case of the pairs examined so far recorded.
     bool Sweep(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
 
     // Work counters since construction, for benchmarks.
@@ -62,7 +68,31 @@ private:
         std::vector<uint8_t> Exact; // every line of the box has whole K and B
         size_t Size() const { return K_Low.size(); }
     };
-    struct cBest;
+    // The worst event of the call so far: an event is (deviation, point, line 2, X or Y); a
+    // later event replaces it when strictly greater, or equal and earlier in sweep order.
+    // `Point` = -1 stands for the record that the worker held before the call, which every event
+    // of the call follows in sweep order.
+    struct cBest {
+        long double Value = 0.0L;
+        int64_t Point = -1;
+        uint32_t Line2 = 0; // sweep index of line 2
+        uint8_t Which = 0;
+        long double X12 = 0.0L;
+        long double Y12 = 0.0L;
+
+        bool Beaten_By(long double value, uint64_t point, uint32_t line2, uint8_t which) const
+        {
+            if (value > Value)
+                return true;
+            if (value < Value || Point < 0)
+                return false;
+            if (point != static_cast<uint64_t>(Point))
+                return point < static_cast<uint64_t>(Point);
+            if (line2 != Line2)
+                return line2 < Line2;
+            return which < Which;
+        }
+    };
     struct cReport {
         uint64_t Point; // index into the call's points
         uint32_t Line2; // candidate (representative) index
@@ -70,26 +100,42 @@ private:
         long double Diff;
     };
 
-    bool Build(); // false when a cancel stopped it
-    void Build_Level(const cLevel& below, cLevel& level);
-    void Sweep_Point(uint64_t point, long double k1, long double b1, cBest& best);
-    void Probe_Point(uint64_t point, long double k1, long double b1, cBest& best);
-    void Evaluate_Block(uint64_t point, long double k1, long double b1,
-                        const fast_bounds::cLine1& line1, size_t block, cBest& best);
-    [[gnu::noinline]] void Record_Event(uint64_t point, size_t candidate, const cIntersection& at,
-                                        long double deviation_x, long double deviation_y,
-                                        cBest& best);
+    template <class Real>
+    bool Sweep_Of(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
+    template <class Real> bool Build(); // false when a cancel stopped it
+    void Free_Tables();
+    void Build_Levels();
+    // The walk of one line 1 over the box tree; the probe takes the largest bounds first and
+    // stops after a few blocks.
+    template <class Real, bool probe>
+    void Walk(uint64_t point, long double k1, long double b1, cBest& best);
+    template <class Real>
+    void Evaluate_Block(uint64_t point, Real k1, Real b1, const fast_bounds::cLine1& line1,
+                        size_t block, cBest& best);
+    template <class Real>
+    [[gnu::noinline]] void Record_Event(uint64_t point, size_t candidate,
+                                        const cIntersection_Of<Real>& at, Real deviation_x,
+                                        Real deviation_y, cBest& best);
+    void Raise_Limit(const cBest& best);
     void Poll();
-    cLine_Point Line2_At(uint32_t index) const;
+    template <class Real> cLine_Point Line2_At(uint32_t index) const;
+    template <class Real>
     void Show_Reports(std::span<const cLine_Point> points, const std::vector<uint32_t>& group);
+    // K and B of a candidate in the run's precision: the exact sum hi + lo at 64 bits, the
+    // double itself at 53.
+    template <class Real> Real K_Of(size_t candidate) const;
+    template <class Real> Real B_Of(size_t candidate) const;
 
+    cQuestion Question;
+    bool Boxes; // the default question: a box per deviation over the tolerance
     uint32_t Begin;
     uint32_t End;
-    uint32_t Discrete;
     bool Built = false;
 
-    // Candidates in tree order, K and B as exact pairs of doubles (hi + lo), Q = B / K rounded.
-    std::vector<double> K_Hi, K_Lo, B_Hi, B_Lo, Q;
+    // Candidates in tree order, K and B as exact sums hi + lo of a double and a float (lo stays
+    // empty at 53 bits, where hi is the value), Q = B / K rounded.
+    std::vector<double> K_Hi, B_Hi, Q;
+    std::vector<float> K_Lo, B_Lo;
     std::vector<uint32_t> Sweep_Index;
     std::vector<uint8_t> Exact; // fast_bounds::Is_Exact of the line
     // Line 2's X1 passes: their X1 and the sweep index of their first line.
@@ -97,10 +143,20 @@ private:
     std::vector<uint64_t> Pass_First;
     std::vector<cLevel> Levels;
 
-    // Per call: the points' K1 and B1, the first point of each group of identical lines 1, the
-    // order in which the groups are swept.
-    std::vector<long double> Point_K, Point_B;
-    std::vector<uint32_t> Point_Group, Point_Order;
+    // Per call (kept for the next): the points' sort keys, the first point of each group of
+    // identical lines 1, and the groups in the order they are swept with their K1 and B1.
+    struct cPoint_Key {
+        double Size; // -(|K1| |B1| + |B1|): largest first
+        uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
+        uint32_t Point;
+    };
+    struct cPoint {
+        double K_Hi, K_Lo, B_Hi, B_Lo;
+        uint32_t Point;
+    };
+    std::vector<cPoint_Key> Point_Keys;
+    std::vector<uint32_t> Point_Group;
+    std::vector<cPoint> Point_Order;
     cThread_Deviation_Lines* Worker = nullptr;
     std::vector<cReport> Reports;
     double Limit = 0.0;
@@ -113,16 +169,25 @@ private:
     cStats Stats_;
 };
 
-// An upper estimate of the bytes the fast engine takes for one worker of X1 range [begin, end)
-// on `grid`, computed without building anything: the build's two copies of the lines 2 of the
-// range (40 bytes a line each) and their bucket numbers, then the line-1 points of one pass with
-// their K, B and order (112 bytes a point).
-inline uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end)
+template <class Real> inline Real cFast_Intersections::K_Of(size_t candidate) const
 {
-    const uint64_t n = grid.Values;
-    const uint64_t per_pass = n * n * n;
-    const uint64_t x1_values = end > begin ? (uint64_t{end} - begin + grid.Step - 1) / grid.Step : 0;
-    if (x1_values == 0)
-        return 0;
-    return x1_values * per_pass * (2 * 40 + 4) + per_pass * 112;
+    if constexpr (sizeof(Real) == sizeof(double))
+        return K_Hi[candidate];
+    else
+        return static_cast<long double>(K_Hi[candidate]) +
+               static_cast<long double>(K_Lo[candidate]);
 }
+
+template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) const
+{
+    if constexpr (sizeof(Real) == sizeof(double))
+        return B_Hi[candidate];
+    else
+        return static_cast<long double>(B_Hi[candidate]) +
+               static_cast<long double>(B_Lo[candidate]);
+}
+
+// An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
+// for one worker of [begin, end) on `grid`, at their peak while they are built, computed without
+// building them. The same for both precisions (the 64-bit tables are the larger).
+uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end);

@@ -1,31 +1,36 @@
 #pragma once
 
+#include <cstdint>
+
 // The intersection of y = K1*x + B1 with y = K2*x + B2 by the two formulas whose disagreement the
-// intersections mode measures. Every operation is one extended-precision operation in exactly
-// this order; |K1 - K2| > 0.5 and |K2| > 0.5 keep the divisors away from zero.
-struct cIntersection {
-    long double Xa;
-    long double Ya;
-    long double Xb;
-    long double Yb;
+// intersections mode measures. Every operation is one operation of the precision of Real
+// (long double: x87, 64-bit significand; double: SSE2, 53 bits) in exactly this order;
+// |K1 - K2| > 0.5 and |K2| > 0.5 keep the divisors away from zero.
+template <class Real> struct cIntersection_Of {
+    Real Xa;
+    Real Ya;
+    Real Xb;
+    Real Yb;
 };
 
-inline cIntersection Intersect(long double k1, long double b1, long double k2, long double b2)
+using cIntersection = cIntersection_Of<long double>;
+
+template <class Real> inline cIntersection_Of<Real> Intersect(Real k1, Real b1, Real k2, Real b2)
 {
-    cIntersection result;
+    cIntersection_Of<Real> result;
     // First formula: Xa = (B2 - B1) / (K1 - K2), Ya = K1*Xa + B1.
-    const long double d1 = b2 - b1;
-    const long double d2 = k1 - k2;
+    const Real d1 = b2 - b1;
+    const Real d2 = k1 - k2;
     result.Xa = d1 / d2;
-    const long double k1_xa = k1 * result.Xa;
+    const Real k1_xa = k1 * result.Xa;
     result.Ya = k1_xa + b1;
     // Second formula: Yb = (K1*B2 - K2*B1) / (K1 - K2), Xb = (Yb - B2) / K2.
-    const long double p = k1 * b2;
-    const long double q = k2 * b1;
-    const long double n = p - q;
-    const long double d2b = k1 - k2;
+    const Real p = k1 * b2;
+    const Real q = k2 * b1;
+    const Real n = p - q;
+    const Real d2b = k1 - k2;
     result.Yb = n / d2b;
-    const long double yb_b2 = result.Yb - b2;
+    const Real yb_b2 = result.Yb - b2;
     result.Xb = yb_b2 / k2;
     return result;
 }

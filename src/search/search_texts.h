@@ -16,3 +16,8 @@ inline const std::string Caption_Unexpected = "Поток прерван неп�
 inline const std::string Text_Unexpected_Heading = "Поток №";
 inline const std::string Text_Unexpected_Body =
     " прерван непредвиденной ошибкой; показан худший случай, найденный до неё.\n\n";
+
+inline const std::string Caption_Sse_Mode = "Неверный режим вычислений double.";
+inline const std::string Text_Sse_Mode_Body =
+    ": блок SSE считает не с округлением к ближайшему или обнуляет денормализованные числа, "
+    "результаты будут неточными. Регистр MXCSR: ";

@@ -16,31 +16,36 @@ namespace {
 
 // Truncates toward zero and stores as unsigned 32 bits; a progress value a rounding below 0
 // is 0, not a wrapped number.
-uint32_t Truncate_To_Unsigned(long double value)
+template <class Real> uint32_t Truncate_To_Unsigned(Real value)
 {
     return static_cast<uint32_t>(static_cast<int64_t>(value));
 }
 
 } // namespace
 
-uint32_t Outer_Percent(long double x1, uint32_t begin, uint32_t end)
+template <class Real> uint32_t Outer_Percent(Real x1, uint32_t begin, uint32_t end)
 {
-    const long double range = static_cast<long double>(static_cast<uint32_t>(end - begin));
-    long double progress = static_cast<long double>(end) - x1;
-    progress = progress * 100.0L;
+    const Real range = static_cast<Real>(static_cast<uint32_t>(end - begin));
+    Real progress = static_cast<Real>(end) - x1;
+    progress = progress * static_cast<Real>(100);
     progress = progress / range;
-    progress = 100.0L - progress;
+    progress = static_cast<Real>(100) - progress;
     return Truncate_To_Unsigned(progress);
 }
 
-uint32_t Inner_Percent(long double y1)
+template <class Real> uint32_t Inner_Percent(Real y1, const cSweep_Grid<Real>& grid)
 {
-    long double progress = Grid_Bound - y1;
-    progress = progress * 100.0L;
-    progress = progress * Inner_Progress_R;
-    progress = 100.0L - progress;
+    Real progress = grid.Bound - y1;
+    progress = progress * static_cast<Real>(100);
+    progress = progress * grid.Inner_R;
+    progress = static_cast<Real>(100) - progress;
     return Truncate_To_Unsigned(progress);
 }
+
+template uint32_t Outer_Percent<long double>(long double, uint32_t, uint32_t);
+template uint32_t Outer_Percent<double>(double, uint32_t, uint32_t);
+template uint32_t Inner_Percent<long double>(long double, const cSweep_Grid<long double>&);
+template uint32_t Inner_Percent<double>(double, const cSweep_Grid<double>&);
 
 cThread_Deviation_Lines::cThread_Deviation_Lines(bool create_suspended)
     : platform::cThread(create_suspended)
@@ -52,14 +57,26 @@ cThread_Deviation_Lines::~cThread_Deviation_Lines() = default;
 void cThread_Deviation_Lines::Execute()
 {
     Check_Fpu();
+    if (Question.Precision == cPrecision::Double_53)
+        Execute_In<double>();
+    else
+        Execute_In<long double>();
+    Busy.store(0, std::memory_order_release);
+    // From here on the worker writes nothing: it waits for its owner to destroy it.
+    Suspend();
+}
+
+template <class Real> void cThread_Deviation_Lines::Execute_In()
+{
     Time_Begin = platform::Query_Performance_Counter();
-    std::unique_ptr<cLine> line1;
-    std::unique_ptr<cLine> line2;
+    std::unique_ptr<cLine_Of<Real>> line1;
+    std::unique_ptr<cLine_Of<Real>> line2;
     // An unexpected error (a failed allocation, say) must still end in a publication and a
     // cleared Busy: the owner waits for it.
     try {
-        line1 = std::make_unique<cLine>(0.0L, 0.0L, 0.0L, 0.0L);
-        line2 = std::make_unique<cLine>(0.0L, 0.0L, 0.0L, 0.0L);
+        line1 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
+        line2 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
+        line1->Report = Question.Is_Default();
         Sweep(*line1, *line2);
     } catch (const std::exception& error) {
         Failed = true;
@@ -68,44 +85,50 @@ void cThread_Deviation_Lines::Execute()
         Failed = true;
         Report_Unexpected_Error("");
     }
-    Merge(line1.get());
     if (Mode == 0 && line1) {
+        Merge_Lines(line1->Deviation_Max, line1->X1_Deviation_Max, line1->Y1_Deviation_Max,
+                    line1->X2_Deviation_Max, line1->Y2_Deviation_Max);
         Deviation_Max = line1->Deviation_Max;
         X1_Deviation_Max = line1->X1_Deviation_Max;
         Y1_Deviation_Max = line1->Y1_Deviation_Max;
         X2_Deviation_Max = line1->X2_Deviation_Max;
         Y2_Deviation_Max = line1->Y2_Deviation_Max;
+        Over_Tolerance_Count = line1->Over_Tolerance_Count;
+    } else if (Mode == 1) {
+        Merge_Intersections();
     }
+    // The lines mode evaluates every line, and on the default question every deviation over the
+    // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
+    Over_Tolerance_Count_Known = Mode == 0 || Question.Is_Default();
+    Over_Tolerance = Deviation_Max > Tolerance;
     line1.reset();
     line2.reset();
     Fast.reset();
     Time_End = platform::Query_Performance_Counter();
-    Busy.store(0, std::memory_order_release);
-    // From here on the worker writes nothing: it waits for its owner to destroy it.
-    Suspend();
 }
 
-void cThread_Deviation_Lines::Sweep(cLine& line1, cLine& line2)
+template <class Real>
+void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    const long double step = static_cast<long double>(Discrete);
-    const long double end = static_cast<long double>(End);
+    const cSweep_Grid<Real> grid(Question.Grid);
+    const Real end = static_cast<Real>(End);
     const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast;
 
-    line1.X1 = static_cast<long double>(Begin);
+    line1.X1 = static_cast<Real>(Begin);
     while (line1.X1 < end) {
         if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
             return;
-        Percent.store(Outer_Percent(line1.X1, Begin, End), std::memory_order_relaxed);
+        Percent.store(Outer_Percent<Real>(line1.X1, Begin, End), std::memory_order_relaxed);
 
         if (fast_pairs) {
             if (!Sweep_Fast_Pass(line1))
                 return;
         } else {
-            for (line1.Y1 = 0.0L; line1.Y1 < Grid_Bound; line1.Y1 = line1.Y1 + step) {
-                for (line1.X2 = 0.0L; line1.X2 < Grid_Bound; line1.X2 = line1.X2 + step) {
-                    for (line1.Y2 = 0.0L; line1.Y2 < Grid_Bound; line1.Y2 = line1.Y2 + step) {
-                        if (Compare_Long_Double(line1.X1, line1.X2, false) < 0)
-                            line1.X2 = line1.X2 + 1.0L;
+            for (line1.Y1 = 0; line1.Y1 < grid.Bound; line1.Y1 = line1.Y1 + grid.Step) {
+                for (line1.X2 = 0; line1.X2 < grid.Bound; line1.X2 = line1.X2 + grid.Step) {
+                    for (line1.Y2 = 0; line1.Y2 < grid.Bound; line1.Y2 = line1.Y2 + grid.Step) {
+                        if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
+                            line1.X2 = line1.X2 + static_cast<Real>(1);
                         if (Mode == 0) {
                             Line_Step(line1);
                         } else if (Mode == 1) {
@@ -116,45 +139,75 @@ void cThread_Deviation_Lines::Sweep(cLine& line1, cLine& line2)
                 }
             }
         }
-        line1.X1 = line1.X1 + step;
+        line1.X1 = line1.X1 + grid.Step;
     }
 }
 
-void cThread_Deviation_Lines::Line_Step(cLine& line1)
+template <class Real>
+[[gnu::always_inline]] inline void cThread_Deviation_Lines::Line_Step(cLine_Of<Real>& line1)
 {
-    if (Compare_Long_Double(line1.Y1, line1.Y2, false) < 0)
-        line1.Y2 = line1.Y2 + 1.0L;
-    if (!line1.Calc_K_B(true))
-        platform::Message_Box(line1.Error_Text, Caption_Calc_K_B_Error);
+    if (Compare_Real<Real>(line1.Y1, line1.Y2, false) < 0)
+        line1.Y2 = line1.Y2 + static_cast<Real>(1);
+    if (!line1.Calc_K_B(true)) [[unlikely]]
+        Line_Failed(line1.Error_Text, line1.Report);
 }
 
-bool cThread_Deviation_Lines::Pair_Step(cLine& line1, cLine& line2)
+void cThread_Deviation_Lines::Line_Failed(const std::string& error_text, bool report)
 {
-    const long double step = static_cast<long double>(Discrete);
-    const long double begin = static_cast<long double>(Begin);
-    const long double end = static_cast<long double>(End);
-    const long double zero = 0.0L;
+    if (First_Error_Text.empty())
+        First_Error_Text = error_text;
+    if (report)
+        platform::Message_Box(error_text, Caption_Calc_K_B_Error);
+}
+
+template <class Real>
+bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+{
+    if (Question.Is_Default())
+        return Pair_Step_As<Real, true>(line1, line2);
+    return Pair_Step_As<Real, false>(line1, line2);
+}
+
+template <class Real, bool boxes>
+bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+{
+    const cSweep_Grid<Real> grid(Question.Grid);
+    const Real begin = static_cast<Real>(Begin);
+    const Real end = static_cast<Real>(End);
+    const Real zero = 0;
+    const Real tolerance = static_cast<Real>(Tolerance);
 
     line1.Calc_K_B(false);
-    for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + step) {
-        for (line2.Y1 = 0.0L; line2.Y1 < Grid_Bound; line2.Y1 = line2.Y1 + step) {
+    for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
+        for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
             if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
                 return false;
-            Percent_Inner.store(Inner_Percent(line2.Y1), std::memory_order_relaxed);
+            Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid), std::memory_order_relaxed);
 
-            for (line2.X2 = 0.0L; line2.X2 < Grid_Bound; line2.X2 = line2.X2 + step) {
-                for (line2.Y2 = 0.0L; line2.Y2 < Grid_Bound; line2.Y2 = line2.Y2 + step) {
-                    if (Compare_Long_Double(line2.X1, line2.X2, false) < 0)
-                        line2.X2 = line2.X2 + 1.0L;
+            for (line2.X2 = 0; line2.X2 < grid.Bound; line2.X2 = line2.X2 + grid.Step) {
+                for (line2.Y2 = 0; line2.Y2 < grid.Bound; line2.Y2 = line2.Y2 + grid.Step) {
+                    if (Compare_Real<Real>(line2.X1, line2.X2, false) < 0)
+                        line2.X2 = line2.X2 + static_cast<Real>(1);
                     line2.Calc_K_B(false);
-                    if (Compare_Long_Double(line1.K, line2.K, false) < 0)
+                    if (Compare_Real<Real>(line1.K, line2.K, false) < 0)
                         continue;
-                    if (Compare_Long_Double(line2.K, zero, false) < 0)
+                    if (Compare_Real<Real>(line2.K, zero, false) < 0)
                         continue;
 
-                    const cIntersection at = Intersect(line1.K, line1.B, line2.K, line2.B);
-                    const long double deviation_x = Compare_Long_Double(at.Xa, at.Xb, true);
-                    const long double deviation_y = Compare_Long_Double(at.Ya, at.Yb, true);
+                    const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
+                    Real deviation_x;
+                    Real deviation_y;
+                    if constexpr (boxes) {
+                        deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
+                        deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
+                        if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]
+                            Over_Tolerance_Count += uint64_t{deviation_x > tolerance} +
+                                                    uint64_t{deviation_y > tolerance};
+                    } else {
+                        // Measured as itself: no box, no marker.
+                        deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+                        deviation_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+                    }
                     if (deviation_x > Deviation_Max)
                         Record(line1, line2, deviation_x, at.Xa, at.Ya);
                     if (deviation_y > Deviation_Max)
@@ -166,8 +219,12 @@ bool cThread_Deviation_Lines::Pair_Step(cLine& line1, cLine& line2)
     return true;
 }
 
-void cThread_Deviation_Lines::Record(const cLine& line1, const cLine& line2, long double deviation,
-                                     long double x12, long double y12)
+template bool cThread_Deviation_Lines::Pair_Step<long double>(cLine&, cLine&);
+template bool cThread_Deviation_Lines::Pair_Step<double>(cLine_Double&, cLine_Double&);
+
+template <class Real>
+void cThread_Deviation_Lines::Record(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
+                                     Real deviation, Real x12, Real y12)
 {
     Deviation_Max = deviation;
     X1_Line1 = line1.X1;
@@ -182,13 +239,13 @@ void cThread_Deviation_Lines::Record(const cLine& line1, const cLine& line2, lon
     Y12 = y12;
 }
 
-void Line1_Points_Of_Pass(long double x1, uint32_t discrete, std::vector<cLine_Point>& points)
+void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_Point>& points)
 {
-    const long double step = static_cast<long double>(discrete);
+    const cSweep_Grid<long double> sweep(grid);
     points.clear();
-    for (long double y1 = 0.0L; y1 < Grid_Bound; y1 = y1 + step) {
-        for (long double x2 = 0.0L; x2 < Grid_Bound; x2 = x2 + step) {
-            for (long double y2 = 0.0L; y2 < Grid_Bound; y2 = y2 + step) {
+    for (long double y1 = 0.0L; y1 < sweep.Bound; y1 = y1 + sweep.Step) {
+        for (long double x2 = 0.0L; x2 < sweep.Bound; x2 = x2 + sweep.Step) {
+            for (long double y2 = 0.0L; y2 < sweep.Bound; y2 = y2 + sweep.Step) {
                 if (Compare_Long_Double(x1, x2, false) < 0)
                     x2 = x2 + 1.0L;
                 points.push_back({x1, y1, x2, y2});
@@ -197,10 +254,10 @@ void Line1_Points_Of_Pass(long double x1, uint32_t discrete, std::vector<cLine_P
     }
 }
 
-bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine& line1)
+template <class Real> bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine_Of<Real>& line1)
 {
     // The fast engine takes the whole pass at once and orders the work as it likes.
-    Line1_Points_Of_Pass(line1.X1, Discrete, Pass_Points);
+    Line1_Points_Of_Pass(Question.Grid, static_cast<long double>(line1.X1), Pass_Points);
     return Sweep_Intersections(Pass_Points);
 }
 
@@ -208,7 +265,7 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 {
     if (Engine == cIntersection_Engine::Fast) {
         if (!Fast)
-            Fast = std::make_unique<cFast_Intersections>(Begin, End, Discrete);
+            Fast = std::make_unique<cFast_Intersections>(Question, Begin, End);
         return Fast->Sweep(*this, points);
     }
     return Sweep_Intersections_Reference(points);
@@ -216,41 +273,66 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 
 bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)
 {
-    cLine line1(0.0L, 0.0L, 0.0L, 0.0L);
-    cLine line2(0.0L, 0.0L, 0.0L, 0.0L);
+    if (Question.Precision == cPrecision::Double_53)
+        return Sweep_Reference_Of<double>(points);
+    return Sweep_Reference_Of<long double>(points);
+}
+
+template <class Real>
+bool cThread_Deviation_Lines::Sweep_Reference_Of(std::span<const cLine_Point> points)
+{
+    cLine_Of<Real> line1(0, 0, 0, 0);
+    cLine_Of<Real> line2(0, 0, 0, 0);
     for (const cLine_Point& point : points) {
-        line1.X1 = point.X1;
-        line1.Y1 = point.Y1;
-        line1.X2 = point.X2;
-        line1.Y2 = point.Y2;
+        line1.X1 = static_cast<Real>(point.X1);
+        line1.Y1 = static_cast<Real>(point.Y1);
+        line1.X2 = static_cast<Real>(point.X2);
+        line1.Y2 = static_cast<Real>(point.Y2);
         if (!Pair_Step(line1, line2))
             return false;
     }
     return true;
 }
 
-void cThread_Deviation_Lines::Merge(const cLine* line1)
+void cThread_Deviation_Lines::Merge_Lines(long double deviation, long double x1, long double y1,
+                                          long double x2, long double y2)
 {
     std::lock_guard<std::mutex> lock(Deviation_Lock);
-    if (Mode == 0 && line1) {
-        if (line1->Deviation_Max > Deviation_Max_Global.Deviation) {
-            Deviation_Max_Global.Deviation = line1->Deviation_Max;
-            Deviation_Max_Global.X1 = line1->X1_Deviation_Max;
-            Deviation_Max_Global.Y1 = line1->Y1_Deviation_Max;
-            Deviation_Max_Global.X2 = line1->X2_Deviation_Max;
-            Deviation_Max_Global.Y2 = line1->Y2_Deviation_Max;
-        }
-    } else if (Mode == 1) {
-        if (Deviation_Max > Deviation_Max_Global.Deviation)
-            Deviation_Max_Global.Deviation = Deviation_Max;
+    if (deviation > Deviation_Max_Global.Deviation) {
+        Deviation_Max_Global.Deviation = deviation;
+        Deviation_Max_Global.X1 = x1;
+        Deviation_Max_Global.Y1 = y1;
+        Deviation_Max_Global.X2 = x2;
+        Deviation_Max_Global.Y2 = y2;
     }
+}
+
+void cThread_Deviation_Lines::Merge_Intersections()
+{
+    std::lock_guard<std::mutex> lock(Deviation_Lock);
+    if (Deviation_Max > Deviation_Max_Global.Deviation)
+        Deviation_Max_Global.Deviation = Deviation_Max;
+}
+
+bool cThread_Deviation_Lines::Unit_Is_Right() const
+{
+    if (Question.Precision == cPrecision::Double_53)
+        return platform::Sse_Is_Nearest_Without_Flush();
+    return platform::Fpu_Is_Extended_Nearest();
 }
 
 void cThread_Deviation_Lines::Check_Fpu()
 {
-    if (platform::Fpu_Is_Extended_Nearest())
+    if (Unit_Is_Right())
         return;
     char word[16];
+    if (Question.Precision == cPrecision::Double_53) {
+        std::snprintf(word, sizeof word, "0x%04X", platform::Sse_Control_Status());
+        platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Number) + Text_Sse_Mode_Body +
+                                  word + ".",
+                              Caption_Sse_Mode);
+        return;
+    }
     std::snprintf(word, sizeof word, "0x%04X", platform::Fpu_Control_Word());
     platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Number) + Text_Fpu_Mode_Body +
                               word + ".",

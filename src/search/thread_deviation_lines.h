@@ -3,6 +3,8 @@
 #include "core/line.h"
 #include "core/question.h"
 #include "platform/thread.h"
+#include "search/pair_record.h"
+#include "search/sweep_grid.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +19,8 @@ class cFast_Intersections;
 // that gives the same results to the last bit by doing less work.
 enum class cIntersection_Engine : uint8_t { Reference, Fast };
 
-// Line 1's points as the pair step sees them, after line 1's X nudge.
+// Line 1's points as the pair step sees them, after line 1's X nudge. Every grid value and its
+// nudge is exact in both precisions, so one point type serves both.
 struct cLine_Point {
     long double X1;
     long double Y1;
@@ -25,25 +28,21 @@ struct cLine_Point {
     long double Y2;
 };
 
-// Grid constants of the sweep.
-inline constexpr long double Grid_Bound = 129600000.0L; // exclusive bound of Y1, X2, Y2
-inline constexpr long double Inner_Progress_R = 0x848f8b47fc452609p-90L; // nearest 1/129,600,000
-
-// Progress over the X1 range: 100 - ((End - X1) * 100 / (End - Begin)), in extended precision in
-// that order, truncated toward zero; floor(100 i / n) for the i-th of n values.
-uint32_t Outer_Percent(long double x1, uint32_t begin, uint32_t end);
-// Progress of line 2's Y1: 100 - ((129,600,000 - Y1) * 100 * R), in that order, truncated toward
-// zero; floor(5k / 3) for Y1 = k * 2,160,000.
-uint32_t Inner_Percent(long double y1);
+// Progress over the X1 range: 100 - ((End - X1) * 100 / (End - Begin)), in the run's precision
+// in that order, truncated toward zero; floor(100 i / n) for the i-th of n values.
+template <class Real> uint32_t Outer_Percent(Real x1, uint32_t begin, uint32_t end);
+// Progress of line 2's Y1: 100 - ((N·D - Y1) * 100 * R), in that order, truncated toward zero;
+// floor(5k / 3) for Y1 = k * 2,160,000 on the default grid.
+template <class Real> uint32_t Inner_Percent(Real y1, const cSweep_Grid<Real>& grid);
 
 // The line-1 points of the X1 pass at `x1` in sweep order, with line 1's X nudge: Y1, X2, Y2
-// over the grid of step `discrete`, X2 moved by 1 from X1 upward. Replaces `points`.
-void Line1_Points_Of_Pass(long double x1, uint32_t discrete, std::vector<cLine_Point>& points);
+// over the grid, X2 moved by 1 from X1 upward. Replaces `points`.
+void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_Point>& points);
 
 // One worker of a run: sweeps the lines (Mode 0) or the pairs of lines (Mode 1) whose first X1 is
 // in [Begin, End), keeps its worst case, merges it into Deviation_Max_Global, publishes its
 // results, clears Busy and parks until its owner destroys it.
-class cThread_Deviation_Lines : public platform::cThread {
+class cThread_Deviation_Lines : public platform::cThread, public cPair_Record {
 public:
     int32_t Mode = 99999;
     int32_t Number = 99999;
@@ -56,31 +55,27 @@ public:
     uint32_t Discrete = 0;
     std::atomic<uint32_t> Percent{0};
     std::atomic<uint32_t> Percent_Inner{0};
-    long double Deviation_Max = 0.0L;
+    // Deviation_Max and the intersections mode's ten coordinates (both lines' points, X12, Y12)
+    // come from cPair_Record; the lines mode's worst line:
     long double X1_Deviation_Max = 0.0L;
     long double Y1_Deviation_Max = 0.0L;
     long double X2_Deviation_Max = 0.0L;
     long double Y2_Deviation_Max = 0.0L;
-    long double X1_Line1 = 0.0L;
-    long double Y1_Line1 = 0.0L;
-    long double X2_Line1 = 0.0L;
-    long double Y2_Line1 = 0.0L;
-    long double X1_Line2 = 0.0L;
-    long double Y1_Line2 = 0.0L;
-    long double X2_Line2 = 0.0L;
-    long double Y2_Line2 = 0.0L;
-    long double X12 = 0.0L;
-    long double Y12 = 0.0L;
     // Set by the owner before the start; the lines mode ignores it.
     cIntersection_Engine Engine = cIntersection_Engine::Reference;
-    // The run's question, set by the owner before the start (Discrete is its grid's step).
-    cQuestion Question;
-    // Published with Busy: some deviation went over the tolerance; how many of the checks did,
-    // where that is known (the lines mode, and the default question); the lines mode's report
-    // text of its first failing line in sweep order (empty when none).
+    // The precision and the grid of the sweep, set by the owner before the start; the sweep
+    // takes its step and bound from Grid (the owner sets Discrete to Grid.Step). The default
+    // question shows a box per deviation over the tolerance and records the marker; any other
+    // measures every deviation as itself and shows no box.
+    cQuestion Question = Default_Question;
+
+    // Published with Busy = 0. Some deviation went over the tolerance:
     bool Over_Tolerance = false;
+    // How many (each of a line's four checks counts); known in the lines mode and on the
+    // default question.
     uint64_t Over_Tolerance_Count = 0;
     bool Over_Tolerance_Count_Known = false;
+    // The lines mode's Error_Text of its first failing line in sweep order; empty when none.
     std::string First_Error_Text;
     // An unexpected error (a failed allocation, say) ended the sweep early; published with the
     // results by the clearing of Busy.
@@ -99,20 +94,34 @@ public:
 
     // The pair step: line 2 over [Begin, End) against line 1 as it stands (K1 and B1 are computed
     // here). Returns false when a cancel stopped it.
-    bool Pair_Step(cLine& line1, cLine& line2);
+    template <class Real> bool Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+
+    // Whether the calling thread's unit for the question's precision computes as the bounds and
+    // the reference assume (x87: 64-bit significand, to nearest; SSE: to nearest, no flush to
+    // zero, no denormals as zero).
+    bool Unit_Is_Right() const;
 
 protected:
     void Execute() override;
 
 private:
-    void Sweep(cLine& line1, cLine& line2);
-    bool Sweep_Fast_Pass(cLine& line1);
-    void Line_Step(cLine& line1);
-    void Merge(const cLine* line1);
+    template <class Real> void Execute_In();
+    template <class Real> void Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
+    template <class Real> void Line_Step(cLine_Of<Real>& line1);
+    [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text, bool report);
+    template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
+    // The pair step with the default question's boxes and marker, or measuring as itself.
+    template <class Real, bool boxes>
+    bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
+                     long double y2);
+    void Merge_Intersections();
     void Check_Fpu();
     void Report_Unexpected_Error(const char* what);
-    void Record(const cLine& line1, const cLine& line2, long double deviation, long double x12,
-                long double y12);
+    template <class Real>
+    void Record(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2, Real deviation, Real x12,
+                Real y12);
 
     std::unique_ptr<cFast_Intersections> Fast;
     std::vector<cLine_Point> Pass_Points;

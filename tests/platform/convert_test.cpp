@@ -27,6 +27,20 @@ TEST(FloatToStr, GeneralFormatWith15Digits)
         EXPECT_EQ(platform::Float_To_Str(c.Value), c.Text);
 }
 
+TEST(FloatToStr, DoublesGiveTheTextOfTheirExactValue)
+{
+    // Values where a double's 15 digits are close to a rounding boundary, ties among them.
+    const double values[] = {0.0,     -0.0,      0.5,  127440000.61154366, 0x1p-46,
+                             1.0 / 3.0, -2160000.0 / 13.0, 0.000424333855335135, 7e18, 1e15,
+                             999999999999999.5, 0.1, 123456789012345.67, 2.5e-300,
+                             0x1.fffffffffffffp1023};
+    for (double value : values) {
+        EXPECT_EQ(platform::Double_To_Str(value),
+                  platform::Float_To_Str(static_cast<long double>(value)))
+            << value;
+    }
+}
+
 TEST(FloatToStr, IgnoresTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);

@@ -4,6 +4,7 @@
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
+#include "support/pair_records.h"
 #include "support/recording_services.h"
 
 #include <algorithm>
@@ -22,23 +23,11 @@ namespace {
 constexpr uint32_t D = 2160000;
 constexpr long double Dl = 2160000.0L;
 
-bool Same_Bits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
-std::string Hex(long double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%La", value);
-    return text;
-}
-
 // The line-1 points of the X1 pass at x1, in sweep order, as the frame builds them.
 std::vector<cLine_Point> Pass_Points(long double x1)
 {
     std::vector<cLine_Point> points;
-    Line1_Points_Of_Pass(x1, D, points);
+    Line1_Points_Of_Pass(cGrid{}, x1, points);
     return points;
 }
 
@@ -61,26 +50,6 @@ std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine
     worker->Discrete = D;
     worker->Engine = engine;
     return worker;
-}
-
-void Expect_Same_Record(const cThread_Deviation_Lines& fast,
-                        const cThread_Deviation_Lines& reference)
-{
-    const long double cThread_Deviation_Lines::*fields[] = {&cThread_Deviation_Lines::Deviation_Max,
-                                                            &cThread_Deviation_Lines::X1_Line1,
-                                                            &cThread_Deviation_Lines::Y1_Line1,
-                                                            &cThread_Deviation_Lines::X2_Line1,
-                                                            &cThread_Deviation_Lines::Y2_Line1,
-                                                            &cThread_Deviation_Lines::X1_Line2,
-                                                            &cThread_Deviation_Lines::Y1_Line2,
-                                                            &cThread_Deviation_Lines::X2_Line2,
-                                                            &cThread_Deviation_Lines::Y2_Line2,
-                                                            &cThread_Deviation_Lines::X12,
-                                                            &cThread_Deviation_Lines::Y12};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        EXPECT_TRUE(Same_Bits(fast.*fields[i], reference.*fields[i]))
-            << "field " << i << ": fast " << Hex(fast.*fields[i]) << ", reference "
-            << Hex(reference.*fields[i]);
 }
 
 // The intersection of the two recorded lines, computed afresh.
@@ -116,6 +85,9 @@ protected:
         Expect_Same_Record(*fast, *reference);
         const std::vector<cMessage> fast_messages = fast_services.Messages();
         EXPECT_EQ(fast_messages.size(), reference_messages.size());
+        // On the default question every report is counted.
+        EXPECT_EQ(fast->Over_Tolerance_Count, reference->Over_Tolerance_Count);
+        EXPECT_EQ(fast->Over_Tolerance_Count, fast_messages.size());
         for (size_t i = 0; i < std::min(fast_messages.size(), reference_messages.size()); ++i) {
             EXPECT_EQ(fast_messages[i].Text, reference_messages[i].Text) << "report " << i;
             EXPECT_EQ(fast_messages[i].Caption, reference_messages[i].Caption) << "report " << i;
@@ -313,7 +285,7 @@ TEST_F(FastIntersections, CancelReachesTheTableBuilding)
 {
     // Twenty X1 values: four million lines 2 to build tables from, far longer than the wait.
     auto worker = Make_Worker(cIntersection_Engine::Fast, 0, 20 * D);
-    cFast_Intersections engine(0, 20 * D, D);
+    cFast_Intersections engine(Default_Question, 0, 20 * D);
     std::thread canceller([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Cancel_Flag.store(1);
@@ -369,6 +341,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
                 Make_Worker(e == 0 ? cIntersection_Engine::Reference : cIntersection_Engine::Fast,
                             c.Begin, c.End);
             workers[e]->Discrete = c.Discrete;
+            workers[e]->Question.Grid = {129600000 / c.Discrete, c.Discrete};
             workers[e]->Busy.store(1);
             workers[e]->Resume();
             while (workers[e]->Busy.load(std::memory_order_acquire) != 0)
@@ -385,7 +358,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
 
 // Every pair of sampled sweeps: no deviation exceeds the pair's bounds, nor the bounds of the
 // box of lines 2 (made as the engine makes them) that holds the line.
-TEST(FastBounds, NoDeviationExceedsItsBound)
+template <class Real> void Audit_Bounds()
 {
     struct cSample {
         long double X1;
@@ -407,9 +380,10 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     double worst_ratio = 0.0;
     for (const cSample& sample : samples) {
         const std::vector<cLine_Point> lines = Pass_Points(sample.X1);
-        std::vector<long double> k(lines.size()), b(lines.size());
+        std::vector<Real> k(lines.size()), b(lines.size());
         for (size_t i = 0; i < lines.size(); ++i) {
-            cLine line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2);
+            cLine_Of<Real> line(static_cast<Real>(lines[i].X1), static_cast<Real>(lines[i].Y1),
+                                static_cast<Real>(lines[i].X2), static_cast<Real>(lines[i].Y2));
             line.Calc_K_B(false);
             k[i] = line.K;
             b[i] = line.B;
@@ -418,7 +392,7 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
         // slabs of 256, each slab by intercept, cut into blocks of 16.
         std::vector<size_t> kept;
         for (size_t c = 0; c < lines.size(); ++c)
-            if (__builtin_fabsl(k[c]) > 0.5L)
+            if (Abs_Of(k[c]) > static_cast<Real>(0.5))
                 kept.push_back(c);
         std::sort(kept.begin(), kept.end(), [&](size_t x, size_t y) { return k[x] < k[y]; });
         for (size_t slab = 0; slab < kept.size(); slab += 256)
@@ -443,32 +417,32 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
                     ql = std::min(ql, bd / kd);
                     qh = std::max(qh, bd / kd);
                 }
-                const double box_bound = fast_bounds::Bound(
+                const double box_bound = fast_bounds::Bound<Real>(
                     fast_bounds::Box_Numerator(line1, kl, kh, bl, bh, ql, qh,
                                                fast_bounds::Coefficients(line1, exact)),
                     fast_bounds::Slope_Gap(line1, kl, kh));
-                const double box_sharp = fast_bounds::Box_Sharp_Bound(line1, kl, kh, bl, bh);
+                const double box_sharp = fast_bounds::Box_Sharp_Bound<Real>(line1, kl, kh, bl, bh);
                 for (size_t i = first; i < last; ++i) {
                     const size_t c = kept[i];
-                    if (Compare_Long_Double(k[p], k[c], false) < 0)
+                    if (Compare_Real<Real>(k[p], k[c], false) < 0)
                         continue;
-                    const cIntersection at = Intersect(k[p], b[p], k[c], b[c]);
-                    const long double deviation =
-                        std::max(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
+                    const cIntersection_Of<Real> at = Intersect(k[p], b[p], k[c], b[c]);
+                    const Real deviation = std::max(Abs_Of(static_cast<Real>(at.Xa - at.Xb)),
+                                                    Abs_Of(static_cast<Real>(at.Ya - at.Yb)));
                     const double kd = static_cast<double>(k[c]), bd = static_cast<double>(b[c]);
                     // The engine's own checks for a single pair.
                     const bool exact_pair = line1.Exact && fast_bounds::Is_Exact(k[c], b[c]);
                     exact_pairs += exact_pair ? 1 : 0;
                     const fast_bounds::cPair_Check check =
                         fast_bounds::Pair_Numerator(line1, kd, bd, bd / kd, exact_pair ? 1.0 : 0.0);
-                    const double bound = fast_bounds::Bound(check.Numerator, check.Gap);
-                    const double sharp = fast_bounds::Pair_Bound(line1, kd, bd);
+                    const double bound = fast_bounds::Bound<Real>(check.Numerator, check.Gap);
+                    const double sharp = fast_bounds::Pair_Bound<Real>(line1, kd, bd);
                     ASSERT_LE(deviation, bound) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, sharp) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, box_bound) << "line 1 " << p << ", line 2 " << c;
                     ASSERT_LE(deviation, box_sharp) << "line 1 " << p << ", line 2 " << c;
                     ++pairs;
-                    if (deviation > 0.0L) {
+                    if (deviation > 0) {
                         const double d = static_cast<double>(deviation);
                         worst_ratio = std::max(worst_ratio, d / bound);
                         worst_sharp = std::max(worst_sharp, d / sharp);
@@ -484,6 +458,20 @@ TEST(FastBounds, NoDeviationExceedsItsBound)
     EXPECT_GT(worst_ratio, 0.125);
     EXPECT_GT(worst_sharp, 0.25);
     EXPECT_GT(worst_box, 0.25);
+}
+
+// Every pair of sampled sweeps of both precisions: no deviation exceeds the pair's bounds, nor
+// the bounds of the box of lines 2 (made as the engine makes them) that holds the line.
+TEST(FastBounds, NoDeviationExceedsItsBound)
+{
+    {
+        SCOPED_TRACE("64 bits");
+        Audit_Bounds<long double>();
+    }
+    {
+        SCOPED_TRACE("53 bits");
+        Audit_Bounds<double>();
+    }
 }
 
 } // namespace

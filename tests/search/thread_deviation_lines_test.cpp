@@ -83,9 +83,12 @@ TEST(Progress, OuterPercentIsFloorOfShareDone)
 
 TEST(Progress, InnerPercentRunsFrom0To98)
 {
+    const cSweep_Grid<long double> grid(cGrid{});
+    // R is the long double nearest 1/129,600,000.
+    EXPECT_EQ(grid.Inner_R, 0x848f8b47fc452609p-90L);
     for (uint32_t k = 0; k < 60; ++k)
-        EXPECT_EQ(Inner_Percent(static_cast<long double>(k * D)), 5 * k / 3) << k;
-    EXPECT_EQ(Inner_Percent(59.0L * Dl), 98u);
+        EXPECT_EQ(Inner_Percent(static_cast<long double>(k * D), grid), 5 * k / 3) << k;
+    EXPECT_EQ(Inner_Percent(59.0L * Dl, grid), 98u);
 }
 
 // The lines of one X1 pass as the nudges make them: X2 on the grid below X1 and on the grid plus

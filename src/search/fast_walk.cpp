@@ -1,0 +1,249 @@
+// The fast engine's walk over the box tree for one line 1, and the evaluation of the pairs that
+// the bounds cannot rule out. One walk serves the silent probe (largest bounds first, a few
+// blocks) and the sweep (every box that can reach the record).
+
+#include "search/fast_intersections.h"
+#include "search/fast_lines.h"
+#include "search/shared_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace fast_lines;
+using fast_bounds::cLine1;
+
+namespace {
+
+// Blocks evaluated by the probe of one point.
+constexpr size_t Probe_Blocks = 2;
+
+// The largest double not above `value`, for a record to beat.
+double Double_Below(long double value)
+{
+    double d = static_cast<double>(value);
+    if (static_cast<long double>(d) > value)
+        d = std::nextafter(d, -INFINITY);
+    return d;
+}
+
+// The smallest value of the precision above the tolerance: a deviation reaches it exactly when
+// it is over the tolerance.
+template <class Real>
+constexpr long double Tolerance_Above = 0.5L +
+                                        static_cast<long double>(fast_bounds::cUnit<Real>::U);
+
+} // namespace
+
+void cFast_Intersections::Raise_Limit(const cBest& best)
+{
+    // On the default question every deviation over the tolerance is found (each shows its box):
+    // the record to beat is at most 0.5. Elsewhere only the record counts.
+    Limit = Boxes ? std::min(Double_Below(best.Value), 0.5) : Double_Below(best.Value);
+}
+
+template <class Real, bool probe>
+void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double b1_value,
+                               cBest& best)
+{
+    if (Levels.empty())
+        return;
+    const Real k1 = static_cast<Real>(k1_value);
+    const Real b1 = static_cast<Real>(b1_value);
+    const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
+    Raise_Limit(best);
+
+    struct cEntry {
+        uint32_t Level;
+        uint32_t Box;
+    };
+    cEntry stack[Fan_Out * 32]; // Fan_Out per level at most
+    size_t top = 0;
+    size_t blocks = 0;
+    // The children of a box that can reach the limit, pushed so that the walk takes them in
+    // index order, or for the probe largest bound first.
+    auto push_children = [&](uint32_t level, size_t first, size_t last) {
+        const cLevel& boxes = Levels[level];
+        double bounds[Fan_Out];
+        cEntry found[Fan_Out];
+        size_t count = 0;
+        for (size_t i = first; i < last; ++i) {
+            if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
+                continue;
+            const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
+            const double numerator =
+                fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
+                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
+                                           fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
+            if (fast_bounds::Below<Real>(numerator, gap, Limit))
+                continue;
+            // The sharper bound, worth its cost only near the limit.
+            if (fast_bounds::Below<Real>(numerator, gap, 3.0 * Limit) &&
+                fast_bounds::Box_Sharp_Bound<Real>(line1, boxes.K_Low[i], boxes.K_High[i],
+                                                   boxes.B_Low[i], boxes.B_High[i]) < Limit)
+                continue;
+            // The probe orders the children by bound (insertion into a sorted run, smallest
+            // first, so that the largest is pushed last and taken first).
+            size_t at = count;
+            if constexpr (probe) {
+                const double bound = fast_bounds::Bound<Real>(numerator, gap);
+                while (at > 0 && bounds[at - 1] > bound) {
+                    bounds[at] = bounds[at - 1];
+                    found[at] = found[at - 1];
+                    --at;
+                }
+                bounds[at] = bound;
+            }
+            found[at] = {level, static_cast<uint32_t>(i)};
+            ++count;
+        }
+        if constexpr (probe) {
+            for (size_t i = 0; i < count; ++i)
+                stack[top++] = found[i];
+        } else {
+            for (size_t i = count; i-- > 0;)
+                stack[top++] = found[i];
+        }
+        Stats_.Box_Checks += last - first;
+        Work += last - first;
+    };
+    const uint32_t top_level = static_cast<uint32_t>(Levels.size() - 1);
+    push_children(top_level, 0, Levels[top_level].Size());
+    while (top > 0) {
+        const cEntry entry = stack[--top];
+        if (entry.Level == 0) {
+            Evaluate_Block<Real>(point, k1, b1, line1, entry.Box, best);
+            if constexpr (probe) {
+                if (++blocks >= Probe_Blocks)
+                    break;
+            }
+        } else {
+            const size_t below = Levels[entry.Level - 1].Size();
+            const size_t first = static_cast<size_t>(entry.Box) * Fan_Out;
+            push_children(entry.Level - 1, first, std::min(first + Fan_Out, below));
+        }
+        if (Work >= Next_Poll) {
+            Poll();
+            if (Cancelled)
+                return;
+        }
+    }
+}
+
+template void cFast_Intersections::Walk<long double, true>(uint64_t, long double, long double,
+                                                           cBest&);
+template void cFast_Intersections::Walk<long double, false>(uint64_t, long double, long double,
+                                                            cBest&);
+template void cFast_Intersections::Walk<double, true>(uint64_t, long double, long double, cBest&);
+template void cFast_Intersections::Walk<double, false>(uint64_t, long double, long double, cBest&);
+
+template <class Real>
+void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const cLine1& l,
+                                         size_t block, cBest& best)
+{
+    const size_t first = block * Block_Size;
+    const size_t count = std::min(first + Block_Size, K_Hi.size()) - first;
+    Stats_.Pair_Checks += count;
+    Work += count;
+    // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
+    const double* k2s = K_Hi.data() + first;
+    const double* b2s = B_Hi.data() + first;
+    const double* q2s = Q.data() + first;
+    const uint8_t* exact2 = Exact.data() + first;
+    const double exact1 = l.Exact ? 1.0 : 0.0;
+    const double limit = Limit;
+    double slack[Block_Size]; // > 0: no deviation of the pair reaches the limit
+    for (size_t i = 0; i < count; ++i) {
+        const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
+            l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
+        slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor<Real> * check.Numerator;
+    }
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+        any = any || slack[i] <= 0.0;
+    if (!any)
+        return;
+    // The sharper bound of every pair, two at a time (a last odd one is paired with itself).
+    double sharp[Block_Size]; // > 0: the sharper bound is below the limit
+    for (size_t i = 0; i < count; i += 2) {
+        const size_t j = i + 1 < count ? i + 1 : i;
+        const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
+            l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
+        sharp[i] = limit - bounds[0];
+        sharp[j] = limit - bounds[1];
+    }
+    // An event needs a deviation at least the record's (equal ones may be earlier in sweep
+    // order), or on the default question one over the tolerance.
+    auto gate_of = [this](const cBest& b) {
+        return Boxes ? std::min(b.Value, Tolerance_Above<Real>) : b.Value;
+    };
+    long double gate = gate_of(best);
+    for (size_t i = 0; i < count; ++i) {
+        if (slack[i] > 0.0 || sharp[i] > 0.0)
+            continue;
+        const size_t c = first + i;
+        ++Stats_.Pair_Evaluations;
+        Work += 4;
+        const Real k2 = K_Of<Real>(c);
+        // The slope test of line 1 against line 2 (that against zero held when the line was
+        // kept).
+        if (Compare_Real<Real>(k1, k2, false) < 0)
+            continue;
+        const Real b2 = B_Of<Real>(c);
+        const cIntersection_Of<Real> at = Intersect(k1, b1, k2, b2);
+        Real deviation_x = at.Xa - at.Xb;
+        deviation_x = Abs_Of(deviation_x);
+        Real deviation_y = at.Ya - at.Yb;
+        deviation_y = Abs_Of(deviation_y);
+        if (deviation_x < gate && deviation_y < gate) [[likely]]
+            continue;
+        Record_Event<Real>(point, c, at, deviation_x, deviation_y, best);
+        gate = gate_of(best);
+    }
+}
+
+template <class Real>
+void cFast_Intersections::Record_Event(uint64_t point, size_t candidate,
+                                       const cIntersection_Of<Real>& at, Real deviation_x,
+                                       Real deviation_y, cBest& best)
+{
+    const uint32_t line2 = Sweep_Index[candidate];
+    long double value_x = deviation_x;
+    long double value_y = deviation_y;
+    // Over the tolerance on the default question: the reference shows a box and records the
+    // marker; the box is shown at the end of the call, in sweep order.
+    if (Boxes) {
+        if (value_x > Tolerance) {
+            if (!Silent)
+                Reports.push_back({point, static_cast<uint32_t>(candidate), 0, value_x});
+            value_x = Over_Tolerance_Marker;
+        }
+        if (value_y > Tolerance) {
+            if (!Silent)
+                Reports.push_back({point, static_cast<uint32_t>(candidate), 1, value_y});
+            value_y = Over_Tolerance_Marker;
+        }
+    }
+    bool raised = false;
+    if (best.Beaten_By(value_x, point, line2, 0)) {
+        best = {value_x, static_cast<int64_t>(point), line2, 0, at.Xa, at.Ya};
+        raised = true;
+    }
+    if (best.Beaten_By(value_y, point, line2, 1)) {
+        best = {value_y, static_cast<int64_t>(point), line2, 1, at.Xb, at.Yb};
+        raised = true;
+    }
+    if (raised)
+        Raise_Limit(best);
+}
+
+void cFast_Intersections::Poll()
+{
+    Next_Poll = Work + Poll_Interval;
+    if (Cancel_Flag.load(std::memory_order_relaxed) != 0) {
+        Cancelled = true;
+        return;
+    }
+    const uint64_t percent = Points_Total == 0 ? 0 : Points_Done * 100 / Points_Total;
+    Worker->Percent_Inner.store(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)),
+                                std::memory_order_relaxed);
+}
