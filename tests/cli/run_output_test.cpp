@@ -368,6 +368,64 @@ TEST(CliRun, JsonOfAnotherQuestionCarriesItsGridAndExactValues)
     }
 }
 
+// On a question other than the default one no report is printed during the run: the run is
+// summarised on stderr when it completes, and the exit code is 1 as for a report.
+TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
+{
+    const std::vector<std::string> question = {"--precision", "53", "--grid-values", "8",
+                                               "--grid-step", "16200000", "--workers", "3"};
+    const auto arguments = [&](const char* mode, bool as_json) {
+        std::vector<std::string> all = {mode};
+        all.insert(all.end(), question.begin(), question.end());
+        if (as_json)
+            all.push_back("--json");
+        return all;
+    };
+
+    const cChild_Result lines = Run_Cli_Process(arguments("lines", true));
+    EXPECT_EQ(lines.Exit_Code, 1);
+    const json run = json::parse(lines.Out)["runs"][0];
+    const json& over = run["over_tolerance"];
+    ASSERT_EQ(over["over"], true);
+    uint64_t count = 0;
+    std::string summary = "Over the tolerance of 0.5 in run 1: " +
+                          std::to_string(over["count"].get<uint64_t>()) + " checks; worst deviation " +
+                          run["overall"]["deviation"]["text"].get<std::string>() + "\n";
+    json first = nullptr;
+    for (const json& worker : run["workers"]) {
+        const json& mine = worker["over_tolerance"];
+        ASSERT_FALSE(mine["count"].is_null()) << "the lines mode counts every check";
+        count += mine["count"].get<uint64_t>();
+        EXPECT_EQ(mine["over"], mine["count"] != 0);
+        EXPECT_EQ(mine["first"].is_null(), !mine["over"].get<bool>());
+        if (first.is_null())
+            first = mine["first"];
+        if (mine["over"] == true)
+            summary += "  worker " + std::to_string(worker["number"].get<int>()) + ": deviation " +
+                       worker["deviation"]["text"].get<std::string>() + ", " +
+                       std::to_string(mine["count"].get<uint64_t>()) + " checks over\n";
+    }
+    EXPECT_EQ(over["count"], count);
+    EXPECT_EQ(over["first"], first);
+    summary += "First failing line:\n" + first.get<std::string>() + "\n";
+    EXPECT_EQ(lines.Err, summary);
+
+    // The text output shows the count in the rows, as the window does.
+    const cChild_Result text = Run_Cli_Process(arguments("lines", false));
+    EXPECT_EQ(text.Exit_Code, 1);
+    EXPECT_EQ(text.Err, summary);
+    EXPECT_NE(text.Out.find(" (сверх допуска: "), std::string::npos) << text.Out;
+
+    // In the intersections mode only the over-tolerance state is known.
+    const cChild_Result pairs = Run_Cli_Process(arguments("intersections", true));
+    EXPECT_EQ(pairs.Exit_Code, 1);
+    const json pairs_run = json::parse(pairs.Out)["runs"][0];
+    Expect_Over_Tolerance(pairs_run["over_tolerance"], true, std::nullopt, "");
+    EXPECT_EQ(pairs.Err.rfind("Over the tolerance of 0.5 in run 1; worst deviation ", 0), 0u)
+        << pairs.Err;
+    EXPECT_EQ(pairs.Err.find("First failing line"), std::string::npos);
+}
+
 // The memory check comes before any worker starts; the process's memory is a service, so this
 // runs the command line in this process with a small one.
 TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)

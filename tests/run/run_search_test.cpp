@@ -319,6 +319,68 @@ TEST_F(RunSearch, TheSeriesKeepsTheQuestionItStartedWith)
     Question = Default_Question;
 }
 
+// Keeps what each finished worker published about the tolerance.
+class cOver_Display : public cRecording_Display {
+public:
+    struct cOver {
+        bool Over;
+        bool Count_Known;
+        uint64_t Count;
+        long double Deviation;
+    };
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
+    {
+        cRecording_Display::Worker_Finished(row, worker);
+        Workers[row] = {worker.Over_Tolerance, worker.Over_Tolerance_Count_Known,
+                        worker.Over_Tolerance_Count, worker.Deviation_Max};
+    }
+    std::map<unsigned, cOver> Workers;
+};
+
+// On a question other than the default one no box opens: a row over the tolerance shows its
+// deviation in red, in the lines mode with the count of its checks over it, and the overall
+// deviation turns red after the run. The next run starts from the usual colours.
+TEST_F(RunSearch, AnotherQuestionOverTheToleranceIsShownRedWithoutBoxes)
+{
+    Use_Workers(3);
+    const cQuestion question{cPrecision::Double_53, {8, 16200000}};
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        cOver_Display form;
+        ASSERT_TRUE(Run_Search(form, mode, question));
+        EXPECT_TRUE(Services.Messages().empty());
+        unsigned over_rows = 0;
+        for (unsigned row = 0; row < 3; ++row) {
+            const cOver_Display::cOver& over = form.Workers.at(row);
+            std::string expected = "Макс. погр.: " + Float_To_Str(over.Deviation);
+            if (over.Over && mode == 0) {
+                ASSERT_TRUE(over.Count_Known);
+                EXPECT_GT(over.Count, 0u);
+                expected += " (сверх допуска: " + std::to_string(over.Count) + ")";
+            }
+            EXPECT_EQ(form.Row_Caption(Labels_Thread_Deviation, row), expected);
+            EXPECT_EQ(form.Row_Text_Colour(Labels_Thread_Deviation, row),
+                      over.Over ? clRed : clWindowText);
+            EXPECT_EQ(over.Over, over.Deviation > 0.5L);
+            over_rows += over.Over ? 1 : 0;
+        }
+        EXPECT_GT(over_rows, 0u);
+        EXPECT_EQ(form.Text_Colour("Label_Deviation_Max"), clRed);
+        // Red comes once, after the run's result.
+        const std::vector<std::string> red = form.Writes_Starting("text:Label_Deviation_Max=");
+        EXPECT_EQ(red, std::vector<std::string>{"text:Label_Deviation_Max=ff0000"});
+        EXPECT_EQ(form.Writes[form.Writes.size() - 2], "text:Label_Deviation_Max=ff0000");
+
+        // A question that stays within the tolerance on the same display: its reset takes the
+        // red away again.
+        form.Writes.clear();
+        ASSERT_TRUE(Run_Search(form, 0, cQuestion{cPrecision::Extended_64, {8, 16200000}}));
+        EXPECT_EQ(form.Text_Colour("Label_Deviation_Max"), clWindowText);
+        for (unsigned row = 0; row < 3; ++row)
+            EXPECT_EQ(form.Row_Text_Colour(Labels_Thread_Deviation, row), clWindowText);
+    }
+}
+
 TEST_F(RunSearch, AnInvalidGridStartsNothing)
 {
     Use_Workers(1);

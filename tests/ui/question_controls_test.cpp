@@ -287,6 +287,43 @@ private slots:
                  reference.Text_Colour(::Label_Deviation_Max.Name));
     }
 
+    // 53-bit lines on this grid go over the tolerance: no box opens, the rows over it and then
+    // the overall deviation turn red; the next run of the spec's question clears the red.
+    void Over_Tolerance_Is_Red()
+    {
+        TForm_Main& form = Window->Form;
+        form.RadioButton_Lines->setChecked(true);
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(1);
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.Question_Controls.Edit_Grid_Step->setText("16200000");
+        const QColor red = QColor::fromRgb(clRed);
+        {
+            cBox_Watcher watcher;
+            QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+            QVERIFY(watcher.Seen.empty());
+        }
+        unsigned red_rows = 0;
+        for (unsigned i = 0; i < Thread_Count; ++i) {
+            const cLabel* deviation = ui::Labels_Thread_Deviation[i];
+            const bool is_red = deviation->palette().color(QPalette::WindowText) == red;
+            QCOMPARE(deviation->text().contains(" (сверх допуска: "), is_red);
+            red_rows += is_red ? 1 : 0;
+        }
+        QVERIFY(red_rows > 0);
+        QCOMPARE(form.Label_Deviation_Max->palette().color(QPalette::WindowText), red);
+
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(0);
+        form.Question_Controls.Edit_Grid_Values->setText("60");
+        form.Question_Controls.Edit_Grid_Step->setText("2160000");
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QCOMPARE(Question, Default_Question);
+        QVERIFY(form.Label_Deviation_Max->palette().color(QPalette::WindowText) != red);
+        for (unsigned i = 0; i < Thread_Count; ++i) {
+            QVERIFY(ui::Labels_Thread_Deviation[i]->palette().color(QPalette::WindowText) != red);
+            QVERIFY(!ui::Labels_Thread_Deviation[i]->text().contains("сверх"));
+        }
+    }
+
 private:
     std::unique_ptr<cWindow> Window;
     cIntersection_Engine Engine = cIntersection_Engine::Reference;
