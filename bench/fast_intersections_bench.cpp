@@ -10,7 +10,7 @@
 #include "search/fast_intersections.h"
 #include "search/shared_state.h"
 
-#include "quiet_services.h"
+#include "support/quiet_services.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

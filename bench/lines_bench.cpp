@@ -7,7 +7,7 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
-#include "quiet_services.h"
+#include "support/quiet_services.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +34,7 @@ void Lines_One_X1_Value(benchmark::State& state)
         while (worker.Busy.load(std::memory_order_acquire) != 0)
             std::this_thread::yield();
         benchmark::DoNotOptimize(worker.Deviation_Max);
+        worker.Release_And_Join();
     }
     state.SetItemsProcessed(state.iterations() * 216000);
 }

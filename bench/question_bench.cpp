@@ -4,7 +4,7 @@
 // together, as a run starts them, without the window's polling.
 
 #include "platform/services.h"
-#include "quiet_services.h"
+#include "support/quiet_services.h"
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
 #include "search/shared_state.h"
@@ -72,6 +72,8 @@ cRun_Result Run_Workers(const cQuestion& question, int32_t mode, uint32_t count)
         result.Over = result.Over || worker->Over_Tolerance;
         result.Over_Count += worker->Over_Tolerance_Count;
     }
+    for (auto& worker : workers)
+        worker->Release_And_Join(); // before the vector deletes them
     result.Deviation = Copy_Deviation_Max_Global().Deviation;
     return result;
 }

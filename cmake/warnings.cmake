@@ -9,6 +9,8 @@ if(LINEDRIFT_WERROR)
 endif()
 target_compile_definitions(linedrift_options INTERFACE $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 if(LINEDRIFT_SANITIZE)
-  target_compile_options(linedrift_options INTERFACE -fsanitize=${LINEDRIFT_SANITIZE} -fno-omit-frame-pointer -g)
+  # Every report is an error: no sanitizer goes on after what it found.
+  target_compile_options(linedrift_options INTERFACE -fsanitize=${LINEDRIFT_SANITIZE}
+    -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
   target_link_options(linedrift_options INTERFACE -fsanitize=${LINEDRIFT_SANITIZE})
 endif()

@@ -2,8 +2,8 @@
 // whole grid with this machine's worker count: what the run allocated must go back to the system
 // once its workers are gone, not stay in their malloc arenas.
 
-#include "../quiet_services.h"
 #include "platform/services.h"
+#include "support/quiet_services.h"
 #include "ui/application.h"
 #include "ui/form_main.h"
 

@@ -61,9 +61,11 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
         ->disable_flag_override();
     app->add_flag("--json", raw.Json, "Print one JSON object with the exact results on stdout")
         ->disable_flag_override();
-    app->footer("Exit codes: 0 done; 1 a deviation over the tolerance (or another fault) was "
-                "reported; 2 bad input (or a grid whose tables would not fit in memory), no run; "
-                "130 Ctrl-C (a second Ctrl-C ends at once).");
+    app->footer("Ctrl-C, SIGTERM and SIGHUP cancel the run and print what it found; a second "
+                "signal ends at once.\nExit codes, the first that applies: 74 the results could "
+                "not be written; 128 + the signal that cancelled a run (130 Ctrl-C, 143 SIGTERM, "
+                "129 SIGHUP); 2 bad input (or a grid whose tables would not fit in memory), no "
+                "run; 1 a deviation over the tolerance (or another fault) was reported; 0 done.");
     return app;
 }
 

@@ -7,15 +7,18 @@
 
 namespace {
 
-// The handler touches nothing but these lock-free atomics and _exit, all async-signal-safe.
-std::atomic<int> Interrupt_Count{0};
+// The handler touches nothing but these lock-free atomics and _exit, all async-signal-safe; it
+// may run on any thread. The exchange decides which signal was the first; relaxed is enough, as
+// nothing else is published with it (Cancel_Flag is relaxed by design).
+std::atomic<int> First_Signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<uint8_t>::is_always_lock_free);
 
-void On_Interrupt(int)
+void On_Interrupt(int signal_number)
 {
-    if (Interrupt_Count.fetch_add(1, std::memory_order_relaxed) > 0)
-        _exit(130);
+    int none = 0;
+    if (!First_Signal.compare_exchange_strong(none, signal_number, std::memory_order_relaxed))
+        _exit(128 + signal_number);
     Cancel_Flag.store(1, std::memory_order_relaxed);
 }
 
@@ -23,23 +26,33 @@ void On_Interrupt(int)
 
 cInterrupt_Handler::cInterrupt_Handler()
 {
-    Interrupt_Count.store(0, std::memory_order_relaxed);
+    First_Signal.store(0, std::memory_order_relaxed);
     struct sigaction action {};
     action.sa_handler = On_Interrupt;
+    // The handler is not re-entered by another of the three while it runs.
     sigemptyset(&action.sa_mask);
-    // Restarted system calls: a Ctrl-C must not make a write to the terminal fail.
+    for (const int signal_number : Interrupt_Signals)
+        sigaddset(&action.sa_mask, signal_number);
+    // Restarted system calls: a signal must not make a write to the terminal fail.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &Previous);
+    for (int i = 0; i < 3; ++i)
+        sigaction(Interrupt_Signals[i], &action, &Previous[i]);
 }
 
 cInterrupt_Handler::~cInterrupt_Handler()
 {
-    sigaction(SIGINT, &Previous, nullptr);
+    for (int i = 0; i < 3; ++i)
+        sigaction(Interrupt_Signals[i], &Previous[i], nullptr);
 }
 
 bool Interrupted()
 {
-    return Interrupt_Count.load(std::memory_order_relaxed) > 0;
+    return First_Signal.load(std::memory_order_relaxed) != 0;
+}
+
+int Interrupt_Signal()
+{
+    return First_Signal.load(std::memory_order_relaxed);
 }
 
 void Reapply_Interrupt()

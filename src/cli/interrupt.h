@@ -2,23 +2,30 @@
 
 #include <signal.h>
 
-// Ctrl-C as the Cancel button. The first SIGINT sets Cancel_Flag and a sticky request that
-// Reapply_Interrupt re-applies (a run clears Cancel_Flag at its start, so a Ctrl-C between two
-// runs of a series would otherwise be lost); the second ends the program at once with 130.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP as the Cancel button. The first of them sets Cancel_Flag
+// and a sticky request that Reapply_Interrupt re-applies (a run clears Cancel_Flag at its start,
+// so a signal between two runs of a series would otherwise be lost); a second one ends the
+// program at once with 128 + its number. Before the handler is installed the signals keep their
+// default action: they end the program with no results.
 class cInterrupt_Handler {
 public:
-    // Installs the handler and forgets earlier Ctrl-Cs; the destructor restores the old one.
+    // Installs the handler and forgets earlier signals; the destructor restores the old handlers.
     cInterrupt_Handler();
     ~cInterrupt_Handler();
     cInterrupt_Handler(const cInterrupt_Handler&) = delete;
     cInterrupt_Handler& operator=(const cInterrupt_Handler&) = delete;
 
 private:
-    struct sigaction Previous {};
+    struct sigaction Previous[3]{};
 };
 
-// Whether a Ctrl-C came since the handler was installed.
-bool Interrupted();
+// The signals the handler takes, in the order of cInterrupt_Handler::Previous.
+inline constexpr int Interrupt_Signals[3] = {SIGINT, SIGTERM, SIGHUP};
 
-// Sets Cancel_Flag again if a Ctrl-C came; called by the view at every event pump.
+// Whether one of the signals came since the handler was installed.
+bool Interrupted();
+// The number of the first signal that came, or 0.
+int Interrupt_Signal();
+
+// Sets Cancel_Flag again if a signal came; called by the view at every event pump.
 void Reapply_Interrupt();

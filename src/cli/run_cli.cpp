@@ -11,6 +11,9 @@
 #include "run/question_check.h"
 #include "run/run_search.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <ostream>
 #include <unistd.h>
@@ -31,18 +34,55 @@ bool Any_Worker_Failed(const std::vector<cRun_Result>& runs)
     return false;
 }
 
+// Writes `text` to `out` and flushes it. Returns the error number of a failed write, or 0.
+int Write_Out(std::ostream& out, const std::string& text)
+{
+    errno = 0;
+    out << text << std::flush;
+    if (out)
+        return 0;
+    return errno != 0 ? errno : EIO;
+}
+
+int Write_Failure(std::ostream& err, int error_number)
+{
+    err << "linedrift-cli: cannot write the results to standard output: "
+        << std::strerror(error_number) << '\n'
+        << std::flush;
+    return Exit_Code({.Write_Error = error_number});
+}
+
 } // namespace
+
+int Exit_Code(const cExit_Facts& facts)
+{
+    if (facts.Write_Error != 0)
+        return Exit_Write_Failed;
+    if (facts.Signal != 0 && facts.Signal_Cut_Series)
+        return 128 + facts.Signal;
+    if (facts.Report)
+        return Exit_Report;
+    return Exit_Done;
+}
+
+bool Signal_Cut_Series(const std::vector<cRun_Result>& runs, int32_t requested)
+{
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const cRun_Result& run) { return run.Cancelled; }) ||
+           static_cast<int64_t>(runs.size()) < static_cast<int64_t>(requested);
+}
 
 int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
     const cParsed_Command_Line parsed = Parse_Command_Line(argc, argv);
     switch (parsed.Outcome) {
-    case cParsed_Command_Line::cOutcome::Help:
-        out << Usage() << std::flush;
-        return 0;
+    case cParsed_Command_Line::cOutcome::Help: {
+        const int error_number = Write_Out(out, Usage());
+        return error_number != 0 ? Write_Failure(err, error_number) : Exit_Done;
+    }
     case cParsed_Command_Line::cOutcome::Bad_Input:
         err << "linedrift-cli: " << parsed.Error << '\n' << Usage() << std::flush;
-        return 2;
+        return Exit_Bad_Input;
     case cParsed_Command_Line::cOutcome::Run:
         break;
     }
@@ -79,19 +119,32 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (const auto refusal =
             Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count)) {
         err << "linedrift-cli: " << *refusal << '\n' << std::flush;
-        return 2;
+        return Exit_Bad_Input;
     }
 
-    int exit_code = 0;
+    bool fault = false;
     try {
         Button_StartClick(view);
     } catch (const std::exception& error) {
         view.End_Progress();
         err << "linedrift-cli: " << error.what() << '\n' << std::flush;
-        exit_code = 1;
+        fault = true;
     }
     view.End_Progress();
 
+    // Decided now: a signal that comes after the last run (while the JSON is written, say)
+    // took nothing away from the series.
+    cExit_Facts facts;
+    facts.Signal = Interrupt_Signal();
+    facts.Signal_Cut_Series =
+        facts.Signal != 0 &&
+        Signal_Cut_Series(view.Runs(), platform::Str_To_Int(options.Runs_Text));
+    // On a question other than the default one a run over the tolerance is summarised instead of
+    // reported, and counts as a report.
+    facts.Report = view.Reports() != 0 || view.Summaries() != 0 || fault ||
+                   Any_Worker_Failed(view.Runs());
+
+    int json_error = 0;
     if (options.Json) {
         cSeries_Figures series;
         if (!view.Runs().empty()) {
@@ -99,14 +152,13 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             series.Time_Max = Label_Number(view, Label_Time_Max);
             series.Count = Label_Number(view, Label_Time_Count);
         }
-        out << Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump()
-            << '\n'
-            << std::flush;
+        json_error = Write_Out(
+            out,
+            Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n');
     }
 
-    if (Interrupted())
-        return 130;
-    if (view.Reports() != 0 || view.Summaries() != 0 || Any_Worker_Failed(view.Runs()))
-        return 1;
-    return exit_code;
+    facts.Write_Error = view.Output_Error() != 0 ? view.Output_Error() : json_error;
+    if (facts.Write_Error != 0)
+        return Write_Failure(err, facts.Write_Error);
+    return Exit_Code(facts);
 }

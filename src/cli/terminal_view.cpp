@@ -5,6 +5,7 @@
 #include "run/labels.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -20,14 +21,6 @@ constexpr std::array<cLabel_Heading, 9> Window_Labels{
 constexpr std::array<cLabel_Heading, 4> Series_Labels{Label_Time_Min, Label_Time_Max,
                                                       Label_Time_Count, Label_Time_Last};
 
-std::optional<size_t> Table_Index(std::string_view table)
-{
-    const auto found = std::find(Track_Panel_Tables.begin(), Track_Panel_Tables.end(), table);
-    if (found == Track_Panel_Tables.end())
-        return std::nullopt;
-    return static_cast<size_t>(found - Track_Panel_Tables.begin());
-}
-
 unsigned Terminal_Columns()
 {
     winsize size{};
@@ -38,69 +31,31 @@ unsigned Terminal_Columns()
 
 constexpr auto Progress_Interval = std::chrono::milliseconds(100);
 
-constexpr size_t Percent_Column = 3;
-static_assert(Track_Panel_Tables[Percent_Column] == Labels_Thread_Percent);
-
 } // namespace
 
 cTerminal_View::cTerminal_View(cConfig config, std::ostream& out, std::ostream& err)
     : Config(std::move(config)), Out(out), Err(err)
 {
-    // The panel as built: each number label reads its row's number, the rest "-", all grey.
+    Edit_Text = Config.Runs_Text;
+    Lines = Config.Mode == 0;
+    Intersections = Config.Mode == 1;
+    // The window as built: the labels' headings; each number label reads its row's number, the
+    // rest "-", all grey (the store's colour of an unwritten row).
+    for (const cLabel_Heading& label : Window_Labels)
+        cCaption_Store::Set_Caption(label.Name, std::string(label.Heading));
     for (unsigned row = 0; row < Max_Threads; ++row) {
-        Row_Captions[row].fill("-");
-        Row_Captions[row][0] = std::to_string(row + 1);
+        for (std::string_view table : Track_Panel_Tables)
+            Set_Row_Caption(table, row, "-");
+        Set_Row_Caption(Labels_Thread_Number_Busy, row, std::to_string(row + 1));
     }
-    Row_Colours.fill(clGray);
 }
 
 void cTerminal_View::Set_Caption(std::string_view label, const std::string& text)
 {
-    auto found = Captions.find(label);
-    if (found == Captions.end())
-        Captions.emplace(std::string(label), text);
-    else
-        found->second = text;
+    cCaption_Store::Set_Caption(label, text);
     // The series writes the count last, after every completed run.
     if (label == Label_Time_Count.Name)
         Complete_Run();
-}
-
-std::string cTerminal_View::Caption(std::string_view label)
-{
-    const auto found = Captions.find(label);
-    if (found != Captions.end())
-        return found->second;
-    for (const cLabel_Heading& window_label : Window_Labels)
-        if (window_label.Name == label)
-            return std::string(window_label.Heading);
-    return {};
-}
-
-void cTerminal_View::Set_Row_Caption(std::string_view table, unsigned row, const std::string& text)
-{
-    const auto column = Table_Index(table);
-    if (column && row < Max_Threads)
-        Row_Captions[row][*column] = text;
-}
-
-std::string cTerminal_View::Row_Caption(std::string_view table, unsigned row) const
-{
-    const auto column = Table_Index(table);
-    if (!column || row >= Max_Threads)
-        return {};
-    return Row_Captions[row][*column];
-}
-
-uint32_t cTerminal_View::Row_Colour(unsigned row)
-{
-    return row < Max_Threads ? Row_Colours[row] : clGray;
-}
-
-void cTerminal_View::Set_Row_Colour(unsigned row, uint32_t colour)
-{
-    if (row < Max_Threads)
-        Row_Colours[row] = colour;
 }
 
 void cTerminal_View::Process_Messages()
@@ -116,24 +71,10 @@ void cTerminal_View::Process_Messages()
     Draw_Progress();
 }
 
-bool cTerminal_View::Context_Menu_Key_Down()
+void cTerminal_View::Pause_After_Row(unsigned row, unsigned count)
 {
-    return false;
-}
-
-std::string cTerminal_View::Edit_Time_Count_Text()
-{
-    return Config.Runs_Text;
-}
-
-bool cTerminal_View::Lines_Checked()
-{
-    return Config.Mode == 0;
-}
-
-bool cTerminal_View::Intersections_Checked()
-{
-    return Config.Mode == 1;
+    if (row + 1 >= count)
+        platform::Sleep(Poll_Pause_Ms);
 }
 
 void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
@@ -238,7 +179,7 @@ void cTerminal_View::Print_Run()
         for (size_t column = 0; column < Track_Panel_Tables.size(); ++column) {
             if (column != 0)
                 text += " | ";
-            text += Row_Captions[row][column];
+            text += Row_Caption(Track_Panel_Tables[column], row);
         }
         text += '\n';
     }
@@ -251,7 +192,12 @@ void cTerminal_View::Print_Run()
     // Progress and results may share one terminal: take the progress off first.
     std::lock_guard<std::mutex> lock(Err_Lock);
     Clear_Progress_Locked();
+    errno = 0;
     Out << text << std::flush;
+    if (!Out && Output_Errno == 0) {
+        Output_Errno = errno != 0 ? errno : EIO;
+        Button_CancelClick();
+    }
 }
 
 void cTerminal_View::Report(const std::string& text, const std::string& caption)
@@ -272,6 +218,11 @@ const std::vector<cRun_Result>& cTerminal_View::Runs() const
     return Completed;
 }
 
+int cTerminal_View::Output_Error() const
+{
+    return Output_Errno;
+}
+
 void cTerminal_View::Draw_Progress()
 {
     // Fixed cells ("12: 100% (99%)" at most), as many to a line as the terminal is wide.
@@ -283,7 +234,8 @@ void cTerminal_View::Draw_Progress()
     for (unsigned row = 0; row < rows; ++row) {
         if (row % per_line == 0)
             lines.emplace_back();
-        std::string entry = std::to_string(row + 1) + ": " + Row_Captions[row][Percent_Column];
+        std::string entry =
+            std::to_string(row + 1) + ": " + Row_Caption(Labels_Thread_Percent, row);
         if (row % per_line != per_line - 1 && row + 1 < rows)
             entry.resize(std::max(entry.size(), cell), ' ');
         lines.back() += entry;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/display.h"
+#include "run/caption_store.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -51,11 +50,13 @@ struct cRun_Result {
     std::vector<cWorker_Result> Workers;
 };
 
-// The window's labels for a terminal: captions kept by name and row, colours read back as set,
-// no context-menu key, the edit box and the radio buttons answered from the command line.
-// A completed run (the series writes Label_Time_Count after each one) is kept and, in text
-// output, printed. Reports that the window would show in a box go to `err` without waiting.
-class cTerminal_View final : public cDisplay {
+// The window's labels for a terminal: the caption store, starting from the window as built (the
+// headings, each row's number, "-" elsewhere), the edit box and the radio buttons answered from
+// the command line. A completed run (the series writes Label_Time_Count after each one) is kept
+// and, in text output, printed. Reports that the window would show in a box go to `err` without
+// waiting. The polling pauses once per pass, so the run notices a worker's end or a cancel
+// within Poll_Pause_Ms plus one pass over the rows, whatever the worker count.
+class cTerminal_View final : public cCaption_Store {
 public:
     struct cConfig {
         int32_t Mode = 0;
@@ -67,18 +68,13 @@ public:
         bool Summarise_Over_Tolerance = false;
     };
 
+    static constexpr unsigned Poll_Pause_Ms = 20;
+
     cTerminal_View(cConfig config, std::ostream& out, std::ostream& err);
 
     void Set_Caption(std::string_view label, const std::string& text) override;
-    std::string Caption(std::string_view label) override;
-    void Set_Row_Caption(std::string_view table, unsigned row, const std::string& text) override;
-    uint32_t Row_Colour(unsigned row) override;
-    void Set_Row_Colour(unsigned row, uint32_t colour) override;
     void Process_Messages() override;
-    bool Context_Menu_Key_Down() override;
-    std::string Edit_Time_Count_Text() override;
-    bool Lines_Checked() override;
-    bool Intersections_Checked() override;
+    void Pause_After_Row(unsigned row, unsigned count) override;
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
 
     // The message-box service: caption and text on `err`; any thread; never waits for anyone.
@@ -87,9 +83,10 @@ public:
     // Completed runs whose over-tolerance summary was printed.
     unsigned Summaries() const;
 
-    // The caption of a panel label ("-" before any run writes it).
-    std::string Row_Caption(std::string_view table, unsigned row) const;
     const std::vector<cRun_Result>& Runs() const;
+    // The error number of the first write of results to `out` that failed, or 0. A failed write
+    // also cancels the series: its results could not be delivered.
+    int Output_Error() const;
     // Removes the progress lines from the terminal.
     void End_Progress();
 
@@ -105,12 +102,10 @@ private:
     std::ostream& Out;
     std::ostream& Err;
 
-    std::map<std::string, std::string, std::less<>> Captions;
-    std::array<std::array<std::string, 7>, Max_Threads> Row_Captions;
-    std::array<uint32_t, Max_Threads> Row_Colours;
     std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
     std::vector<cRun_Result> Completed;
     unsigned Summary_Count = 0;
+    int Output_Errno = 0;
 
     // Serialises everything written to `err`: reports from workers and the progress lines.
     std::mutex Err_Lock;

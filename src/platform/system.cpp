@@ -2,14 +2,13 @@
 
 #include "platform/services.h"
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <string>
 #include <thread>
 
 namespace platform {
@@ -18,7 +17,6 @@ namespace {
 
 constexpr int Nice_Idle = 19;
 constexpr int Nice_Highest = -20;
-constexpr int Cap_Sys_Nice = 23;
 
 void Set_Own_Thread_Nice(int nice_value)
 {
@@ -27,17 +25,15 @@ void Set_Own_Thread_Nice(int nice_value)
     (void)setpriority(PRIO_PROCESS, tid, nice_value);
 }
 
-bool Has_Cap_Sys_Nice()
+bool Has_Effective_Cap_Sys_Nice()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("CapEff:", 0) == 0) {
-            const unsigned long long caps = std::stoull(line.substr(7), nullptr, 16);
-            return (caps >> Cap_Sys_Nice) & 1u;
-        }
-    }
-    return false;
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[CAP_SYS_NICE / 32].effective >> (CAP_SYS_NICE % 32) & 1u) != 0;
 }
 
 } // namespace
@@ -60,9 +56,28 @@ unsigned Processor_Count()
     return Services().Processor_Count();
 }
 
+cPriority_Facts Read_Priority_Facts()
+{
+    cPriority_Facts facts;
+    facts.Cap_Sys_Nice = Has_Effective_Cap_Sys_Nice();
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) == 0)
+        facts.Nice_Limit = limit.rlim_cur;
+    return facts;
+}
+
+bool May_Raise_Priority(const cPriority_Facts& facts)
+{
+    // RLIMIT_NICE lets an unprivileged thread lower its nice value to 20 - limit; reaching the
+    // mapping's -20 takes a limit of 40 (or none).
+    constexpr rlim_t limit_for_highest = 20 - Nice_Highest;
+    return facts.Cap_Sys_Nice || facts.Nice_Limit == RLIM_INFINITY ||
+           facts.Nice_Limit >= limit_for_highest;
+}
+
 bool May_Raise_Priority()
 {
-    static const bool allowed = geteuid() == 0 || Has_Cap_Sys_Nice();
+    static const bool allowed = May_Raise_Priority(Read_Priority_Facts());
     return allowed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 namespace platform {
 
 // Processors this process may run on (its affinity mask), at least 1.
@@ -15,8 +17,19 @@ void Sleep(unsigned milliseconds);
 // The real sleep behind the default service.
 void Sleep_Real(unsigned milliseconds);
 
-// Whether the process may raise priorities (root or CAP_SYS_NICE); without it nothing is changed,
-// since a lowered nice value could never be raised back.
+// What decides whether the process may change priorities: its effective CAP_SYS_NICE and the
+// soft RLIMIT_NICE, under which a thread may lower its nice value down to 20 - limit. Being root
+// says nothing by itself: a container's root commonly lacks the capability.
+struct cPriority_Facts {
+    bool Cap_Sys_Nice = false;
+    rlim_t Nice_Limit = 0;
+};
+cPriority_Facts Read_Priority_Facts();
+// Whether the facts let the process raise back every priority the mapping lowers: the
+// capability, or a limit that reaches nice -20 (the mapping's highest). Without that nothing is
+// changed, since an interface thread left at nice 19 could never be raised again.
+bool May_Raise_Priority(const cPriority_Facts& facts);
+// The same for this process, decided once.
 bool May_Raise_Priority();
 // The nice-value mapping of the priority calls, applied to the calling thread.
 void Apply_Priority_Class(bool idle);

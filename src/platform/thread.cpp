@@ -16,12 +16,21 @@ cThread::cThread(bool create_suspended)
 
 cThread::~cThread()
 {
+    // A thread still running here is inside Execute of an object whose derived part is already
+    // destroyed: the owner forgot Release_And_Join.
+    assert(!Handle.joinable());
+    Release_And_Join();
+}
+
+void cThread::Release_And_Join()
+{
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Terminated_Flag = true;
-        Destroying = true;
+        Ending = true;
     }
     Wake.notify_all();
+    // Handle is written only by Resume, which the owner calls on this same thread.
     if (Handle.joinable())
         Handle.join();
 }
@@ -59,7 +68,7 @@ void cThread::Set_Priority_Time_Critical()
 void cThread::Suspend()
 {
     std::unique_lock<std::mutex> lock(Mutex);
-    Wake.wait(lock, [this] { return Releases > 0 || Destroying; });
+    Wake.wait(lock, [this] { return Releases > 0 || Ending; });
     if (Releases > 0)
         --Releases;
 }

@@ -7,12 +7,11 @@
 namespace platform {
 
 // A worker thread that is created suspended, started by Resume and parks itself with Suspend.
-// Destruction releases a park (also one that has not happened yet: a release that comes before
-// the park is never lost) and waits until the thread has ended.
 //
 // The thread itself is started by the first Resume, so Execute never runs on a half-built
-// object. A derived class must not be destroyed while Execute may still read its fields: the
-// owner destroys a worker only after the worker has published that it is done and parks.
+// object. Nor does it run on a half-destroyed one: the owner ends a started thread with
+// Release_And_Join before it deletes the object. A destructor cannot do that itself, since by the
+// time ~cThread runs the derived part is already gone while Execute may still be using it.
 class cThread {
 public:
     explicit cThread(bool create_suspended);
@@ -27,6 +26,10 @@ public:
     bool Terminated() const;
     // Run the thread at the time-critical priority (applied as the thread starts).
     void Set_Priority_Time_Critical();
+    // Sets the terminated flag, releases the park (also one still to come: a release that comes
+    // before the park is never lost) and waits until Execute has returned. Called by the owner,
+    // never by the thread itself; does nothing for a thread never started or already joined.
+    void Release_And_Join();
 
 protected:
     virtual void Execute() = 0;
@@ -42,7 +45,7 @@ private:
     bool Started = false;
     bool Time_Critical = false;
     bool Terminated_Flag = false;
-    bool Destroying = false;
+    bool Ending = false;
     unsigned Releases = 0; // pending releases of a park
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +37,16 @@ public:
     virtual void Process_Messages() = 0;
     // Whether the context-menu key is held down now.
     virtual bool Context_Menu_Key_Down() = 0;
+    // The pause of the run's polling after it has looked at row `row` of `count`. The window
+    // sleeps 10 ms after every row, as the run control was written, so a pass over its rows
+    // takes 10 ms per worker; a front end that must notice a worker's end or a cancel sooner
+    // pauses once per pass instead.
+    virtual void Pause_After_Row(unsigned row, unsigned count)
+    {
+        (void)row;
+        (void)count;
+        platform::Sleep(10);
+    }
     // The text of Edit_Time_Count, and the radio buttons.
     virtual std::string Edit_Time_Count_Text() = 0;
     virtual bool Lines_Checked() = 0;

@@ -186,7 +186,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
                 Show_Finished_Row(Form, i, *Threads[i], Mode, question);
                 over_tolerance = over_tolerance || Threads[i]->Over_Tolerance;
             }
-            platform::Sleep(10);
+            Form.Pause_After_Row(i, count);
             Form.Process_Messages();
             if (Form.Context_Menu_Key_Down())
                 Cancel_Flag.store(1, std::memory_order_relaxed);
@@ -196,7 +196,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
 
     for (unsigned i = 0; i < count; ++i) {
         if (Threads[i]) {
-            Threads[i]->Terminate();
+            Threads[i]->Release_And_Join();
             delete Threads[i];
             Threads[i] = nullptr;
         }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -24,9 +25,13 @@ struct cChild_Result {
     std::string Err;
 };
 
+// Where the child's standard output goes: a pipe the test reads, a device that is always full,
+// or nowhere (closed, as with `>&-`).
+enum class cStdout { Pipe, Full, Closed };
+
 class cChild_Process {
 public:
-    explicit cChild_Process(std::vector<std::string> arguments)
+    explicit cChild_Process(std::vector<std::string> arguments, cStdout stdout_to = cStdout::Pipe)
     {
         arguments.insert(arguments.begin(), LINEDRIFT_CLI_PATH);
         int out_pipe[2];
@@ -35,7 +40,12 @@ public:
             throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+        if (stdout_to == cStdout::Pipe)
+            posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+        else if (stdout_to == cStdout::Full)
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
         for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             posix_spawn_file_actions_addclose(&actions, fd);
@@ -70,16 +80,19 @@ public:
 
     pid_t Pid_Of() const { return Pid; }
 
-    // Waits until the child has installed its SIGINT handler (its SigCgt mask shows it).
+    // Waits until the child has installed its signal handler (its SigCgt mask shows SIGINT,
+    // SIGTERM and SIGHUP caught).
     bool Wait_For_Interrupt_Handler(std::chrono::milliseconds timeout) const
     {
+        const uint64_t wanted = (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGTERM - 1)) |
+                                (uint64_t{1} << (SIGHUP - 1));
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
             std::string line;
             while (std::getline(status, line))
                 if (line.rfind("SigCgt:", 0) == 0 &&
-                    (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0)
+                    (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted)
                     return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -133,8 +146,9 @@ private:
     int Err_Fd = -1;
 };
 
-inline cChild_Result Run_Cli_Process(std::vector<std::string> arguments)
+inline cChild_Result Run_Cli_Process(std::vector<std::string> arguments,
+                                     cStdout stdout_to = cStdout::Pipe)
 {
-    cChild_Process child(std::move(arguments));
+    cChild_Process child(std::move(arguments), stdout_to);
     return child.Finish();
 }

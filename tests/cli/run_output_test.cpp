@@ -9,8 +9,11 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 #include "support/allocation/failing_new.h"
+#include "support/quiet_services.h"
+#include "support/same_bits.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -24,25 +27,6 @@
 namespace {
 
 using nlohmann::json;
-
-// A whole lines run costs about five seconds of CPU under ThreadSanitizer: too slow for the
-// suite. The values do not depend on it, and the cancelled intersections run below takes the
-// same threads through the same code under the sanitizer.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool Under_Thread_Sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool Under_Thread_Sanitizer = true;
-#else
-constexpr bool Under_Thread_Sanitizer = false;
-#endif
-#else
-constexpr bool Under_Thread_Sanitizer = false;
-#endif
-
-#define SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER()                                                    \
-    if (Under_Thread_Sanitizer)                                                                    \
-    GTEST_SKIP() << "whole lines runs are too slow under ThreadSanitizer"
 
 // One worker's values as the run left them, to compare with what linedrift-cli printed.
 struct cExpected_Worker {
@@ -92,11 +76,7 @@ struct cReference_Run {
 cReference_Run Lines_Run(const cQuestion& question, unsigned workers)
 {
     std::atomic<unsigned> reports{0};
-    platform::cServices services;
-    services.Processor_Count = [workers] { return workers + 1; };
-    services.Set_Priority_Class = [](bool) {};
-    services.Set_Thread_Time_Critical = [] {};
-    services.Beep = [](unsigned, unsigned) {};
+    platform::cServices services = Quiet_Services(workers + 1);
     services.Message_Box = [&reports](const std::string&, const std::string&) { ++reports; };
     const platform::cScoped_Services scope(std::move(services));
     Detect_Thread_Count();
@@ -114,11 +94,6 @@ const cReference_Run& Lines_Run_With_Two_Workers()
     return run;
 }
 
-bool Same_Bits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
-
 // A JSON real: its exact text read back by strtold, checked against its display text.
 long double Exact(const json& real)
 {
@@ -133,7 +108,6 @@ long double Exact(const json& real)
 
 TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
 {
-    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--json"});
     const cReference_Run& expected = Lines_Run_With_Two_Workers();
     ASSERT_EQ(expected.Reports, 0u);
@@ -207,7 +181,6 @@ std::string After(const std::string& text, const std::string& prefix)
 // headings, the series' labels, a blank line.
 TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 {
-    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--runs", "2"});
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
@@ -265,20 +238,22 @@ TEST(CliRun, TextShowsEachRunInTheWindowsWords)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// Ctrl-C acts as the Cancel button: the run winds down, its results are printed, the series
-// ends, the exit code is 130. With no delay the Ctrl-C usually comes before the first run has
-// cleared Cancel_Flag, which must not lose it: the reference sweep would otherwise run for hours.
-TEST(CliRun, CtrlCCancelsTheRunAndEndsTheSeries)
+// Ctrl-C, SIGTERM and SIGHUP act as the Cancel button: the run winds down, its results are
+// printed, the series ends, the exit code is 128 + the signal's number. With no delay the signal
+// usually comes before the first run has cleared Cancel_Flag, which must not lose it: the
+// reference sweep would otherwise run for hours.
+TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
 {
-    for (const int delay_ms : {0, 200}) {
-        SCOPED_TRACE(delay_ms);
+    const std::pair<int, int> cases[] = {{SIGINT, 0}, {SIGINT, 200}, {SIGTERM, 200}, {SIGHUP, 0}};
+    for (const auto& [signal_number, delay_ms] : cases) {
+        SCOPED_TRACE(std::to_string(signal_number) + " after " + std::to_string(delay_ms) + " ms");
         cChild_Process child(
             {"intersections", "--engine", "reference", "--workers", "2", "--runs", "3", "--json"});
         ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        kill(child.Pid_Of(), SIGINT);
+        kill(child.Pid_Of(), signal_number);
         const cChild_Result result = child.Finish(std::chrono::seconds(10));
-        EXPECT_EQ(result.Exit_Code, 130);
+        EXPECT_EQ(result.Exit_Code, 128 + signal_number);
         EXPECT_EQ(result.Err, "");
         const json out = json::parse(result.Out);
         EXPECT_EQ(out["mode"], "intersections");
@@ -459,11 +434,78 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
     Question = Default_Question;
 }
 
+// Results that cannot be written are an error, never a silent success: a message on stderr
+// and exit 74, which wins over the exit code of a signal.
+TEST(CliRun, FailedWriteOfTheResultsIsAnError)
+{
+    struct cCase {
+        std::vector<std::string> Arguments;
+        cStdout Stdout;
+        int Signal; // sent once the handler is in place; 0: none
+        std::string Reason;
+    };
+    const std::vector<std::string> cancelled_text = {
+        "intersections", "--engine", "reference", "--workers", "2", "--runs", "3"};
+    const cCase cases[] = {
+        {{"lines", "--runs", "0", "--json"}, cStdout::Full, 0, "No space left on device"},
+        {{"lines", "--runs", "0", "--json"}, cStdout::Closed, 0, "Bad file descriptor"},
+        {{"--help"}, cStdout::Full, 0, "No space left on device"},
+        {cancelled_text, cStdout::Full, SIGINT, "No space left on device"},
+    };
+    for (const cCase& c : cases) {
+        SCOPED_TRACE(c.Arguments[0] + (c.Stdout == cStdout::Full ? " >/dev/full" : " >&-"));
+        cChild_Process child(c.Arguments, c.Stdout);
+        if (c.Signal != 0) {
+            ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
+            kill(child.Pid_Of(), c.Signal);
+        }
+        const cChild_Result result = child.Finish(std::chrono::seconds(10));
+        EXPECT_EQ(result.Exit_Code, 74);
+        EXPECT_EQ(result.Err,
+                  "linedrift-cli: cannot write the results to standard output: " + c.Reason + "\n");
+    }
+}
+
+// Writes what it is given and raises a signal at the first write, as if it came just then.
+class cSignal_At_First_Write : public std::stringbuf {
+public:
+    explicit cSignal_At_First_Write(int signal_number) : Signal(signal_number) {}
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        if (!Raised) {
+            Raised = true;
+            std::raise(Signal);
+        }
+        return std::stringbuf::xsputn(text, count);
+    }
+
+private:
+    int Signal;
+    bool Raised = false;
+};
+
+// A signal that comes while the last run's results are printed took nothing from the series:
+// the results are whole and the exit code is that of a complete series.
+TEST(CliRun, SignalAfterTheLastRunLeavesTheExitCode)
+{
+    cSignal_At_First_Write buffer(SIGTERM);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    const char* const argv[] = {"linedrift-cli", "lines", "--workers", "2"};
+    EXPECT_EQ(Run_Cli(4, argv, out, err), 0);
+    EXPECT_EQ(err.str().find("linedrift-cli"), std::string::npos) << err.str();
+    const std::vector<std::string> blocks = Split(buffer.str(), "\n\n");
+    ASSERT_EQ(blocks.size(), 2u) << buffer.str();
+    EXPECT_NE(blocks[0].find("2 | For: 64800000-->129600000"), std::string::npos) << blocks[0];
+    Cancel_Flag.store(0);
+}
+
 // A worker that fails is marked in the JSON and makes the exit code 1; its report is on stderr,
 // and the series stops after that run.
 TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
 {
-    SKIP_WHOLE_RUN_UNDER_THREAD_SANITIZER();
     const char* const argv[] = {"linedrift-cli", "lines", "--workers", "2",
                                 "--runs",        "2",     "--json"};
     std::ostringstream out;

@@ -4,6 +4,8 @@
 #include "run/labels.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "support/recording_services.h"
+#include "support/same_bits.h"
 
 #include <atomic>
 #include <cfloat>
@@ -48,17 +50,44 @@ TEST(TerminalView, CtrlCBeforeARunStillCancelsIt)
     EXPECT_EQ(err.str(), "");
 }
 
-TEST(TerminalViewDeathTest, SecondCtrlCEndsAtOnceWith130)
+// A second signal, of whichever kind, ends the program at once with 128 + its number.
+TEST(TerminalViewDeathTest, SecondSignalEndsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const cInterrupt_Handler handler;
-            std::raise(SIGINT);
-            std::raise(SIGINT);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(130), "");
+    const std::pair<int, int> cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}};
+    for (const auto& [first, second] : cases) {
+        EXPECT_EXIT(
+            {
+                const cInterrupt_Handler handler;
+                std::raise(first);
+                if (Interrupt_Signal() != first)
+                    std::exit(1);
+                std::raise(second);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(128 + second), "")
+            << first << " then " << second;
+    }
+}
+
+// The command line's polling pauses once per pass over the rows, however many there are, so it
+// notices a worker's end or a cancel within 50 ms (the window pauses 10 ms after every row).
+TEST(TerminalView, PollingPausesOncePerPass)
+{
+    cRecording_Services services;
+    std::ostringstream out;
+    std::ostringstream err;
+    cTerminal_View view(Lines_Config(), out, err);
+    for (const unsigned count : {1u, 2u, 14u, 128u}) {
+        SCOPED_TRACE(count);
+        services.Sleeps = 0;
+        services.Slept_Milliseconds = 0;
+        for (unsigned row = 0; row < count; ++row)
+            view.Pause_After_Row(row, count);
+        EXPECT_EQ(services.Sleeps.load(), 1u);
+        EXPECT_GT(services.Slept_Milliseconds.load(), 0u) << "no busy wait";
+        EXPECT_LE(services.Slept_Milliseconds.load(), 50u);
+    }
 }
 
 // Workers report from their own threads at once, while the interface thread draws the
@@ -129,11 +158,6 @@ TEST(TerminalView, ProgressIsClearedBeforeOtherOutput)
     view.End_Progress();
     EXPECT_EQ(err.str().size(), progress.size() + after_report.size()) << "nothing left to clear";
     Thread_Count = saved_thread_count;
-}
-
-bool Same_Bits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
 }
 
 TEST(HexFloat, StrtoldReadsEveryBitBack)

@@ -36,7 +36,9 @@ TEST(CompareLongDouble, DifferenceOverToleranceWithoutReportIsTheDifference)
     EXPECT_EQ(Compare_Long_Double(3.0L, 2.0L, false), 1.0L);
     // A coordinate moved by 1 to avoid a division by zero does not count as equal.
     EXPECT_EQ(Compare_Long_Double(2160000.0L, 2160001.0L, false), 1.0L);
-    EXPECT_EQ(Compare_Long_Double(0.0L, 0.5000000000000000001L, false), 0.5000000000000000001L);
+    // The long double next above the tolerance of 0.5 is over it.
+    constexpr long double just_over = 0x8.000000000000001p-4L;
+    EXPECT_EQ(Compare_Long_Double(0.0L, just_over, false), just_over);
     EXPECT_TRUE(services.Messages().empty());
 }
 

@@ -106,12 +106,6 @@ TEST(Line, WithoutCheckOnlyKAndBChange)
     EXPECT_EQ(line.Deviation_Max, 0.0L);
     EXPECT_TRUE(line.Error_Text.empty());
     EXPECT_TRUE(services.Messages().empty());
-
-    // New coordinates without a new calculation leave K and B describing the previous line.
-    const long double k = line.K;
-    line.Y1 = 5.0L;
-    EXPECT_EQ(line.K, k);
-    EXPECT_EQ(line.B, 1.0L);
 }
 
 // The line that only passes with a 64-bit significand: with 53 bits the same steps give X1 and

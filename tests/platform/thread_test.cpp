@@ -8,15 +8,21 @@
 
 namespace {
 
-// Publishes that it reached its park, parks, and counts how often it came back.
+// Publishes that it reached its park, parks, and counts how often it came back. After its last
+// park it still uses its own fields, as a worker may: the owner's Release_And_Join must wait for
+// that before the object goes.
 class cParking_Thread : public platform::cThread {
 public:
     cParking_Thread() : platform::cThread(true) {}
-    ~cParking_Thread() override = default;
+    ~cParking_Thread() override { Alive = false; }
 
     std::atomic<bool> Ran{false};
     std::atomic<int> Woken{0};
     int Parks = 1;
+    // Written by Execute after its last park; read by the test once the thread is joined.
+    bool Alive = true;
+    bool Alive_After_Last_Park = false;
+    bool Returned = false;
 
 protected:
     void Execute() override
@@ -26,6 +32,8 @@ protected:
             Suspend();
             Woken.fetch_add(1);
         }
+        Alive_After_Last_Park = Alive;
+        Returned = true;
     }
 };
 
@@ -37,10 +45,11 @@ TEST(WorkerThread, NeverRunsBeforeResumeAndDestroysUnstarted)
     // Destroying a worker that never started returns at once.
 }
 
-TEST(WorkerThread, DestructionReleasesParkBeforeOrAfterIt)
+TEST(WorkerThread, ReleaseAndJoinEndsExecuteBeforeTheObjectGoes)
 {
-    // The owner destroys a worker once it has published that it is done; it may or may not have
-    // parked yet. The destructor returns in every case, so no release is lost.
+    // The owner ends a worker once it has published that it is done; it may or may not have
+    // parked yet. Release_And_Join returns in every case (no release is lost), and only after
+    // Execute has returned, having seen its object whole after the park.
     for (int i = 0; i < 2000; ++i) {
         auto* thread = new cParking_Thread;
         thread->Resume();
@@ -48,7 +57,11 @@ TEST(WorkerThread, DestructionReleasesParkBeforeOrAfterIt)
             std::this_thread::yield();
         if (i % 2 == 1)
             std::this_thread::sleep_for(std::chrono::microseconds(50)); // most likely parked
-        thread->Terminate();
+        thread->Release_And_Join();
+        ASSERT_TRUE(thread->Returned) << i;
+        EXPECT_TRUE(thread->Alive_After_Last_Park) << i;
+        EXPECT_TRUE(thread->Terminated());
+        thread->Release_And_Join(); // a second call is harmless
         delete thread;
     }
 }
@@ -64,7 +77,9 @@ TEST(WorkerThread, ResumeReleasesAParkAndAReleaseBeforeTheParkIsKept)
             std::this_thread::yield();
         EXPECT_EQ(thread.Woken.load(), 1);
         EXPECT_TRUE(thread.Ran.load());
-        // The second park is released by the destruction.
+        // The second park is released by the owner's end of the thread.
+        thread.Release_And_Join();
+        EXPECT_EQ(thread.Woken.load(), 2);
     }
 }
 
@@ -78,6 +93,7 @@ TEST(WorkerThread, TerminateOnlySetsTheFlag)
     while (!thread.Ran.load())
         std::this_thread::yield();
     EXPECT_EQ(thread.Woken.load(), 0);
+    thread.Release_And_Join();
 }
 
 } // namespace

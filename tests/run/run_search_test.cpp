@@ -391,11 +391,12 @@ TEST_F(RunSearch, AnInvalidGridStartsNothing)
     EXPECT_TRUE(Form.Writes.empty());
 }
 
-TEST(TicksToSeconds, TimesAreTruncatedToWholeSeconds)
+TEST(TicksToSeconds, TheDifferenceOverTheFrequencyInExtendedPrecision)
 {
     Frequency = 1000;
-    EXPECT_EQ(Ticks_To_Seconds(100, 1000), 0.9L);
-    EXPECT_EQ(static_cast<int32_t>(Ticks_To_Seconds(0, 12700)), 12);
+    EXPECT_EQ(Ticks_To_Seconds(100, 1000), 0xe.666666666666666p-4L); // 0.9 rounded once
+    // A counter that wrapped between the two reads still gives the ticks in between.
+    EXPECT_EQ(Ticks_To_Seconds(INT64_MAX, INT64_MIN), 0x8.3126e978d4fdf3bp-13L); // 0.001
 }
 
 TEST(DetectThreadCount, ProcessorsLessOneAtLeastOneAtMost128)

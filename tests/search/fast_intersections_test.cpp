@@ -4,8 +4,11 @@
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
+#include "support/fpu_mode.h"
 #include "support/pair_records.h"
 #include "support/recording_services.h"
+#include "support/same_bits.h"
+#include "support/worker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t D = 2160000;
-constexpr long double Dl = 2160000.0L;
 
 // The line-1 points of the X1 pass at x1, in sweep order, as the frame builds them.
 std::vector<cLine_Point> Pass_Points(long double x1)
@@ -39,17 +40,9 @@ std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t fi
     return chosen;
 }
 
-std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine, uint32_t begin,
-                                                     uint32_t end)
+cWorker_Ptr Make_Worker(cIntersection_Engine engine, uint32_t begin, uint32_t end)
 {
-    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
-    worker->Mode = 1;
-    worker->Number = 1;
-    worker->Begin = begin;
-    worker->End = end;
-    worker->Discrete = D;
-    worker->Engine = engine;
-    return worker;
+    return Make_Worker(1, begin, end, engine);
 }
 
 // The intersection of the two recorded lines, computed afresh.
@@ -69,8 +62,8 @@ protected:
 
     // Both engines over the same points of the same range; the results and the reports must be
     // the same to the last bit. Returns the fast worker for further checks.
-    std::unique_ptr<cThread_Deviation_Lines> Compare_Engines(uint32_t begin, uint32_t end,
-                                                             const std::vector<cLine_Point>& points)
+    cWorker_Ptr Compare_Engines(uint32_t begin, uint32_t end,
+                                const std::vector<cLine_Point>& points)
     {
         const size_t earlier = Services.Messages().size();
         auto reference = Make_Worker(cIntersection_Engine::Reference, begin, end);
@@ -230,14 +223,10 @@ TEST_F(FastIntersections, OtherFpuModeFallsBackToEveryPair)
     // With a 53-bit significand the deviations are far larger than the bounds allow for; the
     // fast engine then evaluates every pair and still agrees with the reference.
     std::thread other_mode([&] {
-        const unsigned short saved = platform::Fpu_Control_Word();
-        const unsigned short double_precision =
-            static_cast<unsigned short>((saved & ~0x0300) | 0x0200);
-        __asm__ volatile("fldcw %0" : : "m"(double_precision));
+        const cFpu_Mode double_precision(X87_53_Bit_Significand);
         Compare_Engines(30 * D, 31 * D,
                         {{30.0L * Dl, Dl, 30.0L * Dl + 1.0L, 59.0L * Dl},
                          {30.0L * Dl, 7.0L * Dl, 3.0L * Dl, 40.0L * Dl}});
-        __asm__ volatile("fldcw %0" : : "m"(saved));
     });
     other_mode.join();
 }
@@ -304,10 +293,7 @@ TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
     // line-1 point alone finds the same deviation with the same line 2 and the same formula.
     Deviation_Max_Global = cDeviation_Max_Global{};
     auto worker = Make_Worker(cIntersection_Engine::Fast, 30 * D, 31 * D);
-    worker->Busy.store(1);
-    worker->Resume();
-    while (worker->Busy.load(std::memory_order_acquire) != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Run_To_End(*worker);
     ASSERT_GT(worker->Deviation_Max, 0.0L);
     EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Deviation_Max);
     EXPECT_LE(worker->Percent_Inner.load(), 99u);
@@ -333,7 +319,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
                            {5000000, 129600000, 21600000}}; // no X1 on the grid: no X nudge
     for (const cCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Begin) + " " + std::to_string(c.Discrete));
-        std::unique_ptr<cThread_Deviation_Lines> workers[2];
+        cWorker_Ptr workers[2];
         long double merged[2];
         for (int e = 0; e < 2; ++e) {
             Deviation_Max_Global = cDeviation_Max_Global{};
@@ -342,10 +328,7 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
                             c.Begin, c.End);
             workers[e]->Discrete = c.Discrete;
             workers[e]->Question.Grid = {129600000 / c.Discrete, c.Discrete};
-            workers[e]->Busy.store(1);
-            workers[e]->Resume();
-            while (workers[e]->Busy.load(std::memory_order_acquire) != 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Run_To_End(*workers[e]);
             merged[e] = Deviation_Max_Global.Deviation;
         }
         Expect_Same_Record(*workers[1], *workers[0]);

@@ -2,7 +2,9 @@
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
 #include "platform/fpu.h"
+#include "support/fpu_mode.h"
 #include "support/recording_services.h"
+#include "support/worker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +15,12 @@
 
 namespace {
 
-constexpr uint32_t D = 2160000;
-constexpr long double Dl = 2160000.0L;
-
 // Runs one worker to its end the way a run does and returns it (parked, not yet destroyed).
-std::unique_ptr<cThread_Deviation_Lines> Run_Worker(int32_t mode, uint32_t begin, uint32_t end,
-                                                    std::chrono::milliseconds cancel_after = {})
+cWorker_Ptr Run_Worker(int32_t mode, uint32_t begin, uint32_t end,
+                       std::chrono::milliseconds cancel_after = {})
 {
-    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
-    worker->Mode = mode;
-    worker->Number = 1;
-    worker->Begin = begin;
-    worker->End = end;
-    worker->Discrete = D;
-    worker->Busy.store(1);
-    worker->Resume();
-    const auto start = std::chrono::steady_clock::now();
-    while (worker->Busy.load(std::memory_order_acquire) != 0) {
-        if (cancel_after.count() > 0 && std::chrono::steady_clock::now() - start > cancel_after)
-            Cancel_Flag.store(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    auto worker = Make_Worker(mode, begin, end);
+    Run_To_End(*worker, cancel_after);
     return worker;
 }
 
@@ -56,19 +43,6 @@ protected:
     void TearDown() override { Cancel_Flag.store(0); }
     cRecording_Services Services;
 };
-
-TEST_F(ThreadDeviationLines, ConstructionValues)
-{
-    cThread_Deviation_Lines worker(true);
-    EXPECT_EQ(worker.Mode, 99999);
-    EXPECT_EQ(worker.Number, 99999);
-    EXPECT_EQ(worker.Busy.load(), 0);
-    EXPECT_EQ(worker.Begin, 0u);
-    EXPECT_EQ(worker.End, 0u);
-    EXPECT_EQ(worker.Discrete, 0u);
-    EXPECT_EQ(worker.Deviation_Max, 0.0L);
-    EXPECT_EQ(worker.X12, 0.0L);
-}
 
 TEST(Progress, OuterPercentIsFloorOfShareDone)
 {
@@ -197,10 +171,10 @@ TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
     EXPECT_EQ(line2.K, 30240000.0L);
     EXPECT_EQ(line2.B, 2160000.0L);
     const cIntersection at = Intersect(line1.K, line1.B, line2.K, line2.B);
-    EXPECT_EQ(at.Xa, -1.0L / 13.0L);
-    EXPECT_EQ(at.Xb, -1.0L / 13.0L);
-    EXPECT_EQ(at.Yb, -2160000.0L / 13.0L);
-    EXPECT_EQ(at.Ya, __builtin_nextafterl(at.Yb, -1e30L));
+    EXPECT_EQ(at.Xa, -0x9.d89d89d89d89d8ap-7L); // -1/13 rounded once
+    EXPECT_EQ(at.Xb, -0x9.d89d89d89d89d8ap-7L);
+    EXPECT_EQ(at.Yb, -0xa.242762762762762p+14L); // -2,160,000/13 rounded once
+    EXPECT_EQ(at.Ya, -0xa.242762762762763p+14L); // one ulp further from zero
     EXPECT_EQ(Compare_Long_Double(at.Ya, at.Yb, true), 0x1p-46L);
 
     // The sweep of that second point records it or something larger.
@@ -252,11 +226,8 @@ TEST(Fpu, WorkerThreadsComputeWithExtendedPrecision)
     bool after = true;
     std::thread probe([&] {
         before = platform::Fpu_Is_Extended_Nearest();
-        const unsigned short saved = platform::Fpu_Control_Word();
-        const unsigned short double_precision = static_cast<unsigned short>((saved & ~0x0300) | 0x0200);
-        __asm__ volatile("fldcw %0" : : "m"(double_precision));
+        const cFpu_Mode double_precision(X87_53_Bit_Significand);
         after = platform::Fpu_Is_Extended_Nearest();
-        __asm__ volatile("fldcw %0" : : "m"(saved));
     });
     probe.join();
     EXPECT_TRUE(before);

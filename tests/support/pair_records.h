@@ -2,6 +2,8 @@
 
 #include "search/pair_record.h"
 #include "search/thread_deviation_lines.h"
+#include "support/same_bits.h"
+#include "support/worker.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,12 +11,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
-
-// Whether two extended values have the same 80 bits.
-inline bool Same_Bits(long double a, long double b)
-{
-    return std::memcmp(&a, &b, 10) == 0;
-}
 
 inline std::string Hex(long double value)
 {
@@ -32,13 +28,4 @@ inline void Expect_Same_Record(const cPair_Record& fast, const cPair_Record& ref
             << "field " << i << ": fast " << Hex(fast.*field) << ", reference "
             << Hex(reference.*field);
     }
-}
-
-// Starts a prepared worker the way a run does and waits until it has published (Busy = 0).
-inline void Run_To_End(cThread_Deviation_Lines& worker)
-{
-    worker.Busy.store(1);
-    worker.Resume();
-    while (worker.Busy.load(std::memory_order_acquire) != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

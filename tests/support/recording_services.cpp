@@ -17,7 +17,10 @@ cRecording_Services::cRecording_Services()
                   On_Priority(idle);
           };
           services.Set_Thread_Time_Critical = [] {};
-          services.Sleep = [this](unsigned) { ++Sleeps; };
+          services.Sleep = [this](unsigned milliseconds) {
+              ++Sleeps;
+              Slept_Milliseconds += milliseconds;
+          };
           services.Beep = [this](unsigned, unsigned) { ++Beeps; };
           services.Message_Box = [this](const std::string& text, const std::string& caption) {
               std::lock_guard<std::mutex> lock(Lock);

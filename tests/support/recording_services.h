@@ -28,6 +28,7 @@ public:
     std::atomic<int64_t> Tick_Per_Read{0};
     std::atomic<unsigned> Processors{2};
     std::atomic<unsigned> Sleeps{0};
+    std::atomic<unsigned> Slept_Milliseconds{0};
     std::atomic<unsigned> Beeps{0};
     // Called on the calling thread with each priority call, after it was recorded.
     std::function<void(bool idle)> On_Priority;

@@ -8,6 +8,7 @@
 #include "platform/services.h"
 #include "run/labels.h"
 #include "run/run_search.h"
+#include "support/quiet_services.h"
 #include "ui/form_main.h"
 #include "ui/track_panel.h"
 
@@ -20,18 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// No tone, no priority changes, a 1 ms poll sleep and the given processor count.
-inline platform::cServices Quiet_Services(unsigned processors)
-{
-    platform::cServices services = platform::Services();
-    services.Processor_Count = [processors] { return processors; };
-    services.Beep = [](unsigned, unsigned) {};
-    services.Sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    services.Set_Priority_Class = [](bool) {};
-    services.Set_Thread_Time_Critical = [] {};
-    return services;
-}
 
 // The platform fakes, the box service and a shown window, in the order they must be built.
 struct cWindow {

@@ -9,30 +9,25 @@
 #include "search/search_texts.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
+#include "support/fpu_mode.h"
 #include "support/pair_records.h"
 #include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t D = 2160000;
-
-std::unique_ptr<cThread_Deviation_Lines> Make_Worker(const cQuestion& question, int32_t mode,
-                                                     cIntersection_Engine engine, cRange range)
+cWorker_Ptr Make_Worker(const cQuestion& question, int32_t mode, cIntersection_Engine engine,
+                        cRange range)
 {
-    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
-    worker->Mode = mode;
-    worker->Number = 1;
-    worker->Begin = range.Begin;
-    worker->End = range.End;
+    cWorker_Ptr worker = Make_Worker(mode, range.Begin, range.End, engine);
     worker->Discrete = question.Grid.Step;
     worker->Question = question;
-    worker->Engine = engine;
     return worker;
 }
 
@@ -247,23 +242,13 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
         Cancel_Flag.store(0);
         bool unit_right_here = true;
         std::thread other_mode([&] {
-            const unsigned saved_sse = platform::Sse_Control_Status();
-            const unsigned short saved_x87 = platform::Fpu_Control_Word();
-            if (c.Sse) {
-                const unsigned changed = saved_sse | c.Bits;
-                __builtin_ia32_ldmxcsr(changed);
-            } else {
-                const unsigned short changed =
-                    static_cast<unsigned short>((saved_x87 & ~0x0300) | c.Bits);
-                __asm__ volatile("fldcw %0" : : "m"(changed));
-            }
+            const cFpu_Mode mode(c.Sse ? X87_64_Bit_Significand
+                                       : static_cast<unsigned short>(c.Bits),
+                                 c.Sse ? c.Bits : 0u);
             auto worker =
                 Make_Worker({c.Precision, cGrid{}}, 0, cIntersection_Engine::Reference, {0, 0});
             unit_right_here = worker->Unit_Is_Right();
             Run_To_End(*worker);
-            worker.reset();
-            __builtin_ia32_ldmxcsr(saved_sse);
-            __asm__ volatile("fldcw %0" : : "m"(saved_x87));
         });
         other_mode.join();
         EXPECT_EQ(unit_right_here, !c.Reported);
@@ -290,15 +275,15 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
         for (size_t i = 59 * 60; i < pass.size(); i += 3600 * 7 + 1)
             points.push_back(pass[i]);
         std::thread other_mode([&] {
-            const unsigned saved = platform::Sse_Control_Status();
-            __builtin_ia32_ldmxcsr((saved & ~0x6000u) | 0x4000u); // round upward
+            std::optional<cFpu_Mode> upward;
+            upward.emplace(X87_64_Bit_Significand, 0x4000u); // SSE rounding upward
             auto reference =
                 Make_Worker(question, 1, cIntersection_Engine::Reference, {58 * D, 60 * D});
             auto fast = Make_Worker(question, 1, cIntersection_Engine::Fast, {58 * D, 60 * D});
             cFast_Intersections engine(question, 58 * D, 60 * D);
             EXPECT_TRUE(reference->Sweep_Intersections(points));
             EXPECT_TRUE(engine.Sweep(*fast, points));
-            __builtin_ia32_ldmxcsr(saved);
+            upward.reset();
             Expect_Same_Record(*fast, *reference);
             EXPECT_GT(fast->Deviation_Max, 0.0L);
             EXPECT_EQ(engine.Stats().Candidates, 0u);

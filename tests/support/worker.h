@@ -1,0 +1,31 @@
+#pragma once
+
+#include "search/thread_deviation_lines.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+// The grid step of every sweep, as an integer and as the workers' extended value.
+inline constexpr uint32_t D = 2160000;
+inline constexpr long double Dl = 2160000.0L;
+
+// Deletes a worker as its owner must: its thread released and joined first.
+struct cJoin_And_Delete {
+    void operator()(cThread_Deviation_Lines* worker) const
+    {
+        worker->Release_And_Join();
+        delete worker;
+    }
+};
+using cWorker_Ptr = std::unique_ptr<cThread_Deviation_Lines, cJoin_And_Delete>;
+
+// A worker of the given mode and X1 range, set up as a run sets it up (number 1, the grid step),
+// not started.
+cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end,
+                        cIntersection_Engine engine = cIntersection_Engine::Reference);
+
+// Starts the worker as a run does and waits until it has published its results; it is then
+// parked until its owner destroys it. With `cancel_after`, Cancel_Flag is set once that much
+// time has gone by.
+void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cancel_after = {});
