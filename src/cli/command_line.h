@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/question.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ struct cCommand_Line {
     bool Tone = false;
     bool Json = false;
     cIntersection_Engine Engine = cIntersection_Engine::Fast;
+    // The precision and the grid of every run.
+    cQuestion Question;
 };
 
 struct cParsed_Command_Line {
