@@ -7,6 +7,7 @@
 #include <string_view>
 
 class cThread_Deviation_Lines;
+struct cRun_Details;
 
 // Label colours the run writes into the number label of a tracking-panel row (0xRRGGBB as shown;
 // all three are symmetric, so the byte order of the original colour values does not matter).
@@ -85,4 +86,8 @@ public:
         (void)row;
         (void)colour;
     }
+
+    // Called once per run at its end, with what the run found beyond its captions (its worst-T
+    // lists with their truths and, when asked for, its analysis).
+    virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }
 };

@@ -1,4 +1,5 @@
 #include "run/run_search.h"
+#include "run/run_details_store.h"
 
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -151,6 +152,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         Deviation_Max_Global = cDeviation_Max_Global{};
     }
     Worker_Failed = false;
+    Begin_Run_Details(Mode, question, count);
     Set_Process_Priority(1);
 
     // A worker that cannot be created or started ends the run early: those already running are
@@ -197,6 +199,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     for (unsigned i = 0; i < count; ++i) {
         if (Threads[i]) {
             Threads[i]->Release_And_Join();
+            Keep_Worker_Details(i, *Threads[i]);
             delete Threads[i];
             Threads[i] = nullptr;
         }
@@ -208,6 +211,8 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     Set_Process_Priority(0);
     Time_Run_End = platform::Query_Performance_Counter();
     Form.Set_Caption(Label_Time_Last.Name, Whole_Seconds(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End)));
+    const bool partial = Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed;
+    Form.Run_Details_Ready(End_Run_Details(partial));
     if (start_error)
         std::rethrow_exception(start_error);
     platform::Beep(1000, 1800);

@@ -2,6 +2,7 @@
 
 #include "core/question.h"
 #include "run/display.h"
+#include "run/run_details.h"
 #include "search/thread_deviation_lines.h"
 
 #include <array>
@@ -26,6 +27,13 @@ extern cIntersection_Engine Intersection_Engine;
 // The question of the next series: set by the window and the command line before
 // Button_StartClick, which holds it for every run of its series.
 extern cQuestion Question;
+// T of the next runs' worst-T lists, 1..1000.
+extern uint32_t Top_Count;
+// Whether the next runs compute their analysis, and how.
+extern bool Analysis_Requested;
+extern cAnalysis_Options Analysis_Options;
+// What the latest run found beyond its captions (empty before the first run).
+const cRun_Details& Last_Run_Details();
 
 // Sets Thread_Count from the platform's processor count: count - 1, at least 1, at most 128.
 void Detect_Thread_Count();

@@ -13,6 +13,9 @@ int64_t Time_Run_End = 0;
 bool Worker_Failed = false;
 cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
 cQuestion Question;
+uint32_t Top_Count = 1;
+bool Analysis_Requested = false;
+cAnalysis_Options Analysis_Options;
 
 void Detect_Thread_Count()
 {
