@@ -78,7 +78,7 @@ struct cAnalysis {
 
 // What the next runs' analysis draws and how deep it goes.
 struct cAnalysis_Options {
-    uint32_t Tail = 3;          // binades below the run's worst, 1..20
-    uint64_t Sample = 1000000;  // sampled pairs, 0..10^8
+    uint32_t Tail = 3;         // binades below the run's worst, 1..20
+    uint64_t Sample = 1000000; // sampled pairs, 0..10^8
     uint64_t Seed = 1;
 };

@@ -1,6 +1,5 @@
-#include "run/run_details_store.h"
-
 #include "core/line.h"
+#include "run/run_details_store.h"
 #include "run/run_search.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
@@ -33,13 +32,12 @@ template <cRun_Real tReal> void Fill_Truth(cTop_Case& top_case, int32_t mode)
     const tReal x_deviation = std::fabs(point.Xa - point.Xb);
     const tReal y_deviation = std::fabs(point.Ya - point.Yb);
     top_case.Formula = y_deviation > x_deviation ? 2 : 1;
-    top_case.Pair_Truth = Pair_Truth(cPair_Case<tReal>{
-        {line_1.X1, line_1.Y1, line_1.X2, line_1.Y2},
-        {line_2.X1, line_2.Y1, line_2.X2, line_2.Y2},
-        point.Xa,
-        point.Ya,
-        point.Xb,
-        point.Yb});
+    top_case.Pair_Truth = Pair_Truth(cPair_Case<tReal>{{line_1.X1, line_1.Y1, line_1.X2, line_1.Y2},
+                                                       {line_2.X1, line_2.Y1, line_2.X2, line_2.Y2},
+                                                       point.Xa,
+                                                       point.Ya,
+                                                       point.Xb,
+                                                       point.Yb});
 }
 
 // A worker's worst case as a list of one.

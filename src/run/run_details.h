@@ -23,10 +23,10 @@ struct cTop_Case {
 struct cRun_Details {
     int32_t Mode = 0;
     cQuestion Question;
-    bool Partial = false;                            // the run was cancelled (or a worker failed)
-    uint32_t Top = 1;                                // T of the run
-    std::vector<cTop_Case> Top_Cases;                // the run's list, in order
-    std::vector<std::vector<cTop_Case>> Worker_Top;  // per worker, index d = row d
-    std::optional<cAnalysis> Analysis;               // the run's analysis, when asked for
+    bool Partial = false;                           // the run was cancelled (or a worker failed)
+    uint32_t Top = 1;                               // T of the run
+    std::vector<cTop_Case> Top_Cases;               // the run's list, in order
+    std::vector<std::vector<cTop_Case>> Worker_Top; // per worker, index d = row d
+    std::optional<cAnalysis> Analysis;              // the run's analysis, when asked for
     std::vector<std::optional<cAnalysis>> Worker_Analysis; // per worker
 };

@@ -7,8 +7,11 @@
 #include "run/question_check.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
+#include "ui/form_details.h"
 #include "ui/track_panel.h"
+#include "ui/truth_texts.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -31,6 +34,10 @@ inline constexpr int Form_Left = 241;
 inline constexpr int Form_Top = 99;
 inline constexpr int Form_Width = 1313;
 inline constexpr int Form_Height = 706;
+// CheckBox_Analysis: on the question's line, its right edge 8 pixels before RadioButton_Lines.
+inline constexpr int Analysis_Right = 704;
+inline constexpr int Analysis_Top = 86;
+inline constexpr int Analysis_Height = 21;
 
 QString Text(std::string_view text)
 {
@@ -116,6 +123,15 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Wind
     // Both radio buttons lie directly on the client area and are auto-exclusive: one group,
     // neither selected at start.
     Question_Controls = ui::Create_Question_Controls(Client);
+    // In the form's own font, ending where the strip ends, before RadioButton_Lines.
+    CheckBox_Analysis = new QCheckBox(QStringLiteral("Анализ"), Client);
+    CheckBox_Analysis->setObjectName(QStringLiteral("CheckBox_Analysis"));
+    CheckBox_Analysis->setToolTip(
+        QStringLiteral("Следующие прогоны ищут десять худших случаев с их точными значениями и "
+                       "строят графики; после каждого прогона открывается окно подробностей"));
+    CheckBox_Analysis->adjustSize();
+    CheckBox_Analysis->setGeometry(Analysis_Right - CheckBox_Analysis->width(), Analysis_Top,
+                                   CheckBox_Analysis->width(), Analysis_Height);
 
     setTabOrder(Button_Cancel, Button_Start);
     setTabOrder(Button_Start, Edit_Time_Count);
@@ -124,6 +140,7 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Wind
     setTabOrder(RadioButton_Intersections, Question_Controls.ComboBox_Precision);
     setTabOrder(Question_Controls.ComboBox_Precision, Question_Controls.Edit_Grid_Values);
     setTabOrder(Question_Controls.Edit_Grid_Values, Question_Controls.Edit_Grid_Step);
+    setTabOrder(Question_Controls.Edit_Grid_Step, CheckBox_Analysis);
 
     connect(Button_Cancel, &QPushButton::clicked, this, [this] { Button_CancelClick(); });
     connect(Button_Start, &QPushButton::clicked, this, [this] { Button_StartClick(); });
@@ -177,6 +194,12 @@ void TForm_Main::Button_StartClick()
             throw std::runtime_error(*refusal);
         }
         Question = question;
+        if (Start_Depth == 1) {
+            // The worst ten and the analysis with the command line's defaults, or a plain run.
+            Details_Wanted = CheckBox_Analysis->isChecked();
+            Top_Count = Details_Wanted ? 10 : 1;
+            Analysis_Requested = Details_Wanted;
+        }
         ::Button_StartClick(Window_Display);
     });
     --Start_Depth;
@@ -192,6 +215,31 @@ void TForm_Main::Button_StartClick()
 void TForm_Main::FormClose()
 {
     ui::Destroy_Track_Panel();
+}
+
+void TForm_Main::Run_Details_Ready(const cRun_Details& details)
+{
+    for (size_t d = 0; d < details.Worker_Top.size(); ++d) {
+        const std::vector<cTop_Case>& list = details.Worker_Top[d];
+        const QString tip =
+            list.empty() ? QString()
+                         : QString::fromStdString(ui::Truth_Tooltip(list.front(), details.Mode));
+        for (std::string_view table : {Labels_Thread_Deviation, Labels_Thread_XY}) {
+            ui::cLabel_Table* labels = ui::Table_By_Name(table);
+            if (labels != nullptr && d < labels->size() && (*labels)[d] != nullptr) {
+                (*labels)[d]->setToolTip(tip);
+            }
+        }
+    }
+    if (!Details_Wanted || Closing) {
+        return;
+    }
+    if (Form_Details == nullptr) {
+        Form_Details = new TForm_Details(this);
+    }
+    Form_Details->Show_Details(details);
+    Form_Details->show();
+    Form_Details->raise();
 }
 
 QWidget* TForm_Main::Client_Area() const
@@ -341,5 +389,8 @@ void TForm_Main::closeEvent(QCloseEvent* event)
     }
     Closing = true;
     platform::qt::Guard([this] { FormClose(); });
+    if (Form_Details != nullptr) {
+        Form_Details->close();
+    }
     event->accept();
 }

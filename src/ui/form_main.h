@@ -8,10 +8,13 @@
 #include <QWidget>
 #include <string_view>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class TForm_Details;
+struct cRun_Details;
 
 namespace platform::qt {
 class cMessage_Boxes;
@@ -45,6 +48,9 @@ public:
     QRadioButton* RadioButton_Intersections;
     // The question of the next Start: precision and grid (tab orders after the radio buttons).
     ui::cQuestion_Controls Question_Controls;
+    // «Анализ», at the strip's right end (tab order after the question's controls): checked, the
+    // next series computes each run's worst ten and its analysis and shows them in Form_Details.
+    QCheckBox* CheckBox_Analysis;
 
     void FormShow();
     void Button_CancelClick();
@@ -64,6 +70,12 @@ public:
     // Called by the display after every event pump: while a close is pending, every pump
     // re-asserts the cancel (a refused inner Start clears it).
     void After_Events();
+
+    // The run's end: the panel rows' worst cases show their truths in tooltips and, when the
+    // series asked for them, the details window opens (or is raised) with the run's details.
+    void Run_Details_Ready(const cRun_Details& details);
+    // The details window, or null while none was opened.
+    TForm_Details* Details_Window() const { return Form_Details; }
 
     // The client area grows with what lies on it, so the scroll bars reach every control.
     void Update_Client_Extent();
@@ -85,7 +97,9 @@ private:
     bool Outer_Size_Applied = false;
     int Start_Depth = 0;
     bool Closing = false;
-    bool Close_Held = false; // a close waits for a box of the interface thread
+    bool Close_Held = false;     // a close waits for a box of the interface thread
+    bool Details_Wanted = false; // the running series was started with CheckBox_Analysis checked
+    TForm_Details* Form_Details = nullptr;
 };
 
 // The one window, set by the entry point while it exists.

@@ -40,6 +40,10 @@ void cWindow_Display::Set_Row_Caption(std::string_view table, unsigned row, cons
 {
     if (cLabel* target = Row_Label(table, row)) {
         target->Set_Caption(QString::fromStdString(text));
+        // A worst case's truth belongs to the caption it was shown with.
+        if (table == Labels_Thread_Deviation || table == Labels_Thread_XY) {
+            target->setToolTip(QString());
+        }
         ui::Fit_Track_Panel(Form, *target);
     }
 }
@@ -107,4 +111,9 @@ void cWindow_Display::Set_Row_Text_Colour(std::string_view table, unsigned row, 
     if (cLabel* target = Row_Label(table, row)) {
         target->Set_Text_Colour(colour);
     }
+}
+
+void cWindow_Display::Run_Details_Ready(const cRun_Details& details)
+{
+    Form.Run_Details_Ready(details);
 }

@@ -25,6 +25,7 @@ public:
     void Set_Text_Colour(std::string_view label, uint32_t colour) override;
     uint32_t Row_Text_Colour(std::string_view table, unsigned row) override;
     void Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour) override;
+    void Run_Details_Ready(const cRun_Details& details) override;
 
 private:
     TForm_Main& Form;

@@ -158,11 +158,11 @@ private slots:
                                        "RadioButton_Lines", "RadioButton_Intersections",
                                        "Label_Precision", "ComboBox_Precision",
                                        "Label_Grid_Values", "Edit_Grid_Values", "Label_Grid_Step",
-                                       "Edit_Grid_Step"}));
+                                       "Edit_Grid_Step", "CheckBox_Analysis"}));
     }
 
-    // Tab and Shift+Tab visit the eight controls in their tab orders 0 to 7 (the question's after
-    // the radio buttons) and round again, whichever radio button is selected.
+    // Tab and Shift+Tab visit the nine controls in their tab orders 0 to 8 (the question's and
+    // «Анализ» after the radio buttons) and round again, whichever radio button is selected.
     void Tab_Order_data()
     {
         QTest::addColumn<int>("checked");
@@ -182,7 +182,8 @@ private slots:
         const QStringList order{"Button_Cancel",      "Button_Start",
                                 "Edit_Time_Count",    "RadioButton_Lines",
                                 "RadioButton_Intersections", "ComboBox_Precision",
-                                "Edit_Grid_Values",   "Edit_Grid_Step"};
+                                "Edit_Grid_Values",   "Edit_Grid_Step",
+                                "CheckBox_Analysis"};
         for (const bool forward : {true, false}) {
             form.Button_Cancel->setFocus(Qt::OtherFocusReason);
             QStringList visited{QApplication::focusWidget()->objectName()};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "run/run_details.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// One cell of the details table: its text, the exact number it sorts by (none sorts first: an
+// error whose exact value was 0 has no size in ulps) and, for an exact value, its rational.
+struct cTruth_Cell {
+    std::string Text;
+    std::optional<mpq_class> Key;
+    std::string Tip;
+};
+
+// The columns of a worst-case table of the mode (0 lines, 1 intersections): rank, worker,
+// deviation, formula (intersections), the coordinates, then every truth field and each error's
+// size in ulps.
+std::vector<std::string> Truth_Columns(int32_t mode);
+// One case's row under Truth_Columns; the truth's cells are empty when the case has none.
+std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, int32_t mode);
+
+// The truth of a case as a few lines for a tooltip; empty when the case has none.
+std::string Truth_Tooltip(const cTop_Case& top_case, int32_t mode);
+
+} // namespace ui
