@@ -7,17 +7,18 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cairo.h>
+#include <functional>
 #include <set>
 
 namespace ui {
@@ -60,6 +61,29 @@ private:
 };
 
 } // namespace
+
+// The table of worst cases: Ctrl+C copies what Copy_Text gives rather than the current cell.
+class cTop_Table : public QTableWidget {
+public:
+    cTop_Table(QWidget* parent, std::function<void()> copy)
+        : QTableWidget(parent), Copy(std::move(copy))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            Copy();
+            event->accept();
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> Copy;
+};
 
 std::string Question_Text(const cRun_Details& details)
 {
@@ -139,7 +163,7 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     Label_Summary->setObjectName(QStringLiteral("Label_Summary"));
     Label_Summary->setWordWrap(true);
     top_layout->addWidget(Label_Summary);
-    Table_Top = new QTableWidget(top_page);
+    Table_Top = new ui::cTop_Table(top_page, [this] { Copy_To_Clipboard(); });
     Table_Top->setObjectName(QStringLiteral("Table_Top"));
     Table_Top->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Table_Top->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -155,9 +179,6 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     top_layout->addLayout(buttons);
     Tabs->addTab(top_page, QStringLiteral("Худшие случаи"));
     connect(Button_Copy, &QPushButton::clicked, this, [this] { Copy_To_Clipboard(); });
-    auto* copy = new QShortcut(QKeySequence::Copy, Table_Top);
-    copy->setContext(Qt::WidgetShortcut);
-    connect(copy, &QShortcut::activated, this, [this] { Copy_To_Clipboard(); });
 
     auto* pictures_page = new QWidget;
     auto* pictures_layout = new QVBoxLayout(pictures_page);
