@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
@@ -186,7 +187,8 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     Label_Pictures_Note->setObjectName(QStringLiteral("Label_Pictures_Note"));
     Label_Pictures_Note->setWordWrap(true);
     pictures_layout->addWidget(Label_Pictures_Note);
-    auto* scroll = new QScrollArea(pictures_page);
+    Pictures_Scroll = new QScrollArea(pictures_page);
+    QScrollArea* scroll = Pictures_Scroll;
     scroll->setWidgetResizable(true);
     Pictures_Area = new QWidget;
     Pictures_Layout = new QVBoxLayout(Pictures_Area);
@@ -194,9 +196,9 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     pictures_layout->addWidget(scroll, 1);
     Tabs->addTab(pictures_page, QStringLiteral("Графики"));
 
-    // One picture's width at its design size with the frames around it, and room for the
-    // table's first rows.
-    resize(static_cast<int>(plot::Default_Picture_Width) + 80, 600);
+    // Wider than one picture at its design size with the frames around it, so the table shows
+    // its first columns; the pictures take the width.
+    resize(960, 620);
 }
 
 void TForm_Details::Show_Details(const cRun_Details& details)
@@ -233,6 +235,20 @@ void TForm_Details::Fill_Table(const cRun_Details& details)
         }
     }
     Table_Top->resizeColumnsToContents();
+    // Room for the sort indicator beside each column's name.
+    QHeaderView* header = Table_Top->horizontalHeader();
+    const int indicator =
+        header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const int column = static_cast<int>(c);
+        const int wanted =
+            header->fontMetrics().horizontalAdvance(QString::fromStdString(columns[c])) +
+            indicator + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        if (Table_Top->columnWidth(column) < wanted) {
+            Table_Top->setColumnWidth(column, wanted);
+        }
+    }
     Table_Top->setSortingEnabled(true);
     Table_Top->sortByColumn(0, Qt::AscendingOrder);
 }
@@ -246,8 +262,10 @@ void TForm_Details::Fill_Pictures(const cRun_Details& details)
     if (!details.Analysis) {
         Label_Pictures_Note->setText(
             QStringLiteral("Анализ в этом прогоне не вычислялся: графиков нет."));
+        Pictures_Scroll->hide();
         return;
     }
+    Pictures_Scroll->show();
     const auto analysis = std::make_shared<const cAnalysis>(*details.Analysis);
     Label_Pictures_Note->setText(
         analysis->Partial || details.Partial

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTableWidget;
 class QVBoxLayout;
@@ -65,6 +66,7 @@ private:
     void Fill_Table(const cRun_Details& details);
     void Fill_Pictures(const cRun_Details& details);
 
+    QScrollArea* Pictures_Scroll;
     QWidget* Pictures_Area;
     QVBoxLayout* Pictures_Layout;
     std::vector<ui::cPicture_Widget*> Picture_Widgets;
