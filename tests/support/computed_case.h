@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/line.h"
+#include "exact/truth.h"
+#include "search/intersection.h"
+
+// The cases of a truth as a run computes them, in either precision: K and B by the line record,
+// the intersection by the sweep's two formulas.
+
+template <cRun_Real tReal> cLine_Case<tReal> Computed_Line(tReal x1, tReal y1, tReal x2, tReal y2)
+{
+    cLine_Of<tReal> line(x1, y1, x2, y2);
+    line.Calc_K_B(false);
+    return {x1, y1, x2, y2, line.K, line.B};
+}
+
+template <cRun_Real tReal>
+cPair_Case<tReal> Computed_Pair(const cLine_Case<tReal>& line_1, const cLine_Case<tReal>& line_2)
+{
+    const cIntersection_Of<tReal> point = Intersect(line_1.K, line_1.B, line_2.K, line_2.B);
+    return {{line_1.X1, line_1.Y1, line_1.X2, line_1.Y2},
+            {line_2.X1, line_2.Y1, line_2.X2, line_2.Y2},
+            point.Xa,
+            point.Ya,
+            point.Xb,
+            point.Yb};
+}
