@@ -288,7 +288,7 @@ private slots:
     }
 
     // 53-bit lines on this grid go over the tolerance: no box opens, the rows over it and then
-    // the overall deviation turn red; the next run of the spec's question clears the red.
+    // the overall deviation turn red; the next run of the default question clears the red.
     void Over_Tolerance_Is_Red()
     {
         TForm_Main& form = Window->Form;
