@@ -169,6 +169,7 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     Table_Top->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Table_Top->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table_Top->verticalHeader()->setVisible(false);
+    Table_Top->verticalHeader()->setDefaultSectionSize(Table_Top->fontMetrics().height() + 8);
     top_layout->addWidget(Table_Top, 1);
     auto* buttons = new QHBoxLayout;
     Button_Copy = new QPushButton(QStringLiteral("Копировать"), top_page);
