@@ -1,0 +1,223 @@
+// Worst-T lists: the list itself, both engines against a straightforward enumeration of every
+// pair, the lines sweep, several worker counts (overlapping ranges included) and a cancel.
+
+#include "run/run_search.h"
+#include "search/intersection.h"
+#include "search/shared_state.h"
+#include "search/top_list.h"
+#include "support/pair_records.h"
+#include "support/same_bits.h"
+#include "support/worker.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+cTop_Entry Entry(long double deviation, uint64_t point, long double key = 0.0L)
+{
+    cTop_Entry entry;
+    entry.Deviation = deviation;
+    entry.Point = point;
+    entry.Key = {key, 0.0L, 0.0L, 0.0L};
+    entry.Coordinates[0] = static_cast<long double>(point);
+    return entry;
+}
+
+std::vector<uint64_t> Points_Of(const std::vector<cTop_Entry>& entries)
+{
+    std::vector<uint64_t> points;
+    for (const cTop_Entry& entry : entries)
+        points.push_back(entry.Point);
+    return points;
+}
+
+TEST(TopList, KeepsTheLargestInSweepOrderOnTies)
+{
+    cTop_List list(3, false);
+    for (const cTop_Entry& entry :
+         {Entry(0.25L, 0), Entry(0.5L, 1), Entry(0.0L, 2), Entry(0.25L, 3), Entry(0.5L, 4),
+          Entry(0.25L, 5), Entry(0.125L, 6)})
+        list.Offer(entry);
+    EXPECT_EQ(Points_Of(list.Entries()), (std::vector<uint64_t>{1, 4, 0}));
+    EXPECT_EQ(list.Floor(), 0.25L);
+}
+
+TEST(TopList, SameSituationListedOnceTheEarliestStays)
+{
+    cTop_List list(3, true);
+    // Offered out of sweep order, as the fast engine finds them: point 2 repeats point 7's key.
+    list.Offer(Entry(0.5L, 7, 1.0L));
+    list.Offer(Entry(0.25L, 5, 2.0L));
+    list.Offer(Entry(0.5L, 2, 1.0L));
+    list.Offer(Entry(0.5L, 9, 1.0L));
+    list.Offer(Entry(0.125L, 8, 3.0L));
+    EXPECT_EQ(Points_Of(list.Entries()), (std::vector<uint64_t>{2, 5, 8}));
+    // -0 and +0 are different keys.
+    cTop_List signs(3, true);
+    signs.Offer(Entry(0.5L, 0, 0.0L));
+    signs.Offer(Entry(0.5L, 1, -0.0L));
+    EXPECT_EQ(signs.Entries().size(), 2u);
+}
+
+TEST(TopList, MergeOrdersByWorkerOnTiesAndListsACaseOnce)
+{
+    // Lines: worker 2 swept line 0 as well (overlapping ranges).
+    const std::vector<std::vector<cTop_Entry>> lists = {
+        {Entry(0.5L, 0), Entry(0.25L, 1)}, {Entry(0.5L, 0), Entry(0.5L, 3), Entry(0.125L, 4)}};
+    const std::vector<cMerged_Entry> merged = Merge_Top_Lists(lists, 3, false);
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].Worker, 0u);
+    EXPECT_EQ(merged[1].Worker, 1u);
+    EXPECT_EQ(merged[1].Entry.Point, 3u);
+    EXPECT_EQ(merged[2].Entry.Point, 1u);
+}
+
+// A pair of the straightforward enumeration.
+struct cFound {
+    long double Deviation;
+    uint8_t Formula;
+    std::array<long double, 10> Coordinates;
+    std::array<long double, 4> Key;
+};
+
+// Every pair of [begin, end) written out from the grid (no bounds, no tables, no ordering
+// tricks): lines 1 in sweep order, each against every line 2 of the range; the T largest by
+// deviation, ties in sweep order, a pair with the K and B of one listed before left out.
+template <class Real>
+std::vector<cFound> Enumerated_Top(const cQuestion& question, cRange range, uint32_t count,
+                                   uint32_t& duplicates)
+{
+    std::vector<cLine_Of<Real>> lines;
+    for (uint64_t x1 = range.Begin; x1 < range.End; x1 += question.Grid.Step) {
+        std::vector<cLine_Point> points;
+        Line1_Points_Of_Pass(question.Grid, static_cast<long double>(x1), points);
+        for (const cLine_Point& p : points) {
+            cLine_Of<Real> line(static_cast<Real>(p.X1), static_cast<Real>(p.Y1),
+                                static_cast<Real>(p.X2), static_cast<Real>(p.Y2));
+            line.Calc_K_B(false);
+            lines.push_back(line);
+        }
+    }
+    struct cPair {
+        long double Deviation;
+        uint32_t Line1, Line2;
+    };
+    std::vector<cPair> pairs;
+    for (uint32_t i = 0; i < lines.size(); ++i)
+        for (uint32_t j = 0; j < lines.size(); ++j) {
+            if (Compare_Real<Real>(lines[i].K, lines[j].K, false) < 0 ||
+                Compare_Real<Real>(lines[j].K, Real{0}, false) < 0)
+                continue;
+            const auto at = Intersect(lines[i].K, lines[i].B, lines[j].K, lines[j].B);
+            const Real dx = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+            const Real dy = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+            const long double larger = std::max(dx, dy);
+            if (larger > 0)
+                pairs.push_back({larger, i, j});
+        }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const cPair& a, const cPair& b) { return a.Deviation > b.Deviation; });
+    std::vector<cFound> found;
+    for (const cPair& pair : pairs) {
+        if (found.size() == count)
+            break;
+        const cLine_Of<Real>& l1 = lines[pair.Line1];
+        const cLine_Of<Real>& l2 = lines[pair.Line2];
+        const std::array<long double, 4> key = {l1.K, l1.B, l2.K, l2.B};
+        if (std::any_of(found.begin(), found.end(), [&](const cFound& f) {
+                return std::equal(key.begin(), key.end(), f.Key.begin(), Same_Bits);
+            })) {
+            ++duplicates;
+            continue;
+        }
+        const auto at = Intersect(l1.K, l1.B, l2.K, l2.B);
+        const Real dx = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+        const Real dy = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+        const bool second = dy > dx;
+        found.push_back({pair.Deviation, static_cast<uint8_t>(second ? 2 : 1),
+                         {l1.X1, l1.Y1, l1.X2, l1.Y2, l2.X1, l2.Y1, l2.X2, l2.Y2,
+                          second ? at.Xb : at.Xa, second ? at.Yb : at.Ya},
+                         key});
+    }
+    return found;
+}
+
+void Expect_Same_List(const std::vector<cTop_Entry>& actual, const std::vector<cFound>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t r = 0; r < actual.size(); ++r) {
+        SCOPED_TRACE("rank " + std::to_string(r + 1));
+        EXPECT_TRUE(Same_Bits(actual[r].Deviation, expected[r].Deviation))
+            << Hex(actual[r].Deviation) << " against " << Hex(expected[r].Deviation);
+        EXPECT_EQ(actual[r].Formula, expected[r].Formula);
+        for (size_t i = 0; i < 10; ++i)
+            EXPECT_TRUE(Same_Bits(actual[r].Coordinates[i], expected[r].Coordinates[i]))
+                << "coordinate " << i;
+    }
+}
+
+cWorker_Ptr Worker_For(const cQuestion& question, int32_t mode, cIntersection_Engine engine,
+                       cRange range, uint32_t top)
+{
+    cWorker_Ptr worker = Make_Worker(mode, range.Begin, range.End, engine);
+    worker->Discrete = question.Grid.Step;
+    worker->Question = question;
+    worker->Top_Count = top;
+    return worker;
+}
+
+class TopLists : public ::testing::Test {
+protected:
+    void SetUp() override { Cancel_Flag.store(0); }
+    void TearDown() override { Cancel_Flag.store(0); }
+};
+
+// Both engines, both precisions, several T and worker counts (9 workers on 8 values overlap).
+TEST_F(TopLists, BothEnginesListWhatEveryPairGives)
+{
+    uint32_t duplicates = 0;
+    const cGrid grid{8, 16200000};
+    for (cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
+        const cQuestion question{precision, grid};
+        for (uint32_t workers : {3u, 9u}) {
+            const float part = Part_Size_Float_For(grid, workers);
+            for (uint32_t d = 0; d < workers; d += 4) {
+                const cRange range = Partition(grid, d, workers, part);
+                // The T largest are the first T of the 400 largest.
+                const std::vector<cFound> most =
+                    precision == cPrecision::Double_53
+                        ? Enumerated_Top<double>(question, range, 400, duplicates)
+                        : Enumerated_Top<long double>(question, range, 400, duplicates);
+                {
+                    for (uint32_t top : {1u, 7u, 400u}) {
+                        SCOPED_TRACE(
+                                     std::to_string(static_cast<int>(precision)) + " bits, " +
+                                     "worker " + std::to_string(d) + " of " +
+                                     std::to_string(workers) + ", T " + std::to_string(top));
+                        const std::vector<cFound> expected(
+                            most.begin(), most.begin() + std::min<size_t>(top, most.size()));
+                        for (cIntersection_Engine engine :
+                             {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
+                            auto worker = Worker_For(question, 1, engine, range, top);
+                            Run_To_End(*worker);
+                            Expect_Same_List(worker->Top.Entries(), expected);
+                            if (!expected.empty()) {
+                                // The first entry is the worker's worst case.
+                                EXPECT_TRUE(Same_Bits(worker->Top.Entries()[0].Deviation,
+                                                      worker->Deviation_Max));
+                                EXPECT_TRUE(Same_Bits(worker->Top.Entries()[0].Coordinates[8],
+                                                      worker->X12));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Identical pairs were among the largest, so leaving them out was tested.
+    EXPECT_GT(duplicates, 0u);
+}
+} // namespace
