@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "platform/tone.h"
 #include "run/labels.h"
+#include "run/run_details_build.h"
 #include "run/run_texts.h"
 #include "search/shared_state.h"
 
@@ -16,6 +17,8 @@
 using platform::Float_To_Str;
 
 namespace {
+
+cRun_Details Last_Details;
 
 // Whole seconds of a time, truncated toward zero, as "%i".
 std::string Whole_Seconds(long double seconds)
@@ -80,6 +83,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Discrete = Default_Question.Grid.Step;
     worker->Question = Default_Question;
     worker->Engine = Intersection_Engine;
+    worker->Top_Count = std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max);
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
@@ -165,9 +169,14 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
         Show_Overall_Result(Form);
     }
 
+    // The workers' lists outlive them; slots without a worker (a start that failed) list none.
+    std::vector<std::vector<cTop_Entry>> lists(count);
+    std::vector<uint32_t> numbers(count);
     for (unsigned i = 0; i < count; ++i) {
+        numbers[i] = i + 1;
         if (Threads[i]) {
             Threads[i]->Release_And_Join();
+            lists[i] = Threads[i]->Top.Entries();
             delete Threads[i];
             Threads[i] = nullptr;
         }
@@ -176,8 +185,20 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
     Set_Process_Priority(0);
     Time_Run_End = platform::Query_Performance_Counter();
     Form.Set_Caption(Label_Time_Last.Name, Whole_Seconds(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End)));
+    // After the timing: the merged list and the truths are the interface thread's work.
+    const bool partial =
+        Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed || start_error;
+    Last_Details = Build_Run_Details(Mode, Default_Question, partial,
+                                     std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max), lists,
+                                     numbers);
+    Form.Run_Details_Ready(Last_Details);
     if (start_error)
         std::rethrow_exception(start_error);
     platform::Beep(1000, 1800);
     return true;
+}
+
+const cRun_Details& Last_Run_Details()
+{
+    return Last_Details;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run/display.h"
+#include "run/run_details.h"
 #include "search/thread_deviation_lines.h"
 
 #include <array>
@@ -22,6 +23,14 @@ extern int64_t Time_Run_End;
 extern bool Worker_Failed;
 // The engine the intersections mode runs with (the window and the command line pick the fast one).
 extern cIntersection_Engine Intersection_Engine;
+
+// T of the worst-T lists of the next runs, 1 to 1000 (default 1: the plain run).
+inline constexpr uint32_t Top_Count_Max = 1000;
+extern uint32_t Top_Count;
+
+// What the latest run found beyond its captions (its worst-T lists with their truths); empty
+// before the first run.
+const cRun_Details& Last_Run_Details();
 
 // Sets Thread_Count from the platform's processor count: count - 1, at least 1, at most 128.
 void Detect_Thread_Count();
