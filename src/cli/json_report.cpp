@@ -1,5 +1,6 @@
 #include "cli/json_report.h"
 
+#include "cli/top_report.h"
 #include "platform/convert.h"
 
 #include <charconv>
@@ -19,8 +20,12 @@ cJson Optional_Int(const std::optional<int32_t>& value)
     return value ? cJson(*value) : cJson(nullptr);
 }
 
-cJson Worker_Json(const cWorker_Result& worker)
+cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details)
 {
+    const size_t row = static_cast<size_t>(worker.Number - 1);
+    const std::vector<cTop_Case> none;
+    const std::vector<cTop_Case>& top =
+        worker.Number >= 1 && row < details.Worker_Top.size() ? details.Worker_Top[row] : none;
     cJson coordinates = cJson::array();
     for (long double value : worker.Coordinates)
         coordinates.push_back(Real(value));
@@ -33,14 +38,15 @@ cJson Worker_Json(const cWorker_Result& worker)
                  {"percent_inner", worker.Percent_Inner},
                  {"deviation", Real(worker.Deviation)},
                  {"failed", worker.Failed},
-                 {"coordinates", std::move(coordinates)}};
+                 {"coordinates", std::move(coordinates)},
+                 {"top", Top_Json(top, details.Mode)}};
 }
 
 cJson Run_Json(const cRun_Result& run)
 {
     cJson workers = cJson::array();
     for (const cWorker_Result& worker : run.Workers)
-        workers.push_back(Worker_Json(worker));
+        workers.push_back(Worker_Json(worker, run.Details));
     return cJson{{"cancelled", run.Cancelled},
                  {"seconds", run.Seconds},
                  {"overall",
@@ -49,7 +55,9 @@ cJson Run_Json(const cRun_Result& run)
                    {"y1", Real(run.Overall.Y1)},
                    {"x2", Real(run.Overall.X2)},
                    {"y2", Real(run.Overall.Y2)}}},
-                 {"workers", std::move(workers)}};
+                 {"workers", std::move(workers)},
+                 {"partial", run.Details.Partial},
+                 {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
 }
 
 } // namespace

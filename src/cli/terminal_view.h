@@ -36,6 +36,8 @@ struct cRun_Result {
     int32_t Seconds = 0;
     cDeviation_Max_Global Overall;
     std::vector<cWorker_Result> Workers;
+    // The run's worst-T lists with their truths.
+    cRun_Details Details;
 };
 
 // The window's labels for a terminal: the caption store, starting from the window as built (the
@@ -51,6 +53,7 @@ public:
         std::string Runs_Text = "1";
         bool Print_Runs = true; // text output after each run
         bool Progress = false;  // progress on `err` (a terminal)
+        uint32_t Top = 1;       // above 1: each run's list as a table after its results
     };
 
     static constexpr unsigned Poll_Pause_Ms = 20;
@@ -61,6 +64,7 @@ public:
     void Process_Messages() override;
     void Pause_After_Row(unsigned row, unsigned count) override;
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
+    void Run_Details_Ready(const cRun_Details& details) override;
 
     // The message-box service: caption and text on `err`; any thread; never waits for anyone.
     void Report(const std::string& text, const std::string& caption);
@@ -86,6 +90,7 @@ private:
 
     std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
     std::vector<cRun_Result> Completed;
+    cRun_Details Pending_Details; // of the run that Label_Time_Count completes next
     int Output_Errno = 0;
 
     // Serialises everything written to `err`: reports from workers and the progress lines.
