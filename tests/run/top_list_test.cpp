@@ -6,10 +6,13 @@
 #include "search/shared_state.h"
 #include "search/top_list.h"
 #include "support/pair_records.h"
+#include "support/recording_display.h"
+#include "support/recording_services.h"
 #include "support/same_bits.h"
 #include "support/worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -220,4 +223,170 @@ TEST_F(TopLists, BothEnginesListWhatEveryPairGives)
     // Identical pairs were among the largest, so leaving them out was tested.
     EXPECT_GT(duplicates, 0u);
 }
+} // namespace
+
+namespace {
+
+// Chosen line-1 points of the default grid, among them the 14-worker run's worst case whose
+// deviation of 1/16 many pairs share: the ten largest of both engines, ties and all.
+TEST_F(TopLists, DefaultGridChosenPointsBothEnginesAgree)
+{
+    const cRange range{90720000, 101520000}; // worker 11 of 14
+    std::vector<cLine_Point> pass;
+    Line1_Points_Of_Pass(cGrid{}, 90720000.0L, pass);
+    std::vector<cLine_Point> points;
+    for (size_t i = 0; i < pass.size(); i += 9001)
+        points.push_back(pass[i]);
+    points.push_back({90720000.0L, 4320000.0L, 90720001.0L, 118800000.0L});
+    points.push_back({90720000.0L, 8640000.0L, 90720001.0L, 125280000.0L});
+    // Identical lines 1: the second repeats the first's K and B further on in sweep order.
+    points.push_back({90720000.0L, 4320000.0L, 90720001.0L, 118800000.0L});
+
+    std::vector<std::vector<cTop_Entry>> lists;
+    for (cIntersection_Engine engine :
+         {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
+        auto worker = Worker_For(Default_Question, 1, engine, range, 10);
+        worker->Reset_Top();
+        ASSERT_TRUE(worker->Sweep_Intersections(points));
+        worker->Finish_Top();
+        lists.push_back(worker->Top.Entries());
+    }
+    ASSERT_EQ(lists[0].size(), 10u);
+    // Ties at the top: identical deviations of different pairs, in sweep order.
+    EXPECT_EQ(lists[0][0].Deviation, 0.0625L);
+    EXPECT_EQ(lists[0][3].Deviation, 0.0625L);
+    std::vector<cFound> reference;
+    for (const cTop_Entry& e : lists[0])
+        reference.push_back({e.Deviation, e.Formula, e.Coordinates, e.Key});
+    Expect_Same_List(lists[1], reference);
+    for (size_t i = 1; i < lists[0].size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(Same_Case(lists[0][i], lists[0][j], true)) << i << " repeats " << j;
+}
+
+class DetailsDisplay : public cRecording_Display {
+public:
+    void Run_Details_Ready(const cRun_Details& details) override { Got.push_back(details); }
+    std::vector<cRun_Details> Got;
+};
+
+class RunTopLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Frequency = 1000;
+        Cancel_Flag.store(0);
+    }
+    void TearDown() override
+    {
+        Top_Count = 1;
+        Cancel_Flag.store(0);
+    }
+    cRecording_Services Services;
+    DetailsDisplay Form;
+};
+
+std::vector<long double> Record_Coordinates(const cDeviation_Max_Global& record)
+{
+    return {record.X1, record.Y1, record.X2, record.Y2};
+}
+
+// The lines run with its worst five: the record first, the ties after it in sweep order, a
+// truth for every case, each worker's list beside it.
+TEST_F(RunTopLists, LinesRunListsTheWorstWithTruths)
+{
+    Thread_Count = 3;
+    Top_Count = 5;
+    ASSERT_TRUE(Run_Search(Form, 0));
+    ASSERT_EQ(Form.Got.size(), 1u);
+    const cRun_Details& details = Last_Run_Details();
+    EXPECT_FALSE(details.Partial);
+    EXPECT_EQ(details.Top, 5u);
+    ASSERT_EQ(details.Top_Cases.size(), 5u);
+    ASSERT_EQ(details.Worker_Top.size(), 3u);
+    const cDeviation_Max_Global record = Copy_Deviation_Max_Global();
+    EXPECT_EQ(details.Top_Cases[0].Deviation, record.Deviation);
+    EXPECT_EQ(details.Top_Cases[0].Coordinates, Record_Coordinates(record));
+    EXPECT_EQ(details.Top_Cases[0].Coordinates,
+              (std::vector<long double>{127440000.0L, 69120000.0L, 8640000.0L, 69120001.0L}));
+    for (size_t i = 1; i < details.Top_Cases.size(); ++i) {
+        const cTop_Case& c = details.Top_Cases[i];
+        const cTop_Case& before = details.Top_Cases[i - 1];
+        EXPECT_LE(c.Deviation, before.Deviation);
+        if (c.Deviation == before.Deviation && c.Worker == before.Worker) {
+            // Sweep order: X1, then Y1, X2, Y2, each rising.
+            EXPECT_TRUE(std::lexicographical_compare(before.Coordinates.begin(),
+                                                     before.Coordinates.end(),
+                                                     c.Coordinates.begin(), c.Coordinates.end()));
+        }
+    }
+    for (const cTop_Case& c : details.Top_Cases) {
+        ASSERT_TRUE(c.Line_Truth.has_value());
+        EXPECT_FALSE(c.Pair_Truth.has_value());
+        EXPECT_EQ(c.Formula, 0);
+    }
+    // The known line: K = -1/118800000 exactly.
+    EXPECT_EQ(details.Top_Cases[0].Line_Truth->K, mpq_class(-1, 118800000));
+    for (unsigned d = 0; d < 3; ++d) {
+        ASSERT_EQ(details.Worker_Top[d].size(), 5u);
+        EXPECT_EQ(details.Worker_Top[d][0].Deviation, Form.Finished_Deviation[d]);
+        EXPECT_EQ(details.Worker_Top[d][0].Worker, d + 1);
+    }
+}
+
+// 60 workers on 60 values: the last two both sweep X1 = 127,440,000, where the worst lines are;
+// the run lists each line once, the second copy left out.
+TEST_F(RunTopLists, OverlappingRangesListALineOnce)
+{
+    Thread_Count = 60;
+    Top_Count = 20;
+    ASSERT_TRUE(Run_Search(Form, 0));
+    const cRun_Details& details = Last_Run_Details();
+    ASSERT_EQ(details.Top_Cases.size(), 20u);
+    ASSERT_FALSE(details.Worker_Top[58].empty());
+    EXPECT_EQ(details.Worker_Top[58][0].Coordinates, details.Worker_Top[59][0].Coordinates);
+    for (size_t i = 0; i < details.Top_Cases.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(details.Top_Cases[i].Coordinates, details.Top_Cases[j].Coordinates)
+                << i << " repeats " << j;
+    EXPECT_EQ(details.Top_Cases[0].Worker, 59u);
+}
+
+// A cancelled intersections run lists what it examined, marked partial, with the default list of
+// one entry per worker for T = 1.
+TEST_F(RunTopLists, CancelledRunIsPartial)
+{
+    for (uint32_t top : {1u, 10u}) {
+        SCOPED_TRACE(top);
+        Thread_Count = 3;
+        Top_Count = top;
+        Cancel_Flag.store(0);
+        DetailsDisplay form;
+        unsigned pumps = 0;
+        // Cancelled once the workers have examined pairs for a while.
+        const auto start = std::chrono::steady_clock::now();
+        form.On_Process_Messages = [&pumps, start] {
+            if (++pumps > 3 &&
+                std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200))
+                Button_CancelClick();
+        };
+        ASSERT_TRUE(Run_Search(form, 1));
+        ASSERT_EQ(form.Got.size(), 1u);
+        const cRun_Details& details = form.Got[0];
+        EXPECT_TRUE(details.Partial);
+        EXPECT_LE(details.Top_Cases.size(), top);
+        EXPECT_FALSE(details.Top_Cases.empty());
+        for (const std::vector<cTop_Case>& list : details.Worker_Top) {
+            EXPECT_LE(list.size(), top);
+            for (size_t i = 1; i < list.size(); ++i)
+                EXPECT_LE(list[i].Deviation, list[i - 1].Deviation);
+            for (const cTop_Case& c : list) {
+                EXPECT_TRUE(c.Pair_Truth.has_value());
+                EXPECT_TRUE(c.Formula == 1 || c.Formula == 2);
+                EXPECT_EQ(c.Coordinates.size(), 10u);
+            }
+        }
+    }
+}
+
 } // namespace
