@@ -70,7 +70,8 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
     form.Worker_Finished(i, w);
 }
 
-void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode)
+void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode,
+                  uint32_t top)
 {
     const cRange range = Partition(Default_Question.Grid, d, count, part_size_float);
     auto* worker = new cThread_Deviation_Lines(true);
@@ -83,7 +84,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Discrete = Default_Question.Grid.Step;
     worker->Question = Default_Question;
     worker->Engine = Intersection_Engine;
-    worker->Top_Count = std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max);
+    worker->Top_Count = top;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
@@ -103,6 +104,8 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
 bool Run_Search(cDisplay& Form, int32_t Mode)
 {
     Time_Run_Begin = platform::Query_Performance_Counter();
+    // Read once: a click during the run's event pumps changes the next run, not this one.
+    const uint32_t top = std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max);
     const float Part_Size_Float = Part_Size_Float_For(Default_Question.Grid, Thread_Count);
     for (const cLabel_Heading& label : Overall_Labels)
         Form.Set_Caption(label.Name, Text_Reset);
@@ -135,7 +138,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
     std::exception_ptr start_error;
     for (unsigned d = 0; d < count && !start_error; ++d) {
         try {
-            Start_Worker(Form, d, count, Part_Size_Float, Mode);
+            Start_Worker(Form, d, count, Part_Size_Float, Mode, top);
         } catch (...) {
             start_error = std::current_exception();
             if (Threads[d])
@@ -188,9 +191,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
     // After the timing: the merged list and the truths are the interface thread's work.
     const bool partial =
         Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed || start_error;
-    Last_Details = Build_Run_Details(Mode, Default_Question, partial,
-                                     std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max), lists,
-                                     numbers);
+    Last_Details = Build_Run_Details(Mode, Default_Question, partial, top, lists, numbers);
     Form.Run_Details_Ready(Last_Details);
     if (start_error)
         std::rethrow_exception(start_error);
