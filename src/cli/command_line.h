@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/question.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct cCommand_Line {
     // The file for the runs' lists as CSV, and whether an existing one may be replaced.
     std::optional<std::string> Csv_Path;
     bool Force = false;
+    // The precision and the grid of every run.
+    cQuestion Question;
 };
 
 struct cParsed_Command_Line {

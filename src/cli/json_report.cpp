@@ -20,6 +20,13 @@ cJson Optional_Int(const std::optional<int32_t>& value)
     return value ? cJson(*value) : cJson(nullptr);
 }
 
+cJson Over_Tolerance_Json(const cOver_Tolerance& over)
+{
+    return cJson{{"over", over.Over},
+                 {"count", over.Count ? cJson(*over.Count) : cJson(nullptr)},
+                 {"first", over.First ? cJson(*over.First) : cJson(nullptr)}};
+}
+
 cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details)
 {
     const size_t row = static_cast<size_t>(worker.Number - 1);
@@ -39,6 +46,7 @@ cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details)
                  {"deviation", Real(worker.Deviation)},
                  {"failed", worker.Failed},
                  {"coordinates", std::move(coordinates)},
+                 {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
                  {"top", Top_Json(top, details.Mode)}};
 }
 
@@ -55,6 +63,7 @@ cJson Run_Json(const cRun_Result& run)
                    {"y1", Real(run.Overall.Y1)},
                    {"x2", Real(run.Overall.X2)},
                    {"y2", Real(run.Overall.Y2)}}},
+                 {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
                  {"workers", std::move(workers)},
                  {"partial", run.Details.Partial},
                  {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
@@ -86,6 +95,8 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
     return cJson{
         {"mode", options.Mode == 0 ? "lines" : "intersections"},
         {"engine", options.Engine == cIntersection_Engine::Reference ? "reference" : "fast"},
+        {"precision", static_cast<int>(options.Question.Precision)},
+        {"grid", {{"values", options.Question.Grid.Values}, {"step", options.Question.Grid.Step}}},
         {"thread_count", thread_count},
         {"runs", std::move(run_list)},
         {"time_min", Optional_Int(series.Time_Min)},

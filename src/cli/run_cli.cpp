@@ -10,6 +10,7 @@
 #include "platform/convert.h"
 #include "platform/services.h"
 #include "run/labels.h"
+#include "run/question_check.h"
 #include "run/run_search.h"
 
 #include <algorithm>
@@ -144,7 +145,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                          .Runs_Text = options.Runs_Text,
                          .Print_Runs = !options.Json,
                          .Progress = isatty(STDERR_FILENO) == 1,
-                         .Top = options.Top},
+                         .Top = options.Top,
+                         .Summarise_Over_Tolerance = !options.Question.Is_Default()},
                         out, err);
 
     // No one is there to close a box: reports are printed and the worker goes on.
@@ -166,6 +168,13 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     Frequency = platform::Query_Performance_Frequency();
     Intersection_Engine = options.Engine;
     Top_Count = options.Top;
+    Question = options.Question;
+    // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
+    if (const auto refusal =
+            Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count)) {
+        err << "linedrift-cli: " << *refusal << '\n' << std::flush;
+        return Exit_Bad_Input;
+    }
 
     bool fault = false;
     try {
@@ -184,7 +193,10 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     facts.Signal_Cut_Series =
         facts.Signal != 0 &&
         Signal_Cut_Series(view.Runs(), platform::Str_To_Int(options.Runs_Text));
-    facts.Report = view.Reports() != 0 || fault || Any_Worker_Failed(view.Runs());
+    // On a question other than the default one a run over the tolerance is summarised instead of
+    // reported, and counts as a report.
+    facts.Report = view.Reports() != 0 || view.Summaries() != 0 || fault ||
+                   Any_Worker_Failed(view.Runs());
 
     int json_error = 0;
     if (options.Json) {

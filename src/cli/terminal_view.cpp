@@ -100,6 +100,11 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
         result.Coordinates = {worker.X1_Line1, worker.Y1_Line1, worker.X2_Line1, worker.Y2_Line1,
                               worker.X1_Line2, worker.Y1_Line2, worker.X2_Line2, worker.Y2_Line2,
                               worker.X12,      worker.Y12};
+    result.Over_Tolerance.Over = worker.Over_Tolerance;
+    if (worker.Over_Tolerance_Count_Known)
+        result.Over_Tolerance.Count = worker.Over_Tolerance_Count;
+    if (!worker.First_Error_Text.empty())
+        result.Over_Tolerance.First = worker.First_Error_Text;
     Finished[row] = std::move(result);
 }
 
@@ -123,9 +128,56 @@ void cTerminal_View::Complete_Run()
             run.Workers.push_back(std::move(*Finished[row]));
         Finished[row].reset();
     }
+    bool counts_known = true;
+    uint64_t count = 0;
+    for (const cWorker_Result& worker : run.Workers) {
+        run.Over_Tolerance.Over = run.Over_Tolerance.Over || worker.Over_Tolerance.Over;
+        counts_known = counts_known && worker.Over_Tolerance.Count.has_value();
+        count += worker.Over_Tolerance.Count.value_or(0);
+        if (!run.Over_Tolerance.First)
+            run.Over_Tolerance.First = worker.Over_Tolerance.First;
+    }
+    if (counts_known)
+        run.Over_Tolerance.Count = count;
     Completed.push_back(std::move(run));
     if (Config.Print_Runs)
         Print_Run();
+    if (Config.Summarise_Over_Tolerance && Completed.back().Over_Tolerance.Over)
+        Print_Over_Tolerance(Completed.back());
+}
+
+void cTerminal_View::Print_Over_Tolerance(const cRun_Result& run)
+{
+    // One line for the run, one per worker over the tolerance, then the first failing line's
+    // report as its box would have shown it.
+    const auto checks = [](uint64_t count) {
+        return std::to_string(count) + (count == 1 ? " check" : " checks");
+    };
+    std::string text = "Over the tolerance of 0.5 in run " + std::to_string(Completed.size());
+    if (run.Over_Tolerance.Count)
+        text += ": " + checks(*run.Over_Tolerance.Count);
+    text += "; worst deviation " + platform::Float_To_Str(run.Overall.Deviation) + "\n";
+    for (const cWorker_Result& worker : run.Workers) {
+        if (!worker.Over_Tolerance.Over)
+            continue;
+        text += "  worker " + std::to_string(worker.Number) + ": deviation " +
+                platform::Float_To_Str(worker.Deviation);
+        if (worker.Over_Tolerance.Count)
+            text += ", " + checks(*worker.Over_Tolerance.Count) + " over";
+        text += "\n";
+    }
+    if (run.Over_Tolerance.First)
+        text += "First failing line:\n" + *run.Over_Tolerance.First + "\n";
+
+    std::lock_guard<std::mutex> lock(Err_Lock);
+    Clear_Progress_Locked();
+    Err << text << std::flush;
+    ++Summary_Count;
+}
+
+unsigned cTerminal_View::Summaries() const
+{
+    return Summary_Count;
 }
 
 void cTerminal_View::Print_Run()

@@ -14,6 +14,14 @@
 #include <string>
 #include <vector>
 
+// Whether deviations went over the tolerance, how many checks did (where known) and the report
+// text of the first failing line (the lines mode).
+struct cOver_Tolerance {
+    bool Over = false;
+    std::optional<uint64_t> Count;
+    std::optional<std::string> First;
+};
+
 // One worker's final values, exact, as its row shows them.
 struct cWorker_Result {
     int32_t Number = 0;
@@ -28,6 +36,7 @@ struct cWorker_Result {
     bool Failed = false;
     // 4 values (lines) or 10 (intersections), in the order of the row's coordinate caption.
     std::vector<long double> Coordinates;
+    cOver_Tolerance Over_Tolerance;
 };
 
 // One completed run of the series.
@@ -35,6 +44,9 @@ struct cRun_Result {
     bool Cancelled = false;
     int32_t Seconds = 0;
     cDeviation_Max_Global Overall;
+    // Over all workers: over when one is; the count when every worker's is known; the first
+    // text of the lowest-numbered worker that has one.
+    cOver_Tolerance Over_Tolerance;
     std::vector<cWorker_Result> Workers;
     // The run's worst-T lists with their truths.
     cRun_Details Details;
@@ -54,6 +66,9 @@ public:
         bool Print_Runs = true; // text output after each run
         bool Progress = false;  // progress on `err` (a terminal)
         uint32_t Top = 1;       // above 1: each run's list as a table after its results
+        // A question other than the default one: no report during the run, so a run over the
+        // tolerance is summarised on `err` when it completes.
+        bool Summarise_Over_Tolerance = false;
     };
 
     static constexpr unsigned Poll_Pause_Ms = 20;
@@ -69,6 +84,8 @@ public:
     // The message-box service: caption and text on `err`; any thread; never waits for anyone.
     void Report(const std::string& text, const std::string& caption);
     unsigned Reports() const;
+    // Completed runs whose over-tolerance summary was printed.
+    unsigned Summaries() const;
 
     const std::vector<cRun_Result>& Runs() const;
     // The error number of the first write of results to `out` that failed, or 0. A failed write
@@ -81,6 +98,7 @@ private:
     void Complete_Run();
     // The rows and labels as they stand after the run, in the window's words.
     void Print_Run();
+    void Print_Over_Tolerance(const cRun_Result& run);
     void Draw_Progress();
     void Clear_Progress_Locked();
 
@@ -91,6 +109,7 @@ private:
     std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
     std::vector<cRun_Result> Completed;
     cRun_Details Pending_Details; // of the run that Label_Time_Count completes next
+    unsigned Summary_Count = 0;
     int Output_Errno = 0;
 
     // Serialises everything written to `err`: reports from workers and the progress lines.

@@ -52,8 +52,24 @@ std::string Coordinates_Text(const cThread_Deviation_Lines& w, int32_t mode)
            "; X12=: " + Float_To_Str(w.X12) + ", Y12: " + Float_To_Str(w.Y12);
 }
 
+// The deviation caption of a finished row. On a question other than the default one a worker
+// over the tolerance reported nothing during the run: its caption turns red and, in the lines
+// mode, tells how many checks went over.
+void Show_Row_Deviation(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode,
+                        const cQuestion& question)
+{
+    std::string text = Text_Deviation + Float_To_Str(w.Deviation_Max);
+    const bool summarised = !question.Is_Default() && w.Over_Tolerance;
+    if (summarised && mode == 0 && w.Over_Tolerance_Count_Known)
+        text += Text_Over_Tolerance + std::to_string(w.Over_Tolerance_Count) + ")";
+    form.Set_Row_Caption(Labels_Thread_Deviation, i, text);
+    if (summarised)
+        form.Set_Row_Text_Colour(Labels_Thread_Deviation, i, clRed);
+}
+
 // The final captions of a row whose worker has published its results.
-void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode)
+void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode,
+                       const cQuestion& question)
 {
     form.Set_Row_Colour(i, clBlack);
     form.Set_Row_Caption(Labels_Thread_Time, i,
@@ -64,16 +80,16 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
     } else if (Cancel_Flag.load(std::memory_order_relaxed) == 0) {
         form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Done);
     }
-    form.Set_Row_Caption(Labels_Thread_Deviation, i, Text_Deviation + Float_To_Str(w.Deviation_Max));
+    Show_Row_Deviation(form, i, w, mode, question);
     if (mode == 0 || mode == 1)
         form.Set_Row_Caption(Labels_Thread_XY, i, Coordinates_Text(w, mode));
     form.Worker_Finished(i, w);
 }
 
 void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode,
-                  uint32_t top)
+                  const cQuestion& question, uint32_t top)
 {
-    const cRange range = Partition(Default_Question.Grid, d, count, part_size_float);
+    const cRange range = Partition(question.Grid, d, count, part_size_float);
     auto* worker = new cThread_Deviation_Lines(true);
     Threads[d] = worker;
     worker->Mode = mode;
@@ -81,17 +97,17 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Set_Priority_Time_Critical();
     worker->Begin = range.Begin;
     worker->End = range.End;
-    worker->Discrete = Default_Question.Grid.Step;
-    worker->Question = Default_Question;
+    worker->Discrete = question.Grid.Step;
     worker->Engine = Intersection_Engine;
+    worker->Question = question;
     worker->Top_Count = top;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
                          Text_For + Float_To_Str(worker->Begin) + Text_Arrow +
                              Float_To_Str(worker->End) + Text_Step + Float_To_Str(worker->Discrete));
-    // A range past the axis end (62 or more workers) has Begin > End: its load is 0, not the
-    // wrapped unsigned difference.
+    // A range past the axis end (on the default grid, 62 or more workers) has Begin > End: its
+    // load is 0, not the wrapped unsigned difference.
     const uint32_t load = worker->End > worker->Begin ? worker->End - worker->Begin : 0;
     form.Set_Row_Caption(Labels_Thread_Part_Size, d,
                          Text_Load + Float_To_Str(load) + " (" +
@@ -103,12 +119,20 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
 
 bool Run_Search(cDisplay& Form, int32_t Mode)
 {
+    return Run_Search(Form, Mode, Question);
+}
+
+bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
+{
     Time_Run_Begin = platform::Query_Performance_Counter();
     // Read once: a click during the run's event pumps changes the next run, not this one.
     const uint32_t top = std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max);
-    const float Part_Size_Float = Part_Size_Float_For(Default_Question.Grid, Thread_Count);
+    const float Part_Size_Float = Part_Size_Float_For(question.Grid, Thread_Count);
     for (const cLabel_Heading& label : Overall_Labels)
         Form.Set_Caption(label.Name, Text_Reset);
+    // An earlier run over the tolerance left the overall deviation red.
+    if (Form.Text_Colour(Label_Deviation_Max.Name) != clWindowText)
+        Form.Set_Text_Colour(Label_Deviation_Max.Name, clWindowText);
     Cancel_Flag.store(0, std::memory_order_relaxed);
 
     int32_t States[Max_Threads];
@@ -119,6 +143,8 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
              {Labels_Thread_Begin_End_Discrete, Labels_Thread_Part_Size, Labels_Thread_Time,
               Labels_Thread_Percent, Labels_Thread_Deviation, Labels_Thread_XY})
             Form.Set_Row_Caption(table, d, Text_Row_Reset);
+        if (Form.Row_Text_Colour(Labels_Thread_Deviation, d) != clWindowText)
+            Form.Set_Row_Text_Colour(Labels_Thread_Deviation, d, clWindowText);
         Form.Set_Row_Colour(d, clGray);
         if (States[d] != -1) {
             platform::Message_Box(Text_Refusal, Caption_Refusal);
@@ -138,7 +164,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
     std::exception_ptr start_error;
     for (unsigned d = 0; d < count && !start_error; ++d) {
         try {
-            Start_Worker(Form, d, count, Part_Size_Float, Mode, top);
+            Start_Worker(Form, d, count, Part_Size_Float, Mode, question, top);
         } catch (...) {
             start_error = std::current_exception();
             if (Threads[d])
@@ -147,6 +173,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
         }
     }
 
+    bool over_tolerance = false;
     bool done = false;
     while (!done) {
         done = true;
@@ -162,7 +189,8 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
                         std::to_string(worker.Percent_Inner.load(std::memory_order_relaxed)) + "%)");
                 done = false;
             } else if (States[i] == 0 && Form.Row_Colour(i) != clBlack) {
-                Show_Finished_Row(Form, i, *Threads[i], Mode);
+                Show_Finished_Row(Form, i, *Threads[i], Mode, question);
+                over_tolerance = over_tolerance || Threads[i]->Over_Tolerance;
             }
             Form.Pause_After_Row(i, count);
             Form.Process_Messages();
@@ -185,13 +213,16 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
         }
     }
     Show_Overall_Result(Form);
+    // The default question reported every deviation over the tolerance in a box of its own.
+    if (over_tolerance && !question.Is_Default())
+        Form.Set_Text_Colour(Label_Deviation_Max.Name, clRed);
     Set_Process_Priority(0);
     Time_Run_End = platform::Query_Performance_Counter();
     Form.Set_Caption(Label_Time_Last.Name, Whole_Seconds(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End)));
     // After the timing: the merged list and the truths are the interface thread's work.
     const bool partial =
         Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed || start_error;
-    Last_Details = Build_Run_Details(Mode, Default_Question, partial, top, lists, numbers);
+    Last_Details = Build_Run_Details(Mode, question, partial, top, lists, numbers);
     Form.Run_Details_Ready(Last_Details);
     if (start_error)
         std::rethrow_exception(start_error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/question.h"
 #include "run/display.h"
 #include "run/run_details.h"
 #include "search/thread_deviation_lines.h"
@@ -23,6 +24,9 @@ extern int64_t Time_Run_End;
 extern bool Worker_Failed;
 // The engine the intersections mode runs with (the window and the command line pick the fast one).
 extern cIntersection_Engine Intersection_Engine;
+// The question of the next series: set by the window and the command line before
+// Button_StartClick, which holds it for every run of its series.
+extern cQuestion Question;
 
 // T of the worst-T lists of the next runs, 1 to 1000 (default 1: the plain run).
 inline constexpr uint32_t Top_Count_Max = 1000;
@@ -51,11 +55,14 @@ long double Ticks_To_Seconds(int64_t Ticks_Begin, int64_t Ticks_End);
 
 // One run of the whole grid: reset, partition, start, poll to the end, teardown. False when it
 // was refused because workers of an earlier run still exist; true when it ran, cancelled or not.
+// The question is `question`, or Question.
+bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question);
 bool Run_Search(cDisplay& Form, int32_t Mode);
 
-// The Start button: a series of runs as the edit box and the radio buttons ask. The series ends
-// after a cancelled run, a run with a failed worker, or a refused run (one refusal box). Throws
-// platform::cConvert_Error when the number of runs is no integer.
+// The Start button: a series of runs of Question as the edit box and the radio buttons ask. The
+// series ends after a cancelled run, a run with a failed worker, or a refused run (one refusal
+// box). Throws std::invalid_argument for a Question whose grid is not valid (the front ends
+// refuse it first) and platform::cConvert_Error when the number of runs is no integer.
 void Button_StartClick(cDisplay& Form);
 // The Cancel button.
 void Button_CancelClick();
