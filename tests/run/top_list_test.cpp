@@ -375,9 +375,18 @@ TEST_F(RunTopLists, CancelledRunIsPartial)
         const cRun_Details& details = form.Got[0];
         EXPECT_TRUE(details.Partial);
         EXPECT_LE(details.Top_Cases.size(), top);
-        EXPECT_FALSE(details.Top_Cases.empty());
-        for (const std::vector<cTop_Case>& list : details.Worker_Top) {
+        ASSERT_EQ(details.Worker_Top.size(), 3u);
+        for (unsigned d = 0; d < 3; ++d) {
+            const std::vector<cTop_Case>& list = details.Worker_Top[d];
             EXPECT_LE(list.size(), top);
+            // What the worker examined: its list starts with the worst case its row shows.
+            const long double shown = form.Finished_Deviation[d];
+            if (shown > 0.0L) {
+                ASSERT_FALSE(list.empty());
+                EXPECT_EQ(list[0].Deviation, shown);
+            } else {
+                EXPECT_TRUE(list.empty());
+            }
             for (size_t i = 1; i < list.size(); ++i)
                 EXPECT_LE(list[i].Deviation, list[i - 1].Deviation);
             for (const cTop_Case& c : list) {
