@@ -86,6 +86,13 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Failed = true;
         Report_Unexpected_Error("");
     }
+    if (Mode == 0 && line1 && Top_Count > 1) {
+        line1->Deviation_Max = static_cast<Real>(Deviation_Max);
+        line1->X1_Deviation_Max = static_cast<Real>(X1_Deviation_Max);
+        line1->Y1_Deviation_Max = static_cast<Real>(Y1_Deviation_Max);
+        line1->X2_Deviation_Max = static_cast<Real>(X2_Deviation_Max);
+        line1->Y2_Deviation_Max = static_cast<Real>(Y2_Deviation_Max);
+    }
     if (Mode == 0 && line1) {
         Merge_Lines(line1->Deviation_Max, line1->X1_Deviation_Max, line1->Y1_Deviation_Max,
                     line1->X2_Deviation_Max, line1->Y2_Deviation_Max);
@@ -115,13 +122,10 @@ void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2
     if (Mode == 0 && Top_Count > 1) {
         // The list needs each line's own worst deviation: the line record's worst case is
         // measured per line and the worker's kept beside it (see Line_Step_Top).
+        // Execute_In takes the worker's worst case back into the line record, also after an
+        // error.
         Deviation_Max = 0;
         Sweep_As<Real, true>(line1, line2);
-        line1.Deviation_Max = static_cast<Real>(Deviation_Max);
-        line1.X1_Deviation_Max = static_cast<Real>(X1_Deviation_Max);
-        line1.Y1_Deviation_Max = static_cast<Real>(Y1_Deviation_Max);
-        line1.X2_Deviation_Max = static_cast<Real>(X2_Deviation_Max);
-        line1.Y2_Deviation_Max = static_cast<Real>(Y2_Deviation_Max);
         return;
     }
     Sweep_As<Real, false>(line1, line2);
