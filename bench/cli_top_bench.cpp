@@ -1,4 +1,4 @@
-// A whole intersections run on the default question with the worst ten listed, beside the plain
+// A whole lines run and a whole intersections run on the default question with the worst ten listed, beside the plain
 // run (--top 1), with 14 workers, through linedrift-cli's own entry (JSON to nowhere). The worst
 // ten, with the fast engine bounding against the tenth entry, should cost under twice the plain
 // run. The truths are computed after the run's timing and are included here.
@@ -12,11 +12,10 @@
 
 namespace {
 
-void Intersections_Run(benchmark::State& state)
+void Run_Of(benchmark::State& state, const char* mode)
 {
     const std::string top = std::to_string(state.range(0));
-    const char* argv[] = {"linedrift-cli", "intersections", "--workers", "14",
-                          "--top",         top.c_str(),     "--json"};
+    const char* argv[] = {"linedrift-cli", mode, "--workers", "14", "--top", top.c_str(), "--json"};
     for (auto _ : state) {
         std::ostringstream out;
         std::ostringstream err;
@@ -27,8 +26,20 @@ void Intersections_Run(benchmark::State& state)
     }
 }
 
+void Intersections_Run(benchmark::State& state)
+{
+    Run_Of(state, "intersections");
+}
+
+// The lines run measures each line's largest deviation for the list.
+void Lines_Run(benchmark::State& state)
+{
+    Run_Of(state, "lines");
+}
+
 } // namespace
 
+BENCHMARK(Lines_Run)->ArgName("top")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Intersections_Run)
     ->ArgName("top")
     ->Arg(1)

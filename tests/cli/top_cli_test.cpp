@@ -153,4 +153,39 @@ TEST(CliTop, DefaultListsHoldTheRecordAndTextShowsNoTable)
     EXPECT_NE(table.Out.find("\n3 | ", at), std::string::npos);
 }
 
+// Pairs on a small grid: the formula, ten coordinates, the pair's truth, the same lists from
+// both engines, and the CSV's columns for pairs.
+TEST(CliTop, IntersectionsListsAgreeAcrossEngines)
+{
+    std::vector<json> tops;
+    for (const char* engine : {"reference", "fast"}) {
+        const std::string path = Temporary_Path(std::string("pairs_") + engine + ".csv");
+        std::remove(path.c_str());
+        const cChild_Result result =
+            Run_Cli_Process({"intersections", "--grid-values", "8", "--grid-step", "16200000",
+                             "--precision", "53", "--workers", "3", "--top", "6", "--engine",
+                             engine, "--json", "--csv", path});
+        ASSERT_TRUE(result.Exit_Code == 0 || result.Exit_Code == 1) << result.Err;
+        const json run = json::parse(result.Out)["runs"][0];
+        const json& top = run["top"];
+        ASSERT_EQ(top.size(), 6u);
+        for (const json& entry : top) {
+            EXPECT_TRUE(entry["formula"] == 1 || entry["formula"] == 2);
+            EXPECT_EQ(entry["coordinates"].size(), 10u);
+            for (const char* key : {"x", "y", "formula_1", "formula_2", "nearer_x", "nearer_y"})
+                EXPECT_TRUE(entry["truth"].contains(key)) << key;
+        }
+        tops.push_back(top);
+        const std::vector<std::vector<std::string>> rows = Csv_Rows(Read_File(path));
+        ASSERT_EQ(rows.size(), 7u);
+        EXPECT_EQ(rows[0][4], "formula");
+        EXPECT_EQ(rows[0][5], "x1_line1");
+        EXPECT_EQ(rows[0][14], "y12");
+        EXPECT_EQ(rows[0][15], "x");
+        EXPECT_EQ(rows[1][4], top[0]["formula"].dump());
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(tops[0], tops[1]);
+}
+
 } // namespace
