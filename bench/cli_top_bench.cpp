@@ -1,7 +1,7 @@
-// A whole lines run and a whole intersections run on the default question with the worst ten listed, beside the plain
-// run (--top 1), with 14 workers, through linedrift-cli's own entry (JSON to nowhere). The worst
-// ten, with the fast engine bounding against the tenth entry, should cost under twice the plain
-// run. The truths are computed after the run's timing and are included here.
+// A whole lines run and a whole intersections run on the default question with the worst ten
+// listed, beside the plain run (--top 1), with 14 workers, through linedrift-cli's own entry (JSON
+// to nowhere). The worst ten, with the fast engine bounding against the tenth entry, should cost
+// under twice the plain run. The truths are computed after the run's timing and are included here.
 
 #include "cli/run_cli.h"
 

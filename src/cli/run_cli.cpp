@@ -1,10 +1,10 @@
 #include "cli/run_cli.h"
 
 #include "cli/command_line.h"
+#include "cli/csv_table.h"
 #include "cli/interrupt.h"
 #include "cli/json_report.h"
 #include "cli/terminal_view.h"
-#include "cli/csv_table.h"
 #include "cli/top_report.h"
 #include "platform/clock.h"
 #include "platform/convert.h"

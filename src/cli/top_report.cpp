@@ -10,9 +10,8 @@ namespace {
 using cJson = nlohmann::ordered_json;
 
 const char* const Line_Coordinates[] = {"x1", "y1", "x2", "y2"};
-const char* const Pair_Coordinates[] = {"x1_line1", "y1_line1", "x2_line1", "y2_line1",
-                                        "x1_line2", "y1_line2", "x2_line2", "y2_line2",
-                                        "x12",      "y12"};
+const char* const Pair_Coordinates[] = {"x1_line1", "y1_line1", "x2_line1", "y2_line1", "x1_line2",
+                                        "y1_line2", "x2_line2", "y2_line2", "x12",      "y12"};
 
 cJson Real(long double value)
 {
@@ -108,8 +107,9 @@ std::vector<std::vector<std::string>> Top_Csv_Rows(const cRun_Details& details, 
 std::string Top_Table(const cRun_Details& details)
 {
     std::string text = details.Partial ? "Худшие случаи (неполный список):\n" : "Худшие случаи:\n";
-    text += details.Mode == 1 ? "№ | Поток | Погрешность | Формула | Координаты | Истинная погрешность\n"
-                              : "№ | Поток | Погрешность | Координаты | Истинная погрешность\n";
+    text += details.Mode == 1
+                ? "№ | Поток | Погрешность | Формула | Координаты | Истинная погрешность\n"
+                : "№ | Поток | Погрешность | Координаты | Истинная погрешность\n";
     for (size_t rank = 0; rank < details.Top_Cases.size(); ++rank) {
         const cTop_Case& c = details.Top_Cases[rank];
         text += std::to_string(rank + 1) + " | " + std::to_string(c.Worker) + " | " +

@@ -72,8 +72,8 @@ void Add_Truths(cRun_Details& details)
             add(c);
 }
 
-cRun_Details Build_Run_Details(int32_t mode, const cQuestion& question, bool partial,
-                               uint32_t top, std::span<const std::vector<cTop_Entry>> lists,
+cRun_Details Build_Run_Details(int32_t mode, const cQuestion& question, bool partial, uint32_t top,
+                               std::span<const std::vector<cTop_Entry>> lists,
                                std::span<const uint32_t> numbers)
 {
     cRun_Details details;

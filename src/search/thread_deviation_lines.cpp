@@ -438,8 +438,8 @@ void cThread_Deviation_Lines::Offer_Pair(const cLine_Point& line1, const cLine_P
     const bool second = deviation_y > deviation_x;
     entry.Deviation = second ? deviation_y : deviation_x;
     entry.Formula = second ? 2 : 1;
-    entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2, line2.X1, line2.Y1,
-                         line2.X2, line2.Y2, second ? xb : xa, second ? yb : ya};
+    entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2,         line2.X1,
+                         line2.Y1, line2.X2, line2.Y2, second ? xb : xa, second ? yb : ya};
     entry.Key = {k1, b1, k2, b2};
     entry.Call = Top_Call;
     entry.Point = point;

@@ -42,10 +42,7 @@ public:
     bool Offer(const cTop_Entry& entry);
     // The deviation a new entry must at least reach: the T-th entry's when the list is full,
     // else 0.
-    long double Floor() const
-    {
-        return Items.size() >= Capacity_ ? Items.back().Deviation : 0.0L;
-    }
+    long double Floor() const { return Items.size() >= Capacity_ ? Items.back().Deviation : 0.0L; }
     uint32_t Capacity() const { return Capacity_; }
     const std::vector<cTop_Entry>& Entries() const { return Items; }
     // The entries to complete in place (coordinates found after the fact); their deviations,

@@ -161,10 +161,9 @@ TEST(CliTop, IntersectionsListsAgreeAcrossEngines)
     for (const char* engine : {"reference", "fast"}) {
         const std::string path = Temporary_Path(std::string("pairs_") + engine + ".csv");
         std::remove(path.c_str());
-        const cChild_Result result =
-            Run_Cli_Process({"intersections", "--grid-values", "8", "--grid-step", "16200000",
-                             "--precision", "53", "--workers", "3", "--top", "6", "--engine",
-                             engine, "--json", "--csv", path});
+        const cChild_Result result = Run_Cli_Process(
+            {"intersections", "--grid-values", "8", "--grid-step", "16200000", "--precision", "53",
+             "--workers", "3", "--top", "6", "--engine", engine, "--json", "--csv", path});
         ASSERT_TRUE(result.Exit_Code == 0 || result.Exit_Code == 1) << result.Err;
         const json run = json::parse(result.Out)["runs"][0];
         const json& top = run["top"];

@@ -140,7 +140,8 @@ std::vector<cFound> Enumerated_Top(const cQuestion& question, cRange range, uint
         const Real dx = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
         const Real dy = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
         const bool second = dy > dx;
-        found.push_back({pair.Deviation, static_cast<uint8_t>(second ? 2 : 1),
+        found.push_back({pair.Deviation,
+                         static_cast<uint8_t>(second ? 2 : 1),
                          {l1.X1, l1.Y1, l1.X2, l1.Y2, l2.X1, l2.Y1, l2.X2, l2.Y2,
                           second ? at.Xb : at.Xa, second ? at.Yb : at.Ya},
                          key});
@@ -196,8 +197,7 @@ TEST_F(TopLists, BothEnginesListWhatEveryPairGives)
                         : Enumerated_Top<long double>(question, range, 400, duplicates);
                 {
                     for (uint32_t top : {1u, 7u, 400u}) {
-                        SCOPED_TRACE(
-                                     std::to_string(static_cast<int>(precision)) + " bits, " +
+                        SCOPED_TRACE(std::to_string(static_cast<int>(precision)) + " bits, " +
                                      "worker " + std::to_string(d) + " of " +
                                      std::to_string(workers) + ", T " + std::to_string(top));
                         const std::vector<cFound> expected(
