@@ -22,6 +22,9 @@ struct cRaw_Arguments {
     std::string Grid_Step = "2160000";
     bool Tone = false;
     bool Json = false;
+    std::string Top = "1";
+    std::string Csv;
+    bool Force = false;
 };
 
 std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
@@ -61,6 +64,16 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
         ->disable_flag_override();
     app->add_flag("--json", raw.Json, "Print one JSON object with the exact results on stdout")
         ->disable_flag_override();
+    app->add_option("--top", raw.Top,
+                    "The T largest deviations of each worker and of the run, with their exact "
+                    "errors, 1 to 1000 (default 1)")
+        ->type_name("T");
+    app->add_option("--csv", raw.Csv,
+                    "Write every run's worst-T list with the truths to FILE as comma-separated "
+                    "values (an existing FILE only with --force)")
+        ->type_name("FILE");
+    app->add_flag("--force", raw.Force, "Let --csv replace an existing file")
+        ->disable_flag_override();
     app->footer("Ctrl-C, SIGTERM and SIGHUP cancel the run and print what it found; a second "
                 "signal ends at once.\nExit codes, the first that applies: 74 the results could "
                 "not be written; 128 + the signal that cancelled a run (130 Ctrl-C, 143 SIGTERM, "
@@ -95,7 +108,7 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
         const std::string_view argument = argv[i];
         if (argument == "--")
             break;
-        for (const std::string_view flag : {"--json=", "--tone="})
+        for (const std::string_view flag : {"--json=", "--tone=", "--force="})
             if (argument.starts_with(flag))
                 return Bad_Input("'" + std::string(argument) + "': " +
                                  std::string(flag.substr(0, flag.size() - 1)) + " takes no value");
@@ -151,6 +164,22 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
     else
         return Bad_Input("--engine: '" + raw.Engine + "' is neither reference nor fast");
 
+    int32_t top = 0;
+    try {
+        top = platform::Str_To_Int(raw.Top);
+    } catch (const platform::cConvert_Error& error) {
+        return Bad_Input(std::string("--top: ") + error.what());
+    }
+    if (top < 1 || top > static_cast<int32_t>(Top_Count_Max))
+        return Bad_Input("--top: '" + raw.Top + "' is not within 1 to " +
+                         std::to_string(Top_Count_Max));
+    options.Top = static_cast<uint32_t>(top);
+    if (app->count("--csv") != 0) {
+        if (raw.Csv.empty())
+            return Bad_Input("--csv: no file name");
+        options.Csv_Path = raw.Csv;
+    }
+    options.Force = raw.Force;
     const auto question = Read_Question({raw.Precision, raw.Grid_Values, raw.Grid_Step});
     if (const auto* error = std::get_if<cQuestion_Error>(&question)) {
         const char* option = error->Field == cQuestion_Field::Precision ? "--precision"

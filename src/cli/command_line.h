@@ -17,6 +17,11 @@ struct cCommand_Line {
     bool Tone = false;
     bool Json = false;
     cIntersection_Engine Engine = cIntersection_Engine::Fast;
+    // T of the worst-T lists, 1 to 1000.
+    uint32_t Top = 1;
+    // The file for the runs' lists as CSV, and whether an existing one may be replaced.
+    std::optional<std::string> Csv_Path;
+    bool Force = false;
     // The precision and the grid of every run.
     cQuestion Question;
 };

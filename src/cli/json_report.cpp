@@ -1,5 +1,6 @@
 #include "cli/json_report.h"
 
+#include "cli/top_report.h"
 #include "platform/convert.h"
 
 #include <charconv>
@@ -26,8 +27,12 @@ cJson Over_Tolerance_Json(const cOver_Tolerance& over)
                  {"first", over.First ? cJson(*over.First) : cJson(nullptr)}};
 }
 
-cJson Worker_Json(const cWorker_Result& worker)
+cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details)
 {
+    const size_t row = static_cast<size_t>(worker.Number - 1);
+    const std::vector<cTop_Case> none;
+    const std::vector<cTop_Case>& top =
+        worker.Number >= 1 && row < details.Worker_Top.size() ? details.Worker_Top[row] : none;
     cJson coordinates = cJson::array();
     for (long double value : worker.Coordinates)
         coordinates.push_back(Real(value));
@@ -41,14 +46,15 @@ cJson Worker_Json(const cWorker_Result& worker)
                  {"deviation", Real(worker.Deviation)},
                  {"failed", worker.Failed},
                  {"coordinates", std::move(coordinates)},
-                 {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)}};
+                 {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
+                 {"top", Top_Json(top, details.Mode)}};
 }
 
 cJson Run_Json(const cRun_Result& run)
 {
     cJson workers = cJson::array();
     for (const cWorker_Result& worker : run.Workers)
-        workers.push_back(Worker_Json(worker));
+        workers.push_back(Worker_Json(worker, run.Details));
     return cJson{{"cancelled", run.Cancelled},
                  {"seconds", run.Seconds},
                  {"overall",
@@ -58,7 +64,9 @@ cJson Run_Json(const cRun_Result& run)
                    {"x2", Real(run.Overall.X2)},
                    {"y2", Real(run.Overall.Y2)}}},
                  {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
-                 {"workers", std::move(workers)}};
+                 {"workers", std::move(workers)},
+                 {"partial", run.Details.Partial},
+                 {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
 }
 
 } // namespace

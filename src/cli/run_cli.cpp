@@ -1,9 +1,11 @@
 #include "cli/run_cli.h"
 
 #include "cli/command_line.h"
+#include "cli/csv_table.h"
 #include "cli/interrupt.h"
 #include "cli/json_report.h"
 #include "cli/terminal_view.h"
+#include "cli/top_report.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/services.h"
@@ -14,7 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <sstream>
 #include <ostream>
 #include <unistd.h>
 
@@ -50,6 +55,43 @@ int Write_Failure(std::ostream& err, int error_number)
         << std::strerror(error_number) << '\n'
         << std::flush;
     return Exit_Code({.Write_Error = error_number});
+}
+
+// The CSV file, opened before any run: created anew, or with `force` replacing one that exists.
+// Returns the descriptor, or -1 with `error` set.
+int Open_Csv(const std::string& path, bool force, std::string& error)
+{
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+    const int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        error = errno == EEXIST ? "--csv: '" + path + "' exists (--force replaces it)"
+                                : "--csv: cannot write '" + path + "': " + std::strerror(errno);
+    return fd;
+}
+
+// Writes every run's list to the descriptor and closes it; the error number of a failure, or 0.
+int Write_Csv(int fd, int32_t mode, const std::vector<cRun_Result>& runs)
+{
+    std::ostringstream text;
+    cCsv_Writer writer(text, Top_Csv_Columns(mode));
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (const std::vector<std::string>& row : Top_Csv_Rows(runs[r].Details, r + 1))
+            writer.Write_Row(row);
+    const std::string bytes = text.str();
+    int error_number = 0;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error_number = errno;
+            break;
+        }
+        done += static_cast<size_t>(written);
+    }
+    if (close(fd) != 0 && error_number == 0)
+        error_number = errno;
+    return error_number;
 }
 
 } // namespace
@@ -88,11 +130,22 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     const cCommand_Line& options = parsed.Options;
 
+    int csv_fd = -1;
+    if (options.Csv_Path) {
+        std::string error;
+        csv_fd = Open_Csv(*options.Csv_Path, options.Force, error);
+        if (csv_fd < 0) {
+            err << "linedrift-cli: " << error << '\n' << std::flush;
+            return Exit_Bad_Input;
+        }
+    }
+
     cInterrupt_Handler interrupt_handler;
     cTerminal_View view({.Mode = options.Mode,
                          .Runs_Text = options.Runs_Text,
                          .Print_Runs = !options.Json,
                          .Progress = isatty(STDERR_FILENO) == 1,
+                         .Top = options.Top,
                          .Summarise_Over_Tolerance = !options.Question.Is_Default()},
                         out, err);
 
@@ -114,6 +167,7 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     Detect_Thread_Count();
     Frequency = platform::Query_Performance_Frequency();
     Intersection_Engine = options.Engine;
+    Top_Count = options.Top;
     Question = options.Question;
     // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
     if (const auto refusal =
@@ -157,8 +211,19 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n');
     }
 
+    int csv_error = 0;
+    if (csv_fd >= 0) {
+        csv_error = Write_Csv(csv_fd, options.Mode, view.Runs());
+        if (csv_error != 0)
+            err << "linedrift-cli: cannot write '" << *options.Csv_Path
+                << "': " << std::strerror(csv_error) << '\n'
+                << std::flush;
+    }
+
     facts.Write_Error = view.Output_Error() != 0 ? view.Output_Error() : json_error;
     if (facts.Write_Error != 0)
         return Write_Failure(err, facts.Write_Error);
+    if (csv_error != 0)
+        return Exit_Code({.Write_Error = csv_error});
     return Exit_Code(facts);
 }

@@ -1,6 +1,7 @@
 #include "cli/terminal_view.h"
 
 #include "cli/interrupt.h"
+#include "cli/top_report.h"
 #include "platform/convert.h"
 #include "run/labels.h"
 
@@ -107,9 +108,16 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     Finished[row] = std::move(result);
 }
 
+void cTerminal_View::Run_Details_Ready(const cRun_Details& details)
+{
+    Pending_Details = details;
+}
+
 void cTerminal_View::Complete_Run()
 {
     cRun_Result run;
+    run.Details = std::move(Pending_Details);
+    Pending_Details = cRun_Details{};
     // What the series checks right after this write to end itself.
     run.Cancelled = Cancel_Flag.load(std::memory_order_relaxed) != 0;
     run.Seconds = platform::Str_To_Int(Caption(Label_Time_Last.Name));
@@ -188,6 +196,8 @@ void cTerminal_View::Print_Run()
     for (const cLabel_Heading& label : Series_Labels)
         text += std::string(label.Heading) + ": " + Caption(label.Name) + '\n';
     text += '\n';
+    if (Config.Top > 1 && !Completed.empty())
+        text += Top_Table(Completed.back().Details) + '\n';
 
     // Progress and results may share one terminal: take the progress off first.
     std::lock_guard<std::mutex> lock(Err_Lock);

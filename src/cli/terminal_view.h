@@ -48,6 +48,8 @@ struct cRun_Result {
     // text of the lowest-numbered worker that has one.
     cOver_Tolerance Over_Tolerance;
     std::vector<cWorker_Result> Workers;
+    // The run's worst-T lists with their truths.
+    cRun_Details Details;
 };
 
 // The window's labels for a terminal: the caption store, starting from the window as built (the
@@ -63,6 +65,7 @@ public:
         std::string Runs_Text = "1";
         bool Print_Runs = true; // text output after each run
         bool Progress = false;  // progress on `err` (a terminal)
+        uint32_t Top = 1;       // above 1: each run's list as a table after its results
         // A question other than the default one: no report during the run, so a run over the
         // tolerance is summarised on `err` when it completes.
         bool Summarise_Over_Tolerance = false;
@@ -76,6 +79,7 @@ public:
     void Process_Messages() override;
     void Pause_After_Row(unsigned row, unsigned count) override;
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
+    void Run_Details_Ready(const cRun_Details& details) override;
 
     // The message-box service: caption and text on `err`; any thread; never waits for anyone.
     void Report(const std::string& text, const std::string& caption);
@@ -104,6 +108,7 @@ private:
 
     std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
     std::vector<cRun_Result> Completed;
+    cRun_Details Pending_Details; // of the run that Label_Time_Count completes next
     unsigned Summary_Count = 0;
     int Output_Errno = 0;
 

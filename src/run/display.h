@@ -62,6 +62,9 @@ public:
         (void)worker;
     }
 
+    // Called once per run that was not refused, at its end, with its worst-T lists and their
+    // truths (computed after the run's timing).
+    virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }
     // The text colour of a main-window label and of a panel label, read back exactly as set
     // (clWindowText until then). Views without colours keep the defaults.
     virtual uint32_t Text_Colour(std::string_view label)
@@ -86,8 +89,4 @@ public:
         (void)row;
         (void)colour;
     }
-
-    // Called once per run at its end, with what the run found beyond its captions (its worst-T
-    // lists with their truths and, when asked for, its analysis).
-    virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }
 };

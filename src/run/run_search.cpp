@@ -1,5 +1,4 @@
 #include "run/run_search.h"
-#include "run/run_details_store.h"
 
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -7,6 +6,7 @@
 #include "platform/system.h"
 #include "platform/tone.h"
 #include "run/labels.h"
+#include "run/run_details_build.h"
 #include "run/run_texts.h"
 #include "search/shared_state.h"
 
@@ -17,6 +17,8 @@
 using platform::Float_To_Str;
 
 namespace {
+
+cRun_Details Last_Details;
 
 // Whole seconds of a time, truncated toward zero, as "%i".
 std::string Whole_Seconds(long double seconds)
@@ -85,7 +87,7 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
 }
 
 void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode,
-                  const cQuestion& question)
+                  const cQuestion& question, uint32_t top)
 {
     const cRange range = Partition(question.Grid, d, count, part_size_float);
     auto* worker = new cThread_Deviation_Lines(true);
@@ -98,6 +100,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Discrete = question.Grid.Step;
     worker->Engine = Intersection_Engine;
     worker->Question = question;
+    worker->Top_Count = top;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
@@ -122,6 +125,8 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
 bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
 {
     Time_Run_Begin = platform::Query_Performance_Counter();
+    // Read once: a click during the run's event pumps changes the next run, not this one.
+    const uint32_t top = std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max);
     const float Part_Size_Float = Part_Size_Float_For(question.Grid, Thread_Count);
     for (const cLabel_Heading& label : Overall_Labels)
         Form.Set_Caption(label.Name, Text_Reset);
@@ -152,7 +157,6 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         Deviation_Max_Global = cDeviation_Max_Global{};
     }
     Worker_Failed = false;
-    Begin_Run_Details(Mode, question, count);
     Set_Process_Priority(1);
 
     // A worker that cannot be created or started ends the run early: those already running are
@@ -160,7 +164,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     std::exception_ptr start_error;
     for (unsigned d = 0; d < count && !start_error; ++d) {
         try {
-            Start_Worker(Form, d, count, Part_Size_Float, Mode, question);
+            Start_Worker(Form, d, count, Part_Size_Float, Mode, question, top);
         } catch (...) {
             start_error = std::current_exception();
             if (Threads[d])
@@ -196,10 +200,14 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         Show_Overall_Result(Form);
     }
 
+    // The workers' lists outlive them; slots without a worker (a start that failed) list none.
+    std::vector<std::vector<cTop_Entry>> lists(count);
+    std::vector<uint32_t> numbers(count);
     for (unsigned i = 0; i < count; ++i) {
+        numbers[i] = i + 1;
         if (Threads[i]) {
             Threads[i]->Release_And_Join();
-            Keep_Worker_Details(i, *Threads[i]);
+            lists[i] = Threads[i]->Top.Entries();
             delete Threads[i];
             Threads[i] = nullptr;
         }
@@ -211,10 +219,18 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     Set_Process_Priority(0);
     Time_Run_End = platform::Query_Performance_Counter();
     Form.Set_Caption(Label_Time_Last.Name, Whole_Seconds(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End)));
-    const bool partial = Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed;
-    Form.Run_Details_Ready(End_Run_Details(partial));
+    // After the timing: the merged list and the truths are the interface thread's work.
+    const bool partial =
+        Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed || start_error;
+    Last_Details = Build_Run_Details(Mode, question, partial, top, lists, numbers);
+    Form.Run_Details_Ready(Last_Details);
     if (start_error)
         std::rethrow_exception(start_error);
     platform::Beep(1000, 1800);
     return true;
+}
+
+const cRun_Details& Last_Run_Details()
+{
+    return Last_Details;
 }

@@ -27,12 +27,16 @@ extern cIntersection_Engine Intersection_Engine;
 // The question of the next series: set by the window and the command line before
 // Button_StartClick, which holds it for every run of its series.
 extern cQuestion Question;
-// T of the next runs' worst-T lists, 1..1000.
-extern uint32_t Top_Count;
 // Whether the next runs compute their analysis, and how.
 extern bool Analysis_Requested;
 extern cAnalysis_Options Analysis_Options;
-// What the latest run found beyond its captions (empty before the first run).
+
+// T of the worst-T lists of the next runs, 1 to 1000 (default 1: the plain run).
+inline constexpr uint32_t Top_Count_Max = 1000;
+extern uint32_t Top_Count;
+
+// What the latest run found beyond its captions (its worst-T lists with their truths); empty
+// before the first run.
 const cRun_Details& Last_Run_Details();
 
 // Sets Thread_Count from the platform's processor count: count - 1, at least 1, at most 128.
