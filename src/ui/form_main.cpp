@@ -199,6 +199,7 @@ void TForm_Main::Button_StartClick()
             Details_Wanted = CheckBox_Analysis->isChecked();
             Top_Count = Details_Wanted ? 10 : 1;
             Analysis_Requested = Details_Wanted;
+            Analysis_Options = cAnalysis_Options{};
         }
         ::Button_StartClick(Window_Display);
     });

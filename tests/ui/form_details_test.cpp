@@ -111,6 +111,7 @@ private slots:
         Question = Default_Question;
         Top_Count = 1;
         Analysis_Requested = false;
+        Analysis_Options = cAnalysis_Options{};
         QVERIFY(Details_Windows().empty());
     }
 
@@ -154,9 +155,11 @@ private slots:
         QVERIFY(Details_Windows().empty());
 
         form.CheckBox_Analysis->setChecked(true);
+        Analysis_Options.Tail = 7; // the command line's choice of an earlier series
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
         QCOMPARE(Top_Count, 10u);
         QVERIFY(Analysis_Requested);
+        QCOMPARE(Analysis_Options.Tail, cAnalysis_Options{}.Tail);
         TForm_Details* details = form.Details_Window();
         QVERIFY(details != nullptr);
         QVERIFY(details->isVisible());
