@@ -88,9 +88,25 @@ cReference_Run Lines_Run(const cQuestion& question, unsigned workers)
     return cReference_Run{display.Workers, Copy_Deviation_Max_Global(), reports.load()};
 }
 
+// The grid of the two whole lines runs below. Under ThreadSanitizer they sweep a grid of the
+// default extent with a fifth of its values, so that they stay quick there too.
+#if defined(__SANITIZE_THREAD__)
+constexpr cQuestion Whole_Run_Question{cPrecision::Extended_64, cGrid{12, 10800000}};
+const std::vector<std::string> Whole_Run_Grid{"--grid-values", "12", "--grid-step", "10800000"};
+#else
+constexpr cQuestion Whole_Run_Question = Default_Question;
+const std::vector<std::string> Whole_Run_Grid;
+#endif
+
+std::vector<std::string> With_Whole_Run_Grid(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.end(), Whole_Run_Grid.begin(), Whole_Run_Grid.end());
+    return arguments;
+}
+
 const cReference_Run& Lines_Run_With_Two_Workers()
 {
-    static const cReference_Run run = Lines_Run(Default_Question, 2);
+    static const cReference_Run run = Lines_Run(Whole_Run_Question, 2);
     return run;
 }
 
@@ -108,7 +124,7 @@ long double Exact(const json& real)
 
 TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
 {
-    const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--json"});
+    const cChild_Result result = Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--json"}));
     const cReference_Run& expected = Lines_Run_With_Two_Workers();
     ASSERT_EQ(expected.Reports, 0u);
     EXPECT_EQ(result.Exit_Code, 0);
@@ -181,7 +197,7 @@ std::string After(const std::string& text, const std::string& prefix)
 // headings, the series' labels, a blank line.
 TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 {
-    const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--runs", "2"});
+    const cChild_Result result = Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--runs", "2"}));
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
     const std::vector<std::string> blocks = Split(result.Out, "\n\n");
@@ -201,10 +217,13 @@ TEST(CliRun, TextShowsEachRunInTheWindowsWords)
             EXPECT_EQ(rows[row][3], "100%");
             (void)After(rows[row][4], "Время работы, с: ");
         }
-        EXPECT_EQ(rows[0][1], "For: 0-->64800000 с шагом 2160000");
-        EXPECT_EQ(rows[1][1], "For: 64800000-->129600000 с шагом 2160000");
-        EXPECT_EQ(rows[0][2], "Числовая нагрузка (порций): 64800000 (30)");
-        EXPECT_EQ(rows[1][2], "Числовая нагрузка (порций): 64800000 (30)");
+        const cGrid& grid = Whole_Run_Question.Grid;
+        const std::string step = std::to_string(grid.Step);
+        const std::string portions = std::to_string(grid.Values / 2);
+        EXPECT_EQ(rows[0][1], "For: 0-->64800000 с шагом " + step);
+        EXPECT_EQ(rows[1][1], "For: 64800000-->129600000 с шагом " + step);
+        EXPECT_EQ(rows[0][2], "Числовая нагрузка (порций): 64800000 (" + portions + ")");
+        EXPECT_EQ(rows[1][2], "Числовая нагрузка (порций): 64800000 (" + portions + ")");
 
         // The overall record is the row with the larger deviation, texts included.
         std::string deviation[2];
