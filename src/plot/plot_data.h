@@ -1,81 +1,19 @@
 #pragma once
 
-#include "core/question.h"
+#include "run/analysis.h"
 
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <vector>
-
-// What the pictures show: plain values, filled by a run's analysis and read by the drawing.
+// What the pictures show: a run's analysis, under the names the drawing uses.
 
 namespace plot {
 
-// Counts by binade: key k counts the values d with 2^k <= d < 2^(k+1).
-using cBinade_Counts = std::map<int, uint64_t>;
-
-// Lines mode: every check deviation of the run by binade; exact zeros apart.
-struct cHistogram {
-    uint64_t Zero = 0;
-    cBinade_Counts Binades;
-};
-
-// Intersections mode: exact counts of the pairs in every binade from From down to To
-// (From >= To, every binade between present). Both bounds are empty for an empty tail (every
-// deviation was 0).
-struct cTail {
-    std::optional<int> From;
-    std::optional<int> To;
-    cBinade_Counts Binades;
-};
-
-// The worst deviation per cell of first points (X1, Y1): Worst[row][column] belongs to Y1[row]
-// and X1[column]; an empty cell (no pair or no line there) has no value.
-struct cHeat_Map {
-    std::vector<uint32_t> X1;
-    std::vector<uint32_t> Y1;
-    std::vector<std::vector<std::optional<long double>>> Worst;
-};
-
-// One formula's errors in ulps against the true intersection over the sampled pairs.
-struct cFormula_Errors {
-    uint64_t Zero = 0;
-    cBinade_Counts Ulps;
-    std::optional<long double> Median;
-    std::optional<long double> Max;
-};
-
-// How many pairs had formula 1's or formula 2's coordinate nearer the truth, or both equally.
-struct cNearer {
-    uint64_t Formula_1 = 0;
-    uint64_t Formula_2 = 0;
-    uint64_t Tie = 0;
-};
-
-// The sampled body: Size pairs drawn uniformly under Seed.
-struct cSample {
-    uint64_t Size = 0;
-    uint64_t Seed = 1;
-    cFormula_Errors Formula_1;
-    cFormula_Errors Formula_2;
-    cNearer Nearer_X;
-    cNearer Nearer_Y;
-};
-
-enum class cAnalysis_Mode : uint8_t { Lines, Intersections };
-
-// One analysis: of a run or of one worker. The lines mode has a histogram, the intersections
-// mode a tail and, when asked for, a sample; both have a heat map.
-struct cAnalysis {
-    cAnalysis_Mode Mode = cAnalysis_Mode::Lines;
-    cQuestion Question;
-    long double Tolerance = 0.5L;
-    // Set after a cancel: every count covers only the work done.
-    bool Partial = false;
-    std::optional<cHistogram> Histogram;
-    std::optional<cTail> Tail;
-    std::optional<cHeat_Map> Heat_Map;
-    std::optional<cSample> Sample;
-};
+using ::cAnalysis;
+using ::cAnalysis_Mode;
+using ::cBinade_Counts;
+using ::cFormula_Errors;
+using ::cHeat_Map;
+using ::cHistogram;
+using ::cNearer;
+using ::cSample;
+using ::cTail;
 
 } // namespace plot

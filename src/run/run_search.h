@@ -1,5 +1,6 @@
 #pragma once
 
+#include "run/analysis.h"
 #include "run/display.h"
 #include "search/thread_deviation_lines.h"
 
@@ -22,6 +23,9 @@ extern int64_t Time_Run_End;
 extern bool Worker_Failed;
 // The engine the intersections mode runs with (the window and the command line pick the fast one).
 extern cIntersection_Engine Intersection_Engine;
+// The next runs compute their analysis (histogram or tail, heat map, sample) as the options say.
+extern bool Analysis_Requested;
+extern cAnalysis_Options Analysis_Options;
 
 // Sets Thread_Count from the platform's processor count: count - 1, at least 1, at most 128.
 void Detect_Thread_Count();

@@ -12,6 +12,8 @@ int64_t Time_Run_Begin = 0;
 int64_t Time_Run_End = 0;
 bool Worker_Failed = false;
 cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
+bool Analysis_Requested = false;
+cAnalysis_Options Analysis_Options;
 
 void Detect_Thread_Count()
 {
