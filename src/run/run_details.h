@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/question.h"
+#include "exact/truth.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// One case of a worst-T list.
+struct cTop_Case {
+    long double Deviation = 0.0L;
+    uint8_t Formula = 0;                    // pairs: 1 or 2; lines: 0
+    uint32_t Worker = 0;                    // the worker's Number (1-based)
+    std::vector<long double> Coordinates;   // lines: X1, Y1, X2, Y2; pairs: the record's ten
+    std::optional<cLine_Truth> Line_Truth;  // lines mode
+    std::optional<cPair_Truth> Pair_Truth;  // intersections mode
+};
+
+// What a run found beyond its captions; filled by Run_Search on the interface thread after the
+// run's timing ended (truths included), before Run_Details_Ready is called.
+struct cRun_Details {
+    int32_t Mode = 0;
+    cQuestion Question;
+    bool Partial = false;                   // the run was cancelled (or a worker failed)
+    uint32_t Top = 1;                       // T of the run
+    std::vector<cTop_Case> Top_Cases;       // the run's list, in order
+    std::vector<std::vector<cTop_Case>> Worker_Top; // per worker, index d = row d
+};
