@@ -7,6 +7,7 @@
 #include <string_view>
 
 class cThread_Deviation_Lines;
+struct cRun_Details;
 
 // Label colours the run writes into the number label of a tracking-panel row (0xRRGGBB as shown;
 // all three are symmetric, so the byte order of the original colour values does not matter).
@@ -57,4 +58,8 @@ public:
         (void)row;
         (void)worker;
     }
+
+    // Called once per run that was not refused, at its end, with what it found beyond the
+    // captions (Last_Run_Details()).
+    virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }
 };

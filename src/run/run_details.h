@@ -2,6 +2,7 @@
 
 #include "core/question.h"
 #include "exact/truth.h"
+#include "run/analysis.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,4 +27,6 @@ struct cRun_Details {
     uint32_t Top = 1;                       // T of the run
     std::vector<cTop_Case> Top_Cases;       // the run's list, in order
     std::vector<std::vector<cTop_Case>> Worker_Top; // per worker, index d = row d
+    std::optional<cAnalysis> Analysis;      // the run's analysis, when asked for
+    std::vector<std::optional<cAnalysis>> Worker_Analysis; // per worker
 };

@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "platform/tone.h"
 #include "run/labels.h"
+#include "run/run_analysis.h"
 #include "run/run_texts.h"
 #include "search/shared_state.h"
 
@@ -80,6 +81,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Discrete = Default_Question.Grid.Step;
     worker->Question = Default_Question;
     worker->Engine = Intersection_Engine;
+    worker->Analysis = Analysis_Requested;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
@@ -165,6 +167,20 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
         Show_Overall_Result(Form);
     }
 
+    // Every worker has published (or never ran): the run's details from their results.
+    cRun_Details& details = Run_Details_For_Update();
+    details = cRun_Details{};
+    details.Mode = Mode;
+    details.Question = Default_Question;
+    details.Partial = Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed;
+    if (Analysis_Requested) {
+        cRun_Analysis analysis = Analyse_Run(std::span<const cThread_Deviation_Lines* const>(
+                                                 Threads.data(), count),
+                                             Mode, Analysis_Options, details.Partial);
+        details.Analysis = std::move(analysis.Run);
+        details.Worker_Analysis = std::move(analysis.Workers);
+    }
+
     for (unsigned i = 0; i < count; ++i) {
         if (Threads[i]) {
             Threads[i]->Release_And_Join();
@@ -178,6 +194,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
     Form.Set_Caption(Label_Time_Last.Name, Whole_Seconds(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End)));
     if (start_error)
         std::rethrow_exception(start_error);
+    Form.Run_Details_Ready(details);
     platform::Beep(1000, 1800);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "run/analysis.h"
 #include "run/display.h"
+#include "run/run_details.h"
 #include "search/thread_deviation_lines.h"
 
 #include <array>
@@ -26,6 +27,11 @@ extern cIntersection_Engine Intersection_Engine;
 // The next runs compute their analysis (histogram or tail, heat map, sample) as the options say.
 extern bool Analysis_Requested;
 extern cAnalysis_Options Analysis_Options;
+
+// What the latest run found beyond its captions (empty before the first run).
+const cRun_Details& Last_Run_Details();
+// The same for the run control, which fills it at the end of each run.
+cRun_Details& Run_Details_For_Update();
 
 // Sets Thread_Count from the platform's processor count: count - 1, at least 1, at most 128.
 void Detect_Thread_Count();

@@ -15,6 +15,20 @@ cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
 bool Analysis_Requested = false;
 cAnalysis_Options Analysis_Options;
 
+namespace {
+cRun_Details Details;
+} // namespace
+
+const cRun_Details& Last_Run_Details()
+{
+    return Details;
+}
+
+cRun_Details& Run_Details_For_Update()
+{
+    return Details;
+}
+
 void Detect_Thread_Count()
 {
     const unsigned processors = platform::Processor_Count();

@@ -77,12 +77,20 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         line1 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
         line2 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
         line1->Report = Question.Is_Default();
-        Sweep(*line1, *line2);
+        if (Analysis) {
+            Tally = std::make_unique<cDeviation_Tally>();
+            Heat_Worst.assign(size_t{Question.Grid.Values} * Question.Grid.Values, -1.0L);
+            if (Mode == 0)
+                line1->Tally = Tally.get();
+        }
+        Analysis_Partial = !Sweep(*line1, *line2);
     } catch (const std::exception& error) {
         Failed = true;
+        Analysis_Partial = true;
         Report_Unexpected_Error(error.what());
     } catch (...) {
         Failed = true;
+        Analysis_Partial = true;
         Report_Unexpected_Error("");
     }
     if (Mode == 0 && line1) {
@@ -100,6 +108,11 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     // The lines mode evaluates every line, and on the default question every deviation over the
     // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
     Over_Tolerance_Count_Known = Mode == 0 || Question.Is_Default();
+    if (Mode == 1 && Tally) {
+        // Every evaluated pair was measured: the count is exact for any question.
+        Over_Tolerance_Count = Tally->Over_Tolerance;
+        Over_Tolerance_Count_Known = true;
+    }
     Over_Tolerance = Deviation_Max > Tolerance;
     line1.reset();
     line2.reset();
@@ -108,23 +121,26 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
 }
 
 template <class Real>
-void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Question.Grid);
     const Real end = static_cast<Real>(End);
     const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast;
+    const bool lines_heat_map = Mode == 0 && Tally;
 
     line1.X1 = static_cast<Real>(Begin);
     while (line1.X1 < end) {
         if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
-            return;
+            return false;
         Percent.store(Outer_Percent<Real>(line1.X1, Begin, End), std::memory_order_relaxed);
 
         if (fast_pairs) {
             if (!Sweep_Fast_Pass(line1))
-                return;
+                return false;
         } else {
             for (line1.Y1 = 0; line1.Y1 < grid.Bound; line1.Y1 = line1.Y1 + grid.Step) {
+                if (lines_heat_map)
+                    Tally->Cell_Worst = -1.0L;
                 for (line1.X2 = 0; line1.X2 < grid.Bound; line1.X2 = line1.X2 + grid.Step) {
                     for (line1.Y2 = 0; line1.Y2 < grid.Bound; line1.Y2 = line1.Y2 + grid.Step) {
                         if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
@@ -133,14 +149,26 @@ void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2
                             Line_Step(line1);
                         } else if (Mode == 1) {
                             if (!Pair_Step(line1, line2))
-                                return;
+                                return false;
                         }
                     }
                 }
+                if (lines_heat_map)
+                    Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
             }
         }
         line1.X1 = line1.X1 + grid.Step;
     }
+    return true;
+}
+
+void cThread_Deviation_Lines::Raise_Cell(long double x1, long double y1, long double worst)
+{
+    const uint64_t step = Question.Grid.Step;
+    const size_t index = static_cast<size_t>(static_cast<uint64_t>(y1) / step * Question.Grid.Values +
+                                             static_cast<uint64_t>(x1) / step);
+    if (worst > Heat_Worst[index])
+        Heat_Worst[index] = worst;
 }
 
 template <class Real>
@@ -163,12 +191,19 @@ void cThread_Deviation_Lines::Line_Failed(const std::string& error_text, bool re
 template <class Real>
 bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
+    if (Tally) [[unlikely]] {
+        Tally->Cell_Worst = -1.0L;
+        const bool done = Question.Is_Default() ? Pair_Step_As<Real, true, true>(line1, line2)
+                                                : Pair_Step_As<Real, false, true>(line1, line2);
+        Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
+        return done;
+    }
     if (Question.Is_Default())
-        return Pair_Step_As<Real, true>(line1, line2);
-    return Pair_Step_As<Real, false>(line1, line2);
+        return Pair_Step_As<Real, true, false>(line1, line2);
+    return Pair_Step_As<Real, false, false>(line1, line2);
 }
 
-template <class Real, bool boxes>
+template <class Real, bool boxes, bool analysed>
 bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Question.Grid);
@@ -207,6 +242,18 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
                         // Measured as itself: no box, no marker.
                         deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
                         deviation_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+                    }
+                    if constexpr (analysed) {
+                        // Measured values, never the marker.
+                        Real measured_x = deviation_x;
+                        Real measured_y = deviation_y;
+                        if (measured_x > tolerance || measured_y > tolerance) [[unlikely]] {
+                            measured_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+                            measured_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+                            Tally->Over_Tolerance += uint64_t{measured_x > tolerance} +
+                                                     uint64_t{measured_y > tolerance};
+                        }
+                        Tally->Add(measured_x > measured_y ? measured_x : measured_y);
                     }
                     if (deviation_x > Deviation_Max)
                         Record(line1, line2, deviation_x, at.Xa, at.Ya);
@@ -263,7 +310,8 @@ template <class Real> bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine_Of<Rea
 
 bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> points)
 {
-    if (Engine == cIntersection_Engine::Fast) {
+    // The fast engine does not tally yet: an analysed run takes the reference pair step.
+    if (Engine == cIntersection_Engine::Fast && !Analysis) {
         if (!Fast)
             Fast = std::make_unique<cFast_Intersections>(Question, Begin, End);
         return Fast->Sweep(*this, points);

@@ -68,6 +68,10 @@ public:
     // question shows a box per deviation over the tolerance and records the marker; any other
     // measures every deviation as itself and shows no box.
     cQuestion Question = Default_Question;
+    // Set by the owner before the start: the sweep also tallies every deviation it measures (the
+    // lines mode: each of a line's four checks; the intersections mode: each evaluated pair's
+    // larger of X and Y) and keeps the worst one per first point (X1, Y1).
+    bool Analysis = false;
 
     // Published with Busy = 0. Some deviation went over the tolerance:
     bool Over_Tolerance = false;
@@ -80,6 +84,13 @@ public:
     // An unexpected error (a failed allocation, say) ended the sweep early; published with the
     // results by the clearing of Busy.
     bool Failed = false;
+    // Published with Busy = 0 when Analysis was set. In the intersections mode the tally's
+    // Over_Tolerance counts each of X and Y measured over the tolerance.
+    std::unique_ptr<cDeviation_Tally> Tally;
+    // The worst measured deviation per first point: index (Y1 / D)·N + X1 / D; -1 where none.
+    std::vector<long double> Heat_Worst;
+    // A cancel (or a failure) stopped the sweep: the analysis covers only the work done.
+    bool Analysis_Partial = false;
 
     explicit cThread_Deviation_Lines(bool create_suspended);
     ~cThread_Deviation_Lines() override;
@@ -106,17 +117,19 @@ protected:
 
 private:
     template <class Real> void Execute_In();
-    template <class Real> void Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real> bool Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
     [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text, bool report);
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
     // The pair step with the default question's boxes and marker, or measuring as itself.
-    template <class Real, bool boxes>
+    template <class Real, bool boxes, bool analysed>
     bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
                      long double y2);
     void Merge_Intersections();
+    // Raises the heat map's cell of first point (x1, y1) to `worst` (-1: nothing measured).
+    void Raise_Cell(long double x1, long double y1, long double worst);
     void Check_Fpu();
     void Report_Unexpected_Error(const char* what);
     template <class Real>
