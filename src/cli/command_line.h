@@ -1,5 +1,6 @@
 #pragma once
 
+#include "run/analysis.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
@@ -16,6 +17,13 @@ struct cCommand_Line {
     bool Tone = false;
     bool Json = false;
     cIntersection_Engine Engine = cIntersection_Engine::Fast;
+    // --analysis and its options.
+    bool Analysis = false;
+    cAnalysis_Options Analysis_Options;
+    // --plot: the file the last run's figure goes to (empty: none); checked before any run.
+    std::string Plot_Path;
+    // --force: an existing output file is overwritten.
+    bool Force = false;
 };
 
 struct cParsed_Command_Line {

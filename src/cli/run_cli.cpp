@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/services.h"
+#include "plot/plot.h"
 #include "run/labels.h"
 #include "run/run_search.h"
 
@@ -112,6 +113,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     Detect_Thread_Count();
     Frequency = platform::Query_Performance_Frequency();
     Intersection_Engine = options.Engine;
+    Analysis_Requested = options.Analysis;
+    Analysis_Options = options.Analysis_Options;
 
     bool fault = false;
     try {
@@ -143,6 +146,17 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         json_error = Write_Out(
             out,
             Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n');
+    }
+
+    // The last run's figure, cancelled or not (its pictures say so).
+    if (!options.Plot_Path.empty() && !view.Runs().empty() && view.Runs().back().Analysis) {
+        try {
+            plot::Write_Figure(*view.Runs().back().Analysis, options.Plot_Path);
+        } catch (const std::exception& error) {
+            err << "linedrift-cli: " << error.what() << '\n' << std::flush;
+            if (json_error == 0)
+                json_error = EIO;
+        }
     }
 
     facts.Write_Error = view.Output_Error() != 0 ? view.Output_Error() : json_error;

@@ -102,6 +102,12 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     Finished[row] = std::move(result);
 }
 
+void cTerminal_View::Run_Details_Ready(const cRun_Details& details)
+{
+    Run_Analysis = details.Analysis;
+    Worker_Analysis = details.Worker_Analysis;
+}
+
 void cTerminal_View::Complete_Run()
 {
     cRun_Result run;
@@ -111,10 +117,16 @@ void cTerminal_View::Complete_Run()
     // Every worker has merged and ended: the record is final.
     run.Overall = Copy_Deviation_Max_Global();
     for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
-        if (Finished[row])
+        if (Finished[row]) {
+            if (row < Worker_Analysis.size())
+                Finished[row]->Analysis = std::move(Worker_Analysis[row]);
             run.Workers.push_back(std::move(*Finished[row]));
+        }
         Finished[row].reset();
     }
+    run.Analysis = std::move(Run_Analysis);
+    Run_Analysis.reset();
+    Worker_Analysis.clear();
     Completed.push_back(std::move(run));
     if (Config.Print_Runs)
         Print_Run();

@@ -28,6 +28,8 @@ struct cWorker_Result {
     bool Failed = false;
     // 4 values (lines) or 10 (intersections), in the order of the row's coordinate caption.
     std::vector<long double> Coordinates;
+    // The worker's analysis, when the run computed one.
+    std::optional<cAnalysis> Analysis;
 };
 
 // One completed run of the series.
@@ -36,6 +38,7 @@ struct cRun_Result {
     int32_t Seconds = 0;
     cDeviation_Max_Global Overall;
     std::vector<cWorker_Result> Workers;
+    std::optional<cAnalysis> Analysis;
 };
 
 // The window's labels for a terminal: the caption store, starting from the window as built (the
@@ -61,6 +64,7 @@ public:
     void Process_Messages() override;
     void Pause_After_Row(unsigned row, unsigned count) override;
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
+    void Run_Details_Ready(const cRun_Details& details) override;
 
     // The message-box service: caption and text on `err`; any thread; never waits for anyone.
     void Report(const std::string& text, const std::string& caption);
@@ -86,6 +90,9 @@ private:
 
     std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
     std::vector<cRun_Result> Completed;
+    // The latest run's analyses, until the run is completed.
+    std::optional<cAnalysis> Run_Analysis;
+    std::vector<std::optional<cAnalysis>> Worker_Analysis;
     int Output_Errno = 0;
 
     // Serialises everything written to `err`: reports from workers and the progress lines.
