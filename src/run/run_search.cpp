@@ -82,6 +82,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Question = Default_Question;
     worker->Engine = Intersection_Engine;
     worker->Analysis = Analysis_Requested;
+    worker->Analysis_Tail = Analysis_Options.Tail;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,

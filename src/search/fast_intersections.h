@@ -5,6 +5,7 @@
 #include "search/intersection.h"
 #include "search/thread_deviation_lines.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,7 +33,14 @@
 //   every deviation is measured as itself and the engine prunes against the record alone;
 // - on a thread whose units do not compute as the bounds assume (SSE, which evaluates the
 //   bounds and the 53-bit pairs: to nearest, no flush to zero; x87 for the 64-bit pairs: 64-bit
-//   significand to nearest) every pair is evaluated, by the reference pair step.
+//   significand to nearest) every pair is evaluated, by the reference pair step;
+// - with the worker's analysis on, each line 1 is walked against the least of the record's limit
+//   and the analysis's thresholds: the tail's lowest binade below the worst deviation measured so
+//   far, the tolerance (for the count over it) and the worst deviation so far of each heat-map
+//   cell of the line's points. Every pair evaluated outside the probe goes to the tally, weighted
+//   by the identical lines 1 and 2 it stands for. A pair left out has every deviation below all
+//   three thresholds, so the counts from the final lowest binade up, the count over the
+//   tolerance and the cells are those of the reference pair step.
 class cFast_Intersections {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
@@ -117,6 +125,12 @@ private:
                                         const cIntersection_Of<Real>& at, Real deviation_x,
                                         Real deviation_y, cBest& best);
     void Raise_Limit(const cBest& best);
+    // The analysis's share of the pair step: a pair evaluated for the current line-1 group.
+    template <class Real> void Feed(size_t candidate, Real deviation_x, Real deviation_y);
+    // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
+    // the tolerance).
+    double Analysis_Threshold() const;
+    template <class Real> void Count_Copies();
     void Poll();
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
     template <class Real>
@@ -159,6 +173,16 @@ private:
     std::vector<cPoint> Point_Order;
     cThread_Deviation_Lines* Worker = nullptr;
     std::vector<cReport> Reports;
+    // The analysis (Worker's tally on): lines 2 per candidate (identical ones), the points of
+    // each swept group (Members[Member_Start[g] ..]) with their heat-map cells, the group being
+    // walked, the worst deviation measured by the engine so far and the threshold of the walk.
+    bool Analysing = false;
+    std::vector<uint32_t> Copies;
+    std::vector<uint32_t> Member_Start;
+    std::vector<uint32_t> Member_Cell;
+    size_t Current_Group = 0;
+    long double Measured_Max = 0.0L;
+    double Analysis_Limit = INFINITY;
     double Limit = 0.0;
     bool Cancelled = false;
     bool Silent = false; // probing: pairs are evaluated again later, so they report nothing now

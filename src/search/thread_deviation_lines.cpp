@@ -310,8 +310,7 @@ template <class Real> bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine_Of<Rea
 
 bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> points)
 {
-    // The fast engine does not tally yet: an analysed run takes the reference pair step.
-    if (Engine == cIntersection_Engine::Fast && !Analysis) {
+    if (Engine == cIntersection_Engine::Fast) {
         if (!Fast)
             Fast = std::make_unique<cFast_Intersections>(Question, Begin, End);
         return Fast->Sweep(*this, points);

@@ -72,6 +72,9 @@ public:
     // lines mode: each of a line's four checks; the intersections mode: each evaluated pair's
     // larger of X and Y) and keeps the worst one per first point (X1, Y1).
     bool Analysis = false;
+    // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
+    // this many below it (the run's tail lies within).
+    uint32_t Analysis_Tail = 3;
 
     // Published with Busy = 0. Some deviation went over the tolerance:
     bool Over_Tolerance = false;

@@ -141,6 +141,7 @@ protected:
             workers.back()->Discrete = question.Grid.Step;
             workers.back()->Question = question;
             workers.back()->Analysis = true;
+            workers.back()->Analysis_Tail = Tail;
             Run_To_End(*workers.back());
         }
         return workers;
@@ -153,6 +154,7 @@ protected:
         return pointers;
     }
     cRecording_Services Services;
+    uint32_t Tail = 3;
 };
 
 // The map's cells against the direct count's row-major values, over the map's own columns.
@@ -324,6 +326,41 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
                 Expect_Intersections_Match<double>(workers, analysis, question.Grid, depth);
             else
                 Expect_Intersections_Match<long double>(workers, analysis, question.Grid, depth);
+        }
+    }
+    EXPECT_TRUE(Services.Messages().empty());
+}
+
+// The fast engine's tail, count over the tolerance and heat map are the reference's, bit for bit,
+// for the depths it was asked for.
+TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
+{
+    const cQuestion questions[] = {
+        {cPrecision::Extended_64, {8, 16200000}},
+        {cPrecision::Double_53, {9, 16200000}},
+        {cPrecision::Double_53, {8, 268435455}},
+    };
+    for (const cQuestion& question : questions) {
+        for (const uint32_t depth : {1u, 6u}) {
+            SCOPED_TRACE(Name_Of(question) + ", tail " + std::to_string(depth));
+            Tail = depth;
+            cAnalysis_Options options;
+            options.Tail = depth;
+            const auto reference = Run_Workers(question, 1, 3, cIntersection_Engine::Reference);
+            const auto fast = Run_Workers(question, 1, 3, cIntersection_Engine::Fast);
+            const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
+            const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
+            ASSERT_TRUE(found.Run.has_value());
+            EXPECT_EQ(found.Run->Tail->From, expected.Run->Tail->From);
+            EXPECT_EQ(found.Run->Tail->Binades, expected.Run->Tail->Binades);
+            for (size_t d = 0; d < fast.size(); ++d) {
+                SCOPED_TRACE("worker " + std::to_string(d));
+                EXPECT_EQ(found.Workers[d]->Tail->Binades, expected.Workers[d]->Tail->Binades);
+                EXPECT_EQ(fast[d]->Over_Tolerance_Count, reference[d]->Over_Tolerance_Count);
+                EXPECT_TRUE(fast[d]->Over_Tolerance_Count_Known);
+                EXPECT_EQ(fast[d]->Heat_Worst, reference[d]->Heat_Worst);
+                EXPECT_EQ(fast[d]->Deviation_Max, reference[d]->Deviation_Max);
+            }
         }
     }
     EXPECT_TRUE(Services.Messages().empty());
