@@ -78,8 +78,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         line2 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
         line1->Report = Question.Is_Default();
         if (Analysis) {
-            Tally = std::make_unique<cDeviation_Tally>();
-            Heat_Worst.assign(size_t{Question.Grid.Values} * Question.Grid.Values, -1.0L);
+            Start_Analysis();
             if (Mode == 0)
                 line1->Tally = Tally.get();
         }
@@ -160,6 +159,12 @@ bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2
         line1.X1 = line1.X1 + grid.Step;
     }
     return true;
+}
+
+void cThread_Deviation_Lines::Start_Analysis()
+{
+    Tally = std::make_unique<cDeviation_Tally>();
+    Heat_Worst.assign(size_t{Question.Grid.Values} * Question.Grid.Values, -1.0L);
 }
 
 void cThread_Deviation_Lines::Raise_Cell(long double x1, long double y1, long double worst)

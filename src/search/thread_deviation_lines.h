@@ -103,6 +103,9 @@ public:
     // Deviation_Max and the ten coordinates. Returns false when a cancel stopped it. Runs on the
     // calling thread; for tests and benchmarks that reach deep pairs without a whole sweep.
     bool Sweep_Intersections(std::span<const cLine_Point> points);
+    // Makes an empty tally and heat map for the analysis (the sweep does it when Analysis is set;
+    // tests that call Sweep_Intersections do it themselves).
+    void Start_Analysis();
     // The same with the reference pair step whatever the engine.
     bool Sweep_Intersections_Reference(std::span<const cLine_Point> points);
 

@@ -366,6 +366,35 @@ TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
     EXPECT_TRUE(Services.Messages().empty());
 }
 
+// Identical lines 1 (here the same points given twice) count once per point in both engines.
+TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
+{
+    const cQuestion question{cPrecision::Double_53, {8, 16200000}};
+    std::vector<cLine_Point> points;
+    Line1_Points_Of_Pass(question.Grid, 16200000.0L, points);
+    points.resize(200);
+    points.insert(points.end(), points.begin() + 40, points.begin() + 120);
+    std::vector<cWorker_Ptr> workers;
+    for (const cIntersection_Engine engine :
+         {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
+        workers.push_back(Make_Worker(1, 0, 4 * 16200000, engine));
+        workers.back()->Question = question;
+        workers.back()->Discrete = question.Grid.Step;
+        workers.back()->Analysis_Tail = 20;
+        workers.back()->Start_Analysis();
+        ASSERT_TRUE(workers.back()->Sweep_Intersections(points));
+    }
+    const cDeviation_Tally& reference = *workers[0]->Tally;
+    const cDeviation_Tally& fast = *workers[1]->Tally;
+    int top = cDeviation_Tally::Highest_Binade;
+    while (reference.Count_Of_Binade(top) == 0)
+        --top;
+    for (int k = top; k >= top - 20; --k)
+        EXPECT_EQ(fast.Count_Of_Binade(k), reference.Count_Of_Binade(k)) << k;
+    EXPECT_EQ(fast.Over_Tolerance, reference.Over_Tolerance);
+    EXPECT_EQ(workers[1]->Heat_Worst, workers[0]->Heat_Worst);
+}
+
 // A worker stopped by a cancel marks every analysis of the run partial.
 TEST_F(Analysis, CancelledWorkerMarksTheRunPartial)
 {
