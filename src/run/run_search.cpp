@@ -126,6 +126,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
         std::lock_guard<std::mutex> lock(Deviation_Lock);
         Deviation_Max_Global = cDeviation_Max_Global{};
     }
+    Analysis_Worst_Binade.store(INT32_MIN, std::memory_order_relaxed);
     Worker_Failed = false;
     Set_Process_Priority(1);
 

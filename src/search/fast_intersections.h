@@ -36,7 +36,7 @@
 //   significand to nearest) every pair is evaluated, by the reference pair step;
 // - with the worker's analysis on, each line 1 is walked against the least of the record's limit
 //   and the analysis's thresholds: the tail's lowest binade below the worst deviation measured so
-//   far, the tolerance (for the count over it) and the worst deviation so far of each heat-map
+//   far by any worker of the run (the probe's pairs included), the tolerance (for the count over it) and the worst deviation so far of each heat-map
 //   cell of the line's points. Every pair evaluated outside the probe goes to the tally, weighted
 //   by the identical lines 1 and 2 it stands for. A pair left out has every deviation below all
 //   three thresholds, so the counts from the final lowest binade up, the count over the
@@ -127,6 +127,8 @@ private:
     void Raise_Limit(const cBest& best);
     // The analysis's share of the pair step: a pair evaluated for the current line-1 group.
     template <class Real> void Feed(size_t candidate, Real deviation_x, Real deviation_y);
+    // Raises the worst deviation measured (and the run's worst binade) to `deviation`.
+    template <class Real> void Note_Measured(Real deviation);
     // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
     // the tolerance).
     double Analysis_Threshold() const;

@@ -46,9 +46,12 @@ double cFast_Intersections::Analysis_Threshold() const
 {
     // The tolerance: every deviation over it is counted.
     double limit = static_cast<double>(Tolerance);
-    // The tail: every binade from the worst so far down Analysis_Tail below it.
-    if (Measured_Max > 0) {
-        const int floor = std::ilogb(Measured_Max) - static_cast<int>(Worker->Analysis_Tail);
+    // The tail: every binade from the run's worst so far down Analysis_Tail below it.
+    int worst = Analysis_Worst_Binade.load(std::memory_order_relaxed);
+    if (Measured_Max > 0)
+        worst = std::max(worst, std::ilogb(Measured_Max));
+    if (worst != INT32_MIN) {
+        const int floor = worst - static_cast<int>(Worker->Analysis_Tail);
         limit = std::min(limit, std::ldexp(1.0, std::max(floor, -1074)));
     } else {
         limit = 0;
@@ -59,6 +62,14 @@ double cFast_Intersections::Analysis_Threshold() const
         limit = std::min(limit, cell < 0 ? 0.0 : Double_Below(cell));
     }
     return limit;
+}
+
+template <class Real> void cFast_Intersections::Note_Measured(Real deviation)
+{
+    if (deviation > Measured_Max) [[unlikely]] {
+        Measured_Max = deviation;
+        Raise_Analysis_Worst_Binade(std::ilogb(Measured_Max));
+    }
 }
 
 template <class Real>
@@ -74,8 +85,7 @@ void cFast_Intersections::Feed(size_t candidate, Real deviation_x, Real deviatio
     if (deviation > tolerance) [[unlikely]]
         tally.Over_Tolerance +=
             weight * (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
-    if (deviation > Measured_Max) [[unlikely]]
-        Measured_Max = deviation;
+    Note_Measured(deviation);
     for (uint32_t m = first; m < last; ++m) {
         long double& cell = Worker->Heat_Worst[Member_Cell[m]];
         if (deviation > cell) [[unlikely]]
@@ -236,8 +246,12 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
         deviation_x = Abs_Of(deviation_x);
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
-        if (Analysing && !Silent)
-            Feed<Real>(c, deviation_x, deviation_y);
+        if (Analysing) {
+            if (Silent)
+                Note_Measured(deviation_x > deviation_y ? deviation_x : deviation_y);
+            else
+                Feed<Real>(c, deviation_x, deviation_y);
+        }
         if (deviation_x < gate && deviation_y < gate) [[likely]]
             continue;
         Record_Event<Real>(point, c, at, deviation_x, deviation_y, best);

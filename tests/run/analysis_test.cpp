@@ -134,6 +134,7 @@ protected:
                                          cIntersection_Engine engine = cIntersection_Engine::Reference)
     {
         std::vector<cWorker_Ptr> workers;
+        Analysis_Worst_Binade.store(INT32_MIN);
         const float part_size_float = Part_Size_Float_For(question.Grid, count);
         for (uint32_t d = 0; d < count; ++d) {
             const cRange range = Partition(question.Grid, d, count, part_size_float);
@@ -375,6 +376,7 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
     points.resize(200);
     points.insert(points.end(), points.begin() + 40, points.begin() + 120);
     std::vector<cWorker_Ptr> workers;
+    Analysis_Worst_Binade.store(INT32_MIN);
     for (const cIntersection_Engine engine :
          {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
         workers.push_back(Make_Worker(1, 0, 4 * 16200000, engine));
