@@ -164,8 +164,10 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     Silent = true;
     Analysis_Limit = INFINITY;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
-    for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride)
+    for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride) {
+        Current_Group = i;
         Walk<Real, true>(order[i].Point, k1_of(order[i]), b1_of(order[i]), best);
+    }
     Silent = false;
     for (size_t g = 0; g < order.size(); ++g) {
         const cPoint& point = order[g];

@@ -37,7 +37,8 @@
 // - with the worker's analysis on, each line 1 is walked against the least of the record's limit
 //   and the analysis's thresholds: the tail's lowest binade below the worst deviation measured so
 //   far by any worker of the run (the probe's pairs included), the tolerance (for the count over it) and the worst deviation so far of each heat-map
-//   cell of the line's points. Every pair evaluated outside the probe goes to the tally, weighted
+//   cell of the line's points (the probe's pairs raise the cells first). Every pair evaluated
+//   outside the probe goes to the tally, weighted
 //   by the identical lines 1 and 2 it stands for. A pair left out has every deviation below all
 //   three thresholds, so the counts from the final lowest binade up, the count over the
 //   tolerance and the cells are those of the reference pair step.
@@ -129,6 +130,8 @@ private:
     template <class Real> void Feed(size_t candidate, Real deviation_x, Real deviation_y);
     // Raises the worst deviation measured (and the run's worst binade) to `deviation`.
     template <class Real> void Note_Measured(Real deviation);
+    // A probed pair of the current group: the worst values and its cells raised, nothing counted.
+    template <class Real> void Seed(Real deviation);
     // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
     // the tolerance).
     double Analysis_Threshold() const;

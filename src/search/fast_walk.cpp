@@ -72,6 +72,18 @@ template <class Real> void cFast_Intersections::Note_Measured(Real deviation)
     }
 }
 
+template <class Real> void cFast_Intersections::Seed(Real deviation)
+{
+    // A probed pair is evaluated again by the sweep, which counts it; its deviation is already a
+    // lower bound of the run's worst and of its cells' worst (a maximum takes it twice alike).
+    Note_Measured(deviation);
+    for (uint32_t m = Member_Start[Current_Group]; m < Member_Start[Current_Group + 1]; ++m) {
+        long double& cell = Worker->Heat_Worst[Member_Cell[m]];
+        if (deviation > cell)
+            cell = deviation;
+    }
+}
+
 template <class Real>
 void cFast_Intersections::Feed(size_t candidate, Real deviation_x, Real deviation_y)
 {
@@ -248,7 +260,7 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
         deviation_y = Abs_Of(deviation_y);
         if (Analysing) {
             if (Silent)
-                Note_Measured(deviation_x > deviation_y ? deviation_x : deviation_y);
+                Seed<Real>(deviation_x > deviation_y ? deviation_x : deviation_y);
             else
                 Feed<Real>(c, deviation_x, deviation_y);
         }
