@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "platform/convert.h"
+#include "run/question_check.h"
 #include "run/run_search.h"
 
 #include "plot/plot.h"
@@ -21,6 +22,9 @@ struct cRaw_Arguments {
     std::string Runs = "1";
     std::string Workers;
     std::string Engine = "fast";
+    std::string Precision = "64";
+    std::string Grid_Values = "60";
+    std::string Grid_Step = "2160000";
     bool Tone = false;
     bool Json = false;
     bool Analysis = false;
@@ -28,14 +32,16 @@ struct cRaw_Arguments {
     std::string Sample;
     std::string Seed;
     std::string Plot;
+    std::string Top = "1";
+    std::string Csv;
     bool Force = false;
 };
 
 std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
 {
     auto app = std::make_unique<CLI::App>(
-        "Measures how far 80-bit long double arithmetic drifts on lines through the points of a "
-        "fixed integer grid, with the same runs as the window.",
+        "Measures how far 80-bit long double (or 64-bit double) arithmetic drifts on lines "
+        "through the points of an integer grid, with the same runs as the window.",
         "linedrift-cli");
     app->add_option("MODE", raw.Mode,
                     "lines: every line through two grid points, its K and B, and the points "
@@ -54,6 +60,16 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
                     "Intersection engine: fast (default) or reference, the sweep as written; both "
                     "give the same results")
         ->type_name("reference|fast");
+    app->add_option("--precision", raw.Precision,
+                    "Significand bits of the arithmetic: 64, the x87 80-bit long double "
+                    "(default), or 53, IEEE double")
+        ->type_name("64|53");
+    app->add_option("--grid-values", raw.Grid_Values,
+                    "Grid values per axis, 2 to 100 (default 60): 0, D, 2D, ... (N - 1)D")
+        ->type_name("N");
+    app->add_option("--grid-step", raw.Grid_Step,
+                    "Grid step D, 2 or more with N times D at most 2147483648 (default 2160000)")
+        ->type_name("D");
     app->add_flag("--tone", raw.Tone, "Play the end-of-run tone (off otherwise)")
         ->disable_flag_override();
     app->add_flag("--json", raw.Json, "Print one JSON object with the exact results on stdout")
@@ -76,13 +92,21 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
                     "With --analysis: write the last run's pictures to FILE, PNG or SVG by its "
                     "extension")
         ->type_name("FILE");
-    app->add_flag("--force", raw.Force, "Overwrite an existing output file")
+    app->add_option("--top", raw.Top,
+                    "The T largest deviations of each worker and of the run, with their exact "
+                    "errors, 1 to 1000 (default 1)")
+        ->type_name("T");
+    app->add_option("--csv", raw.Csv,
+                    "Write every run's worst-T list with the truths to FILE as comma-separated "
+                    "values (an existing FILE only with --force)")
+        ->type_name("FILE");
+    app->add_flag("--force", raw.Force, "Let --csv and --plot replace an existing file")
         ->disable_flag_override();
     app->footer("Ctrl-C, SIGTERM and SIGHUP cancel the run and print what it found; a second "
                 "signal ends at once.\nExit codes, the first that applies: 74 the results could "
                 "not be written; 128 + the signal that cancelled a run (130 Ctrl-C, 143 SIGTERM, "
-                "129 SIGHUP); 2 bad input, no run; 1 a deviation over the tolerance (or another "
-                "fault) was reported; 0 done.");
+                "129 SIGHUP); 2 bad input (or a grid whose tables would not fit in memory), no "
+                "run; 1 a deviation over the tolerance (or another fault) was reported; 0 done.");
     return app;
 }
 
@@ -206,6 +230,31 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
     else
         return Bad_Input("--engine: '" + raw.Engine + "' is neither reference nor fast");
 
+    int32_t top = 0;
+    try {
+        top = platform::Str_To_Int(raw.Top);
+    } catch (const platform::cConvert_Error& error) {
+        return Bad_Input(std::string("--top: ") + error.what());
+    }
+    if (top < 1 || top > static_cast<int32_t>(Top_Count_Max))
+        return Bad_Input("--top: '" + raw.Top + "' is not within 1 to " +
+                         std::to_string(Top_Count_Max));
+    options.Top = static_cast<uint32_t>(top);
+    if (app->count("--csv") != 0) {
+        if (raw.Csv.empty())
+            return Bad_Input("--csv: no file name");
+        options.Csv_Path = raw.Csv;
+    }
+    options.Force = raw.Force;
+    const auto question = Read_Question({raw.Precision, raw.Grid_Values, raw.Grid_Step});
+    if (const auto* error = std::get_if<cQuestion_Error>(&question)) {
+        const char* option = error->Field == cQuestion_Field::Precision ? "--precision"
+                             : error->Field == cQuestion_Field::Values  ? "--grid-values"
+                                                                        : "--grid-step";
+        return Bad_Input(std::string(option) + ": " + error->Message);
+    }
+    options.Question = std::get<cQuestion>(question);
+
     options.Tone = raw.Tone;
     options.Json = raw.Json;
 
@@ -233,7 +282,6 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
                              std::to_string(UINT64_MAX));
         options.Analysis_Options.Seed = *seed;
     }
-    options.Force = raw.Force;
     if (app->count("--plot") != 0) {
         if (const std::string problem = Plot_Path_Problem(raw.Plot, raw.Force); !problem.empty())
             return Bad_Input(problem);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run/analysis.h"
+#include "core/question.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
@@ -22,8 +23,13 @@ struct cCommand_Line {
     cAnalysis_Options Analysis_Options;
     // --plot: the file the last run's figure goes to (empty: none); checked before any run.
     std::string Plot_Path;
-    // --force: an existing output file is overwritten.
+    // T of the worst-T lists, 1 to 1000.
+    uint32_t Top = 1;
+    // The file for the runs' lists as CSV, and whether an existing one may be replaced.
+    std::optional<std::string> Csv_Path;
     bool Force = false;
+    // The precision and the grid of every run.
+    cQuestion Question;
 };
 
 struct cParsed_Command_Line {

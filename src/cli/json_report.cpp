@@ -1,5 +1,6 @@
 #include "cli/json_report.h"
 
+#include "cli/top_report.h"
 #include "platform/convert.h"
 
 #include <charconv>
@@ -100,8 +101,19 @@ cJson Optional_Analysis(const std::optional<cAnalysis>& analysis)
     return analysis ? Analysis_Json(*analysis) : cJson(nullptr);
 }
 
-cJson Worker_Json(const cWorker_Result& worker, bool analysis)
+cJson Over_Tolerance_Json(const cOver_Tolerance& over)
 {
+    return cJson{{"over", over.Over},
+                 {"count", over.Count ? cJson(*over.Count) : cJson(nullptr)},
+                 {"first", over.First ? cJson(*over.First) : cJson(nullptr)}};
+}
+
+cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details, bool analysis)
+{
+    const size_t row = static_cast<size_t>(worker.Number - 1);
+    const std::vector<cTop_Case> none;
+    const std::vector<cTop_Case>& top =
+        worker.Number >= 1 && row < details.Worker_Top.size() ? details.Worker_Top[row] : none;
     cJson coordinates = cJson::array();
     for (long double value : worker.Coordinates)
         coordinates.push_back(Real(value));
@@ -114,7 +126,9 @@ cJson Worker_Json(const cWorker_Result& worker, bool analysis)
                  {"percent_inner", worker.Percent_Inner},
                  {"deviation", Real(worker.Deviation)},
                  {"failed", worker.Failed},
-                 {"coordinates", std::move(coordinates)}};
+                 {"coordinates", std::move(coordinates)},
+                 {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
+                 {"top", Top_Json(top, details.Mode)}};
     if (analysis)
         json["analysis"] = Optional_Analysis(worker.Analysis);
     return json;
@@ -124,7 +138,7 @@ cJson Run_Json(const cRun_Result& run, bool analysis)
 {
     cJson workers = cJson::array();
     for (const cWorker_Result& worker : run.Workers)
-        workers.push_back(Worker_Json(worker, analysis));
+        workers.push_back(Worker_Json(worker, run.Details, analysis));
     cJson json{{"cancelled", run.Cancelled},
                  {"seconds", run.Seconds},
                  {"overall",
@@ -133,9 +147,12 @@ cJson Run_Json(const cRun_Result& run, bool analysis)
                    {"y1", Real(run.Overall.Y1)},
                    {"x2", Real(run.Overall.X2)},
                    {"y2", Real(run.Overall.Y2)}}},
-                 {"workers", std::move(workers)}};
+                 {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
+                 {"workers", std::move(workers)},
+                 {"partial", run.Details.Partial},
+                 {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
     if (analysis)
-        json["analysis"] = Optional_Analysis(run.Analysis);
+        json["analysis"] = Optional_Analysis(run.Details.Analysis);
     return json;
 }
 
@@ -165,6 +182,8 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
     return cJson{
         {"mode", options.Mode == 0 ? "lines" : "intersections"},
         {"engine", options.Engine == cIntersection_Engine::Reference ? "reference" : "fast"},
+        {"precision", static_cast<int>(options.Question.Precision)},
+        {"grid", {{"values", options.Question.Grid.Values}, {"step", options.Question.Grid.Step}}},
         {"thread_count", thread_count},
         {"runs", std::move(run_list)},
         {"time_min", Optional_Int(series.Time_Min)},

@@ -1,20 +1,26 @@
 #include "cli/run_cli.h"
 
 #include "cli/command_line.h"
+#include "cli/csv_table.h"
 #include "cli/interrupt.h"
 #include "cli/json_report.h"
 #include "cli/terminal_view.h"
+#include "cli/top_report.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/services.h"
 #include "plot/plot.h"
 #include "run/labels.h"
+#include "run/question_check.h"
 #include "run/run_search.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <sstream>
 #include <ostream>
 #include <unistd.h>
 
@@ -50,6 +56,43 @@ int Write_Failure(std::ostream& err, int error_number)
         << std::strerror(error_number) << '\n'
         << std::flush;
     return Exit_Code({.Write_Error = error_number});
+}
+
+// The CSV file, opened before any run: created anew, or with `force` replacing one that exists.
+// Returns the descriptor, or -1 with `error` set.
+int Open_Csv(const std::string& path, bool force, std::string& error)
+{
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+    const int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        error = errno == EEXIST ? "--csv: '" + path + "' exists (--force replaces it)"
+                                : "--csv: cannot write '" + path + "': " + std::strerror(errno);
+    return fd;
+}
+
+// Writes every run's list to the descriptor and closes it; the error number of a failure, or 0.
+int Write_Csv(int fd, int32_t mode, const std::vector<cRun_Result>& runs)
+{
+    std::ostringstream text;
+    cCsv_Writer writer(text, Top_Csv_Columns(mode));
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (const std::vector<std::string>& row : Top_Csv_Rows(runs[r].Details, r + 1))
+            writer.Write_Row(row);
+    const std::string bytes = text.str();
+    int error_number = 0;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error_number = errno;
+            break;
+        }
+        done += static_cast<size_t>(written);
+    }
+    if (close(fd) != 0 && error_number == 0)
+        error_number = errno;
+    return error_number;
 }
 
 } // namespace
@@ -88,11 +131,23 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     const cCommand_Line& options = parsed.Options;
 
+    int csv_fd = -1;
+    if (options.Csv_Path) {
+        std::string error;
+        csv_fd = Open_Csv(*options.Csv_Path, options.Force, error);
+        if (csv_fd < 0) {
+            err << "linedrift-cli: " << error << '\n' << std::flush;
+            return Exit_Bad_Input;
+        }
+    }
+
     cInterrupt_Handler interrupt_handler;
     cTerminal_View view({.Mode = options.Mode,
                          .Runs_Text = options.Runs_Text,
                          .Print_Runs = !options.Json,
-                         .Progress = isatty(STDERR_FILENO) == 1},
+                         .Progress = isatty(STDERR_FILENO) == 1,
+                         .Top = options.Top,
+                         .Summarise_Over_Tolerance = !options.Question.Is_Default()},
                         out, err);
 
     // No one is there to close a box: reports are printed and the worker goes on.
@@ -115,6 +170,14 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     Intersection_Engine = options.Engine;
     Analysis_Requested = options.Analysis;
     Analysis_Options = options.Analysis_Options;
+    Top_Count = options.Top;
+    Question = options.Question;
+    // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
+    if (const auto refusal =
+            Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count)) {
+        err << "linedrift-cli: " << *refusal << '\n' << std::flush;
+        return Exit_Bad_Input;
+    }
 
     bool fault = false;
     try {
@@ -133,7 +196,10 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     facts.Signal_Cut_Series =
         facts.Signal != 0 &&
         Signal_Cut_Series(view.Runs(), platform::Str_To_Int(options.Runs_Text));
-    facts.Report = view.Reports() != 0 || fault || Any_Worker_Failed(view.Runs());
+    // On a question other than the default one a run over the tolerance is summarised instead of
+    // reported, and counts as a report.
+    facts.Report = view.Reports() != 0 || view.Summaries() != 0 || fault ||
+                   Any_Worker_Failed(view.Runs());
 
     int json_error = 0;
     if (options.Json) {
@@ -149,9 +215,9 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
 
     // The last run's figure, cancelled or not (its pictures say so).
-    if (!options.Plot_Path.empty() && !view.Runs().empty() && view.Runs().back().Analysis) {
+    if (!options.Plot_Path.empty() && !view.Runs().empty() && view.Runs().back().Details.Analysis) {
         try {
-            plot::Write_Figure(*view.Runs().back().Analysis, options.Plot_Path);
+            plot::Write_Figure(*view.Runs().back().Details.Analysis, options.Plot_Path);
         } catch (const std::exception& error) {
             err << "linedrift-cli: " << error.what() << '\n' << std::flush;
             if (json_error == 0)
@@ -159,8 +225,19 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         }
     }
 
+    int csv_error = 0;
+    if (csv_fd >= 0) {
+        csv_error = Write_Csv(csv_fd, options.Mode, view.Runs());
+        if (csv_error != 0)
+            err << "linedrift-cli: cannot write '" << *options.Csv_Path
+                << "': " << std::strerror(csv_error) << '\n'
+                << std::flush;
+    }
+
     facts.Write_Error = view.Output_Error() != 0 ? view.Output_Error() : json_error;
     if (facts.Write_Error != 0)
         return Write_Failure(err, facts.Write_Error);
+    if (csv_error != 0)
+        return Exit_Code({.Write_Error = csv_error});
     return Exit_Code(facts);
 }

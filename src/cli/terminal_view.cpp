@@ -1,6 +1,7 @@
 #include "cli/terminal_view.h"
 
 #include "cli/interrupt.h"
+#include "cli/top_report.h"
 #include "platform/convert.h"
 #include "run/labels.h"
 
@@ -99,18 +100,24 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
         result.Coordinates = {worker.X1_Line1, worker.Y1_Line1, worker.X2_Line1, worker.Y2_Line1,
                               worker.X1_Line2, worker.Y1_Line2, worker.X2_Line2, worker.Y2_Line2,
                               worker.X12,      worker.Y12};
+    result.Over_Tolerance.Over = worker.Over_Tolerance;
+    if (worker.Over_Tolerance_Count_Known)
+        result.Over_Tolerance.Count = worker.Over_Tolerance_Count;
+    if (!worker.First_Error_Text.empty())
+        result.Over_Tolerance.First = worker.First_Error_Text;
     Finished[row] = std::move(result);
 }
 
 void cTerminal_View::Run_Details_Ready(const cRun_Details& details)
 {
-    Run_Analysis = details.Analysis;
-    Worker_Analysis = details.Worker_Analysis;
+    Pending_Details = details;
 }
 
 void cTerminal_View::Complete_Run()
 {
     cRun_Result run;
+    run.Details = std::move(Pending_Details);
+    Pending_Details = cRun_Details{};
     // What the series checks right after this write to end itself.
     run.Cancelled = Cancel_Flag.load(std::memory_order_relaxed) != 0;
     run.Seconds = platform::Str_To_Int(Caption(Label_Time_Last.Name));
@@ -118,18 +125,62 @@ void cTerminal_View::Complete_Run()
     run.Overall = Copy_Deviation_Max_Global();
     for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
         if (Finished[row]) {
-            if (row < Worker_Analysis.size())
-                Finished[row]->Analysis = std::move(Worker_Analysis[row]);
+            if (row < run.Details.Worker_Analysis.size())
+                Finished[row]->Analysis = run.Details.Worker_Analysis[row];
             run.Workers.push_back(std::move(*Finished[row]));
         }
         Finished[row].reset();
     }
-    run.Analysis = std::move(Run_Analysis);
-    Run_Analysis.reset();
-    Worker_Analysis.clear();
+    bool counts_known = true;
+    uint64_t count = 0;
+    for (const cWorker_Result& worker : run.Workers) {
+        run.Over_Tolerance.Over = run.Over_Tolerance.Over || worker.Over_Tolerance.Over;
+        counts_known = counts_known && worker.Over_Tolerance.Count.has_value();
+        count += worker.Over_Tolerance.Count.value_or(0);
+        if (!run.Over_Tolerance.First)
+            run.Over_Tolerance.First = worker.Over_Tolerance.First;
+    }
+    if (counts_known)
+        run.Over_Tolerance.Count = count;
     Completed.push_back(std::move(run));
     if (Config.Print_Runs)
         Print_Run();
+    if (Config.Summarise_Over_Tolerance && Completed.back().Over_Tolerance.Over)
+        Print_Over_Tolerance(Completed.back());
+}
+
+void cTerminal_View::Print_Over_Tolerance(const cRun_Result& run)
+{
+    // One line for the run, one per worker over the tolerance, then the first failing line's
+    // report as its box would have shown it.
+    const auto checks = [](uint64_t count) {
+        return std::to_string(count) + (count == 1 ? " check" : " checks");
+    };
+    std::string text = "Over the tolerance of 0.5 in run " + std::to_string(Completed.size());
+    if (run.Over_Tolerance.Count)
+        text += ": " + checks(*run.Over_Tolerance.Count);
+    text += "; worst deviation " + platform::Float_To_Str(run.Overall.Deviation) + "\n";
+    for (const cWorker_Result& worker : run.Workers) {
+        if (!worker.Over_Tolerance.Over)
+            continue;
+        text += "  worker " + std::to_string(worker.Number) + ": deviation " +
+                platform::Float_To_Str(worker.Deviation);
+        if (worker.Over_Tolerance.Count)
+            text += ", " + checks(*worker.Over_Tolerance.Count) + " over";
+        text += "\n";
+    }
+    if (run.Over_Tolerance.First)
+        text += "First failing line:\n" + *run.Over_Tolerance.First + "\n";
+
+    std::lock_guard<std::mutex> lock(Err_Lock);
+    Clear_Progress_Locked();
+    Err << text << std::flush;
+    ++Summary_Count;
+}
+
+unsigned cTerminal_View::Summaries() const
+{
+    return Summary_Count;
 }
 
 void cTerminal_View::Print_Run()
@@ -148,6 +199,8 @@ void cTerminal_View::Print_Run()
     for (const cLabel_Heading& label : Series_Labels)
         text += std::string(label.Heading) + ": " + Caption(label.Name) + '\n';
     text += '\n';
+    if (Config.Top > 1 && !Completed.empty())
+        text += Top_Table(Completed.back().Details) + '\n';
 
     // Progress and results may share one terminal: take the progress off first.
     std::lock_guard<std::mutex> lock(Err_Lock);

@@ -14,6 +14,14 @@
 #include <string>
 #include <vector>
 
+// Whether deviations went over the tolerance, how many checks did (where known) and the report
+// text of the first failing line (the lines mode).
+struct cOver_Tolerance {
+    bool Over = false;
+    std::optional<uint64_t> Count;
+    std::optional<std::string> First;
+};
+
 // One worker's final values, exact, as its row shows them.
 struct cWorker_Result {
     int32_t Number = 0;
@@ -30,6 +38,7 @@ struct cWorker_Result {
     std::vector<long double> Coordinates;
     // The worker's analysis, when the run computed one.
     std::optional<cAnalysis> Analysis;
+    cOver_Tolerance Over_Tolerance;
 };
 
 // One completed run of the series.
@@ -37,8 +46,12 @@ struct cRun_Result {
     bool Cancelled = false;
     int32_t Seconds = 0;
     cDeviation_Max_Global Overall;
+    // Over all workers: over when one is; the count when every worker's is known; the first
+    // text of the lowest-numbered worker that has one.
+    cOver_Tolerance Over_Tolerance;
     std::vector<cWorker_Result> Workers;
-    std::optional<cAnalysis> Analysis;
+    // The run's worst-T lists with their truths.
+    cRun_Details Details;
 };
 
 // The window's labels for a terminal: the caption store, starting from the window as built (the
@@ -54,6 +67,10 @@ public:
         std::string Runs_Text = "1";
         bool Print_Runs = true; // text output after each run
         bool Progress = false;  // progress on `err` (a terminal)
+        uint32_t Top = 1;       // above 1: each run's list as a table after its results
+        // A question other than the default one: no report during the run, so a run over the
+        // tolerance is summarised on `err` when it completes.
+        bool Summarise_Over_Tolerance = false;
     };
 
     static constexpr unsigned Poll_Pause_Ms = 20;
@@ -69,6 +86,8 @@ public:
     // The message-box service: caption and text on `err`; any thread; never waits for anyone.
     void Report(const std::string& text, const std::string& caption);
     unsigned Reports() const;
+    // Completed runs whose over-tolerance summary was printed.
+    unsigned Summaries() const;
 
     const std::vector<cRun_Result>& Runs() const;
     // The error number of the first write of results to `out` that failed, or 0. A failed write
@@ -81,6 +100,7 @@ private:
     void Complete_Run();
     // The rows and labels as they stand after the run, in the window's words.
     void Print_Run();
+    void Print_Over_Tolerance(const cRun_Result& run);
     void Draw_Progress();
     void Clear_Progress_Locked();
 
@@ -90,9 +110,8 @@ private:
 
     std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
     std::vector<cRun_Result> Completed;
-    // The latest run's analyses, until the run is completed.
-    std::optional<cAnalysis> Run_Analysis;
-    std::vector<std::optional<cAnalysis>> Worker_Analysis;
+    cRun_Details Pending_Details; // of the run that Label_Time_Count completes next
+    unsigned Summary_Count = 0;
     int Output_Errno = 0;
 
     // Serialises everything written to `err`: reports from workers and the progress lines.

@@ -1,6 +1,7 @@
 #include "platform/services.h"
 
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "platform/system.h"
 #include "platform/tone.h"
 
@@ -33,6 +34,7 @@ cServices Default_Services()
     services.Sleep = [](unsigned milliseconds) { Sleep_Real(milliseconds); };
     services.Beep = Play_Tone_Alsa;
     services.Message_Box = Print_Message_Box;
+    services.Available_Memory = Available_Memory_Real;
     return services;
 }
 
@@ -59,6 +61,7 @@ cScoped_Services::cScoped_Services(cServices replacement) : Saved(std::move(Serv
     take(current.Sleep, replacement.Sleep);
     take(current.Beep, replacement.Beep);
     take(current.Message_Box, replacement.Message_Box);
+    take(current.Available_Memory, replacement.Available_Memory);
 }
 
 cScoped_Services::~cScoped_Services()

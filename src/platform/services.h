@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -24,6 +25,8 @@ struct cServices {
     std::function<void(unsigned hertz, unsigned milliseconds)> Beep;
     // A box with one OK button, callable from any thread; returns when it was closed.
     std::function<void(const std::string& text, const std::string& caption)> Message_Box;
+    // The bytes this process can still take (memory.h), or empty when that cannot be told.
+    std::function<std::optional<uint64_t>()> Available_Memory;
 };
 
 // The services in force.

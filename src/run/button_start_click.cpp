@@ -3,6 +3,8 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 
+#include <stdexcept>
+
 namespace {
 
 std::string Truncated(float value)
@@ -14,6 +16,12 @@ std::string Truncated(float value)
 
 void Button_StartClick(cDisplay& Form)
 {
+    // The series' question: a Start pressed during one of its runs may set the next one.
+    const cQuestion question = Question;
+    if (!question.Grid.Is_Valid())
+        throw std::invalid_argument("the grid of " + std::to_string(question.Grid.Values) +
+                                    " values, step " + std::to_string(question.Grid.Step) +
+                                    ", is not valid");
     float Time_Max = 0.0f;
     float Time_Min = 1e10f;
     const int32_t N = platform::Str_To_Int(Form.Edit_Time_Count_Text());
@@ -27,7 +35,7 @@ void Button_StartClick(cDisplay& Form)
 
     for (int32_t i = 0; i < N; ++i) {
         // A refused run ends the series: its next runs would be refused too, one box each.
-        if (!Run_Search(Form, Mode))
+        if (!Run_Search(Form, Mode, question))
             return;
         const long double T = platform::Str_To_Float(Form.Caption(Label_Time_Last.Name));
         if (T > static_cast<long double>(Time_Max))

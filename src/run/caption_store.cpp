@@ -32,3 +32,25 @@ void cCaption_Store::Set_Row_Colour(unsigned row, uint32_t colour)
 {
     Colours.insert_or_assign(row, colour);
 }
+
+uint32_t cCaption_Store::Text_Colour(std::string_view label)
+{
+    const auto found = Text_Colours.find(label);
+    return found == Text_Colours.end() ? clWindowText : found->second;
+}
+
+void cCaption_Store::Set_Text_Colour(std::string_view label, uint32_t colour)
+{
+    Text_Colours.insert_or_assign(std::string(label), colour);
+}
+
+uint32_t cCaption_Store::Row_Text_Colour(std::string_view table, unsigned row)
+{
+    const auto found = Row_Text_Colours.find(std::pair<std::string, unsigned>(table, row));
+    return found == Row_Text_Colours.end() ? clWindowText : found->second;
+}
+
+void cCaption_Store::Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour)
+{
+    Row_Text_Colours.insert_or_assign({std::string(table), row}, colour);
+}

@@ -23,6 +23,10 @@ public:
     std::string Edit_Time_Count_Text() override { return Edit_Text; }
     bool Lines_Checked() override { return Lines; }
     bool Intersections_Checked() override { return Intersections; }
+    uint32_t Text_Colour(std::string_view label) override;
+    void Set_Text_Colour(std::string_view label, uint32_t colour) override;
+    uint32_t Row_Text_Colour(std::string_view table, unsigned row) override;
+    void Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour) override;
 
     // The caption of a panel label, or "" before the run wrote it.
     std::string Row_Caption(std::string_view table, unsigned row) const;
@@ -35,4 +39,6 @@ private:
     std::map<std::string, std::string, std::less<>> Captions;
     std::map<std::pair<std::string, unsigned>, std::string, std::less<>> Row_Captions;
     std::map<unsigned, uint32_t> Colours;
+    std::map<std::string, uint32_t, std::less<>> Text_Colours;
+    std::map<std::pair<std::string, unsigned>, uint32_t, std::less<>> Row_Text_Colours;
 };

@@ -14,6 +14,9 @@ struct cRun_Details;
 inline constexpr uint32_t clGray = 0x808080;
 inline constexpr uint32_t clLime = 0x00FF00;
 inline constexpr uint32_t clBlack = 0x000000;
+// Text colours of a caption: the usual one, and red for a result over the tolerance.
+inline constexpr uint32_t clWindowText = 0x000000;
+inline constexpr uint32_t clRed = 0xFF0000;
 
 // What the run control needs of a window: labels addressed by their names (and, for the
 // tracking panel's tables, a row index), the number labels' colours, the event pump, the
@@ -59,7 +62,31 @@ public:
         (void)worker;
     }
 
-    // Called once per run that was not refused, at its end, with what it found beyond the
-    // captions (Last_Run_Details()).
+    // Called once per run that was not refused, at its end, with its worst-T lists and their
+    // truths (computed after the run's timing).
     virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }
+    // The text colour of a main-window label and of a panel label, read back exactly as set
+    // (clWindowText until then). Views without colours keep the defaults.
+    virtual uint32_t Text_Colour(std::string_view label)
+    {
+        (void)label;
+        return clWindowText;
+    }
+    virtual void Set_Text_Colour(std::string_view label, uint32_t colour)
+    {
+        (void)label;
+        (void)colour;
+    }
+    virtual uint32_t Row_Text_Colour(std::string_view table, unsigned row)
+    {
+        (void)table;
+        (void)row;
+        return clWindowText;
+    }
+    virtual void Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour)
+    {
+        (void)table;
+        (void)row;
+        (void)colour;
+    }
 };

@@ -7,6 +7,7 @@
 #include "platform/tone.h"
 #include "run/labels.h"
 #include "run/run_analysis.h"
+#include "run/run_details_build.h"
 #include "run/run_texts.h"
 #include "search/shared_state.h"
 
@@ -17,6 +18,8 @@
 using platform::Float_To_Str;
 
 namespace {
+
+cRun_Details Last_Details;
 
 // Whole seconds of a time, truncated toward zero, as "%i".
 std::string Whole_Seconds(long double seconds)
@@ -50,8 +53,24 @@ std::string Coordinates_Text(const cThread_Deviation_Lines& w, int32_t mode)
            "; X12=: " + Float_To_Str(w.X12) + ", Y12: " + Float_To_Str(w.Y12);
 }
 
+// The deviation caption of a finished row. On a question other than the default one a worker
+// over the tolerance reported nothing during the run: its caption turns red and, in the lines
+// mode, tells how many checks went over.
+void Show_Row_Deviation(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode,
+                        const cQuestion& question)
+{
+    std::string text = Text_Deviation + Float_To_Str(w.Deviation_Max);
+    const bool summarised = !question.Is_Default() && w.Over_Tolerance;
+    if (summarised && mode == 0 && w.Over_Tolerance_Count_Known)
+        text += Text_Over_Tolerance + std::to_string(w.Over_Tolerance_Count) + ")";
+    form.Set_Row_Caption(Labels_Thread_Deviation, i, text);
+    if (summarised)
+        form.Set_Row_Text_Colour(Labels_Thread_Deviation, i, clRed);
+}
+
 // The final captions of a row whose worker has published its results.
-void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode)
+void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode,
+                       const cQuestion& question)
 {
     form.Set_Row_Colour(i, clBlack);
     form.Set_Row_Caption(Labels_Thread_Time, i,
@@ -62,15 +81,16 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
     } else if (Cancel_Flag.load(std::memory_order_relaxed) == 0) {
         form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Done);
     }
-    form.Set_Row_Caption(Labels_Thread_Deviation, i, Text_Deviation + Float_To_Str(w.Deviation_Max));
+    Show_Row_Deviation(form, i, w, mode, question);
     if (mode == 0 || mode == 1)
         form.Set_Row_Caption(Labels_Thread_XY, i, Coordinates_Text(w, mode));
     form.Worker_Finished(i, w);
 }
 
-void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode)
+void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_float, int32_t mode,
+                  const cQuestion& question, uint32_t top)
 {
-    const cRange range = Partition(Default_Question.Grid, d, count, part_size_float);
+    const cRange range = Partition(question.Grid, d, count, part_size_float);
     auto* worker = new cThread_Deviation_Lines(true);
     Threads[d] = worker;
     worker->Mode = mode;
@@ -78,9 +98,10 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Set_Priority_Time_Critical();
     worker->Begin = range.Begin;
     worker->End = range.End;
-    worker->Discrete = Default_Question.Grid.Step;
-    worker->Question = Default_Question;
+    worker->Discrete = question.Grid.Step;
     worker->Engine = Intersection_Engine;
+    worker->Question = question;
+    worker->Top_Count = top;
     worker->Analysis = Analysis_Requested;
     worker->Analysis_Tail = Analysis_Options.Tail;
     worker->Busy.store(1, std::memory_order_relaxed);
@@ -88,8 +109,8 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
                          Text_For + Float_To_Str(worker->Begin) + Text_Arrow +
                              Float_To_Str(worker->End) + Text_Step + Float_To_Str(worker->Discrete));
-    // A range past the axis end (62 or more workers) has Begin > End: its load is 0, not the
-    // wrapped unsigned difference.
+    // A range past the axis end (on the default grid, 62 or more workers) has Begin > End: its
+    // load is 0, not the wrapped unsigned difference.
     const uint32_t load = worker->End > worker->Begin ? worker->End - worker->Begin : 0;
     form.Set_Row_Caption(Labels_Thread_Part_Size, d,
                          Text_Load + Float_To_Str(load) + " (" +
@@ -101,10 +122,20 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
 
 bool Run_Search(cDisplay& Form, int32_t Mode)
 {
+    return Run_Search(Form, Mode, Question);
+}
+
+bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
+{
     Time_Run_Begin = platform::Query_Performance_Counter();
-    const float Part_Size_Float = Part_Size_Float_For(Default_Question.Grid, Thread_Count);
+    // Read once: a click during the run's event pumps changes the next run, not this one.
+    const uint32_t top = std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max);
+    const float Part_Size_Float = Part_Size_Float_For(question.Grid, Thread_Count);
     for (const cLabel_Heading& label : Overall_Labels)
         Form.Set_Caption(label.Name, Text_Reset);
+    // An earlier run over the tolerance left the overall deviation red.
+    if (Form.Text_Colour(Label_Deviation_Max.Name) != clWindowText)
+        Form.Set_Text_Colour(Label_Deviation_Max.Name, clWindowText);
     Cancel_Flag.store(0, std::memory_order_relaxed);
 
     int32_t States[Max_Threads];
@@ -115,6 +146,8 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
              {Labels_Thread_Begin_End_Discrete, Labels_Thread_Part_Size, Labels_Thread_Time,
               Labels_Thread_Percent, Labels_Thread_Deviation, Labels_Thread_XY})
             Form.Set_Row_Caption(table, d, Text_Row_Reset);
+        if (Form.Row_Text_Colour(Labels_Thread_Deviation, d) != clWindowText)
+            Form.Set_Row_Text_Colour(Labels_Thread_Deviation, d, clWindowText);
         Form.Set_Row_Colour(d, clGray);
         if (States[d] != -1) {
             platform::Message_Box(Text_Refusal, Caption_Refusal);
@@ -135,7 +168,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
     std::exception_ptr start_error;
     for (unsigned d = 0; d < count && !start_error; ++d) {
         try {
-            Start_Worker(Form, d, count, Part_Size_Float, Mode);
+            Start_Worker(Form, d, count, Part_Size_Float, Mode, question, top);
         } catch (...) {
             start_error = std::current_exception();
             if (Threads[d])
@@ -144,6 +177,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
         }
     }
 
+    bool over_tolerance = false;
     bool done = false;
     while (!done) {
         done = true;
@@ -159,7 +193,8 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
                         std::to_string(worker.Percent_Inner.load(std::memory_order_relaxed)) + "%)");
                 done = false;
             } else if (States[i] == 0 && Form.Row_Colour(i) != clBlack) {
-                Show_Finished_Row(Form, i, *Threads[i], Mode);
+                Show_Finished_Row(Form, i, *Threads[i], Mode, question);
+                over_tolerance = over_tolerance || Threads[i]->Over_Tolerance;
             }
             Form.Pause_After_Row(i, count);
             Form.Process_Messages();
@@ -169,34 +204,48 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
         Show_Overall_Result(Form);
     }
 
-    // Every worker has published (or never ran): the run's details from their results.
-    cRun_Details& details = Run_Details_For_Update();
-    details = cRun_Details{};
-    details.Mode = Mode;
-    details.Question = Default_Question;
-    details.Partial = Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed;
-    if (Analysis_Requested) {
-        cRun_Analysis analysis = Analyse_Run(std::span<const cThread_Deviation_Lines* const>(
-                                                 Threads.data(), count),
-                                             Mode, Analysis_Options, details.Partial);
-        details.Analysis = std::move(analysis.Run);
-        details.Worker_Analysis = std::move(analysis.Workers);
-    }
+    // Every worker has published (or never ran): their analysis, before they go.
+    std::optional<cRun_Analysis> analysis;
+    if (Analysis_Requested)
+        analysis = Analyse_Run(std::span<const cThread_Deviation_Lines* const>(Threads.data(), count),
+                               Mode, Analysis_Options,
+                               Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed);
 
+    // The workers' lists outlive them; slots without a worker (a start that failed) list none.
+    std::vector<std::vector<cTop_Entry>> lists(count);
+    std::vector<uint32_t> numbers(count);
     for (unsigned i = 0; i < count; ++i) {
+        numbers[i] = i + 1;
         if (Threads[i]) {
             Threads[i]->Release_And_Join();
+            lists[i] = Threads[i]->Top.Entries();
             delete Threads[i];
             Threads[i] = nullptr;
         }
     }
     Show_Overall_Result(Form);
+    // The default question reported every deviation over the tolerance in a box of its own.
+    if (over_tolerance && !question.Is_Default())
+        Form.Set_Text_Colour(Label_Deviation_Max.Name, clRed);
     Set_Process_Priority(0);
     Time_Run_End = platform::Query_Performance_Counter();
     Form.Set_Caption(Label_Time_Last.Name, Whole_Seconds(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End)));
+    // After the timing: the merged list and the truths are the interface thread's work.
+    const bool partial =
+        Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed || start_error;
+    Last_Details = Build_Run_Details(Mode, question, partial, top, lists, numbers);
+    if (analysis) {
+        Last_Details.Analysis = std::move(analysis->Run);
+        Last_Details.Worker_Analysis = std::move(analysis->Workers);
+    }
+    Form.Run_Details_Ready(Last_Details);
     if (start_error)
         std::rethrow_exception(start_error);
-    Form.Run_Details_Ready(details);
     platform::Beep(1000, 1800);
     return true;
+}
+
+const cRun_Details& Last_Run_Details()
+{
+    return Last_Details;
 }

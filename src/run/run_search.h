@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run/analysis.h"
+#include "core/question.h"
 #include "run/display.h"
 #include "run/run_details.h"
 #include "search/thread_deviation_lines.h"
@@ -28,10 +29,17 @@ extern cIntersection_Engine Intersection_Engine;
 extern bool Analysis_Requested;
 extern cAnalysis_Options Analysis_Options;
 
-// What the latest run found beyond its captions (empty before the first run).
+// The question of the next series: set by the window and the command line before
+// Button_StartClick, which holds it for every run of its series.
+extern cQuestion Question;
+
+// T of the worst-T lists of the next runs, 1 to 1000 (default 1: the plain run).
+inline constexpr uint32_t Top_Count_Max = 1000;
+extern uint32_t Top_Count;
+
+// What the latest run found beyond its captions (its worst-T lists with their truths); empty
+// before the first run.
 const cRun_Details& Last_Run_Details();
-// The same for the run control, which fills it at the end of each run.
-cRun_Details& Run_Details_For_Update();
 
 // Sets Thread_Count from the platform's processor count: count - 1, at least 1, at most 128.
 void Detect_Thread_Count();
@@ -52,11 +60,14 @@ long double Ticks_To_Seconds(int64_t Ticks_Begin, int64_t Ticks_End);
 
 // One run of the whole grid: reset, partition, start, poll to the end, teardown. False when it
 // was refused because workers of an earlier run still exist; true when it ran, cancelled or not.
+// The question is `question`, or Question.
+bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question);
 bool Run_Search(cDisplay& Form, int32_t Mode);
 
-// The Start button: a series of runs as the edit box and the radio buttons ask. The series ends
-// after a cancelled run, a run with a failed worker, or a refused run (one refusal box). Throws
-// platform::cConvert_Error when the number of runs is no integer.
+// The Start button: a series of runs of Question as the edit box and the radio buttons ask. The
+// series ends after a cancelled run, a run with a failed worker, or a refused run (one refusal
+// box). Throws std::invalid_argument for a Question whose grid is not valid (the front ends
+// refuse it first) and platform::cConvert_Error when the number of runs is no integer.
 void Button_StartClick(cDisplay& Form);
 // The Cancel button.
 void Button_CancelClick();

@@ -14,20 +14,8 @@ bool Worker_Failed = false;
 cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
 bool Analysis_Requested = false;
 cAnalysis_Options Analysis_Options;
-
-namespace {
-cRun_Details Details;
-} // namespace
-
-const cRun_Details& Last_Run_Details()
-{
-    return Details;
-}
-
-cRun_Details& Run_Details_For_Update()
-{
-    return Details;
-}
+uint32_t Top_Count = 1;
+cQuestion Question;
 
 void Detect_Thread_Count()
 {

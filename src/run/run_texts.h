@@ -14,3 +14,6 @@ inline constexpr const char* Text_Time = "Время работы, с: ";
 inline constexpr const char* Text_Done = "100%";
 inline constexpr const char* Text_Failed = "Сбой";
 inline constexpr const char* Text_Deviation = "Макс. погр.: ";
+// After a row's deviation, in the lines mode of a question other than the default one, when
+// some of its checks went over the tolerance: " (сверх допуска: 14664)".
+inline constexpr const char* Text_Over_Tolerance = " (сверх допуска: ";

@@ -80,6 +80,8 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     if (Analysing && Copies.empty())
         Count_Copies<Real>();
     Worker = &worker;
+    Call_Points = points;
+    Top_Many = worker.Top.Capacity() > 1;
     Reports.clear();
     Cancelled = false;
     Work = 0;
@@ -190,7 +192,10 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
         cPair_Record& record = worker;
         record = {best.Value, line1.X1, line1.Y1, line1.X2, line1.Y2, line2.X1,
                   line2.Y1,   line2.X2, line2.Y2, best.X12, best.Y12};
+        worker.Record_Formula = static_cast<uint8_t>(best.Which + 1);
     }
+    if (Top_Many)
+        Complete_Top_Entries<Real>();
     if (!Reports.empty())
         Show_Reports<Real>(points, group);
     Worker = nullptr;
@@ -220,6 +225,30 @@ template <class Real> void cFast_Intersections::Count_Copies()
         if (it != keys.end() && it->first == key)
             ++Copies[it->second];
         return true;
+    });
+}
+
+template <class Real> void cFast_Intersections::Complete_Top_Entries()
+{
+    // The entries of this call, by line 2's sweep index; one visit of the range finds them all.
+    std::vector<cTop_Entry*> pending;
+    for (cTop_Entry& entry : Worker->Top.Edit())
+        if (entry.Call == Worker->Top_Call)
+            pending.push_back(&entry);
+    if (pending.empty())
+        return;
+    std::sort(pending.begin(), pending.end(),
+              [](const cTop_Entry* a, const cTop_Entry* b) { return a->Line2 < b->Line2; });
+    size_t next = 0;
+    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
+        while (next < pending.size() && pending[next]->Line2 == index) {
+            cTop_Entry& entry = *pending[next++];
+            entry.Coordinates[4] = line.X1;
+            entry.Coordinates[5] = line.Y1;
+            entry.Coordinates[6] = line.X2;
+            entry.Coordinates[7] = line.Y2;
+        }
+        return next < pending.size();
     });
 }
 

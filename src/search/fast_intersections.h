@@ -122,7 +122,7 @@ private:
     void Evaluate_Block(uint64_t point, Real k1, Real b1, const fast_bounds::cLine1& line1,
                         size_t block, cBest& best);
     template <class Real>
-    [[gnu::noinline]] void Record_Event(uint64_t point, size_t candidate,
+    [[gnu::noinline]] void Record_Event(uint64_t point, size_t candidate, Real k1, Real b1,
                                         const cIntersection_Of<Real>& at, Real deviation_x,
                                         Real deviation_y, cBest& best);
     void Raise_Limit(const cBest& best);
@@ -136,6 +136,11 @@ private:
     // the tolerance).
     double Analysis_Threshold() const;
     template <class Real> void Count_Copies();
+    // The deviation an event must reach: the record's, or with a worst-T list above one entry
+    // its T-th entry's when that is lower.
+    long double Event_Floor(const cBest& best) const;
+    // The line-2 coordinates of this call's entries of the worker's worst-T list.
+    template <class Real> void Complete_Top_Entries();
     void Poll();
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
     template <class Real>
@@ -177,6 +182,8 @@ private:
     std::vector<uint32_t> Point_Group;
     std::vector<cPoint> Point_Order;
     cThread_Deviation_Lines* Worker = nullptr;
+    std::span<const cLine_Point> Call_Points;
+    bool Top_Many = false; // the worker keeps a worst-T list of more than one entry
     std::vector<cReport> Reports;
     // The analysis (Worker's tally on): lines 2 per candidate (identical ones), the points of
     // each swept group (Members[Member_Start[g] ..]) with their heat-map cells, the group being

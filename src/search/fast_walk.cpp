@@ -38,8 +38,16 @@ void cFast_Intersections::Raise_Limit(const cBest& best)
 {
     // On the default question every deviation over the tolerance is found (each shows its box):
     // the record to beat is at most 0.5. Elsewhere only the record counts.
-    Limit = Boxes ? std::min(Double_Below(best.Value), 0.5) : Double_Below(best.Value);
+    const long double floor = Event_Floor(best);
+    Limit = Boxes ? std::min(Double_Below(floor), 0.5) : Double_Below(floor);
     Limit = std::min(Limit, Analysis_Limit);
+}
+
+long double cFast_Intersections::Event_Floor(const cBest& best) const
+{
+    if (!Top_Many)
+        return best.Value;
+    return std::min(best.Value, Worker->Top.Floor());
 }
 
 double cFast_Intersections::Analysis_Threshold() const
@@ -238,7 +246,8 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
     // An event needs a deviation at least the record's (equal ones may be earlier in sweep
     // order), or on the default question one over the tolerance.
     auto gate_of = [this](const cBest& b) {
-        return Boxes ? std::min(b.Value, Tolerance_Above<Real>) : b.Value;
+        const long double floor = Event_Floor(b);
+        return Boxes ? std::min(floor, Tolerance_Above<Real>) : floor;
     };
     long double gate = gate_of(best);
     for (size_t i = 0; i < count; ++i) {
@@ -266,13 +275,13 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
         }
         if (deviation_x < gate && deviation_y < gate) [[likely]]
             continue;
-        Record_Event<Real>(point, c, at, deviation_x, deviation_y, best);
+        Record_Event<Real>(point, c, k1, b1, at, deviation_x, deviation_y, best);
         gate = gate_of(best);
     }
 }
 
 template <class Real>
-void cFast_Intersections::Record_Event(uint64_t point, size_t candidate,
+void cFast_Intersections::Record_Event(uint64_t point, size_t candidate, Real k1, Real b1,
                                        const cIntersection_Of<Real>& at, Real deviation_x,
                                        Real deviation_y, cBest& best)
 {
@@ -301,6 +310,15 @@ void cFast_Intersections::Record_Event(uint64_t point, size_t candidate,
     if (best.Beaten_By(value_y, point, line2, 1)) {
         best = {value_y, static_cast<int64_t>(point), line2, 1, at.Xb, at.Yb};
         raised = true;
+    }
+    if (Top_Many && (value_x > 0.0L || value_y > 0.0L)) {
+        const cLine_Point& line1 = Call_Points[point];
+        // Line 2's coordinates are found at the end of the call, for the entries still listed.
+        if (Worker->Top.Floor() <= std::max(value_x, value_y)) {
+            Worker->Offer_Pair(line1, {}, k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate),
+                               value_x, value_y, at.Xa, at.Ya, at.Xb, at.Yb, point, line2);
+            raised = true;
+        }
     }
     if (raised)
         Raise_Limit(best);

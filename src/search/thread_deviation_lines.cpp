@@ -77,6 +77,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         line1 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
         line2 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
         line1->Report = Question.Is_Default();
+        Reset_Top();
         if (Analysis) {
             Start_Analysis();
             if (Mode == 0)
@@ -92,6 +93,13 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Analysis_Partial = true;
         Report_Unexpected_Error("");
     }
+    if (Mode == 0 && line1 && Top_Count > 1) {
+        line1->Deviation_Max = static_cast<Real>(Deviation_Max);
+        line1->X1_Deviation_Max = static_cast<Real>(X1_Deviation_Max);
+        line1->Y1_Deviation_Max = static_cast<Real>(Y1_Deviation_Max);
+        line1->X2_Deviation_Max = static_cast<Real>(X2_Deviation_Max);
+        line1->Y2_Deviation_Max = static_cast<Real>(Y2_Deviation_Max);
+    }
     if (Mode == 0 && line1) {
         Merge_Lines(line1->Deviation_Max, line1->X1_Deviation_Max, line1->Y1_Deviation_Max,
                     line1->X2_Deviation_Max, line1->Y2_Deviation_Max);
@@ -104,6 +112,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     } else if (Mode == 1) {
         Merge_Intersections();
     }
+    Finish_Top();
     // The lines mode evaluates every line, and on the default question every deviation over the
     // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
     Over_Tolerance_Count_Known = Mode == 0 || Question.Is_Default();
@@ -121,6 +130,20 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
 
 template <class Real>
 bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+{
+    if (Mode == 0 && Top_Count > 1) {
+        // The list needs each line's own worst deviation: the line record's worst case is
+        // measured per line and the worker's kept beside it (see Line_Step_Top).
+        // Execute_In takes the worker's worst case back into the line record, also after an
+        // error.
+        Deviation_Max = 0;
+        return Sweep_As<Real, true>(line1, line2);
+    }
+    return Sweep_As<Real, false>(line1, line2);
+}
+
+template <class Real, bool top_lines>
+bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Question.Grid);
     const Real end = static_cast<Real>(End);
@@ -145,7 +168,10 @@ bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2
                         if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
                             line1.X2 = line1.X2 + static_cast<Real>(1);
                         if (Mode == 0) {
-                            Line_Step(line1);
+                            if constexpr (top_lines)
+                                Line_Step_Top(line1);
+                            else
+                                Line_Step(line1);
                         } else if (Mode == 1) {
                             if (!Pair_Step(line1, line2))
                                 return false;
@@ -185,6 +211,31 @@ template <class Real>
         Line_Failed(line1.Error_Text, line1.Report);
 }
 
+template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>& line1)
+{
+    // The line record raises its worst case on a strictly greater deviation, so from 0 it ends
+    // with this line's largest of four (or 0); the worker's worst case is the first line in
+    // sweep order with the largest, as the record over the whole sweep would keep it.
+    line1.Deviation_Max = 0;
+    Line_Step(line1);
+    const long double deviation = line1.Deviation_Max;
+    if (deviation > Deviation_Max) {
+        Deviation_Max = deviation;
+        X1_Deviation_Max = line1.X1;
+        Y1_Deviation_Max = line1.Y1;
+        X2_Deviation_Max = line1.X2;
+        Y2_Deviation_Max = line1.Y2;
+    }
+    if (deviation > 0.0L && deviation >= Top.Floor()) [[unlikely]] {
+        cTop_Entry entry;
+        entry.Deviation = deviation;
+        entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2};
+        entry.Point = Top_Point;
+        Top.Offer(entry);
+    }
+    ++Top_Point;
+}
+
 void cThread_Deviation_Lines::Line_Failed(const std::string& error_text, bool report)
 {
     if (First_Error_Text.empty())
@@ -196,19 +247,27 @@ void cThread_Deviation_Lines::Line_Failed(const std::string& error_text, bool re
 template <class Real>
 bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
+    const bool top = Top_Count > 1;
     if (Tally) [[unlikely]] {
         Tally->Cell_Worst = -1.0L;
-        const bool done = Question.Is_Default() ? Pair_Step_As<Real, true, true>(line1, line2)
-                                                : Pair_Step_As<Real, false, true>(line1, line2);
+        bool done;
+        if (Question.Is_Default())
+            done = top ? Pair_Step_As<Real, true, true, true>(line1, line2)
+                       : Pair_Step_As<Real, true, false, true>(line1, line2);
+        else
+            done = top ? Pair_Step_As<Real, false, true, true>(line1, line2)
+                       : Pair_Step_As<Real, false, false, true>(line1, line2);
         Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
         return done;
     }
     if (Question.Is_Default())
-        return Pair_Step_As<Real, true, false>(line1, line2);
-    return Pair_Step_As<Real, false, false>(line1, line2);
+        return top ? Pair_Step_As<Real, true, true, false>(line1, line2)
+                   : Pair_Step_As<Real, true, false, false>(line1, line2);
+    return top ? Pair_Step_As<Real, false, true, false>(line1, line2)
+               : Pair_Step_As<Real, false, false, false>(line1, line2);
 }
 
-template <class Real, bool boxes, bool analysed>
+template <class Real, bool boxes, bool top, bool analysed>
 bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Question.Grid);
@@ -218,6 +277,8 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
     const Real tolerance = static_cast<Real>(Tolerance);
 
     line1.Calc_K_B(false);
+    [[maybe_unused]] const uint64_t point = Top_Point++;
+    [[maybe_unused]] uint32_t line2_index = 0;
     for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
         for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
             if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
@@ -228,6 +289,7 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
                 for (line2.Y2 = 0; line2.Y2 < grid.Bound; line2.Y2 = line2.Y2 + grid.Step) {
                     if (Compare_Real<Real>(line2.X1, line2.X2, false) < 0)
                         line2.X2 = line2.X2 + static_cast<Real>(1);
+                    [[maybe_unused]] const uint32_t index = line2_index++;
                     line2.Calc_K_B(false);
                     if (Compare_Real<Real>(line1.K, line2.K, false) < 0)
                         continue;
@@ -261,9 +323,18 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
                         Tally->Add(measured_x > measured_y ? measured_x : measured_y);
                     }
                     if (deviation_x > Deviation_Max)
-                        Record(line1, line2, deviation_x, at.Xa, at.Ya);
+                        Record(line1, line2, deviation_x, at.Xa, at.Ya, 1);
                     if (deviation_y > Deviation_Max)
-                        Record(line1, line2, deviation_y, at.Xb, at.Yb);
+                        Record(line1, line2, deviation_y, at.Xb, at.Yb, 2);
+                    if constexpr (top) {
+                        const long double floor = Top.Floor();
+                        if ((deviation_x >= floor || deviation_y >= floor) &&
+                            (deviation_x > zero || deviation_y > zero)) [[unlikely]]
+                            Offer_Pair({line1.X1, line1.Y1, line1.X2, line1.Y2},
+                                       {line2.X1, line2.Y1, line2.X2, line2.Y2}, line1.K, line1.B,
+                                       line2.K, line2.B, deviation_x, deviation_y, at.Xa, at.Ya,
+                                       at.Xb, at.Yb, point, index);
+                    }
                 }
             }
         }
@@ -276,9 +347,10 @@ template bool cThread_Deviation_Lines::Pair_Step<double>(cLine_Double&, cLine_Do
 
 template <class Real>
 void cThread_Deviation_Lines::Record(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
-                                     Real deviation, Real x12, Real y12)
+                                     Real deviation, Real x12, Real y12, uint8_t formula)
 {
     Deviation_Max = deviation;
+    Record_Formula = formula;
     X1_Line1 = line1.X1;
     Y1_Line1 = line1.Y1;
     X2_Line1 = line1.X2;
@@ -315,6 +387,8 @@ template <class Real> bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine_Of<Rea
 
 bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> points)
 {
+    ++Top_Call;
+    Top_Point = 0;
     if (Engine == cIntersection_Engine::Fast) {
         if (!Fast)
             Fast = std::make_unique<cFast_Intersections>(Question, Begin, End);
@@ -400,4 +474,65 @@ void cThread_Deviation_Lines::Report_Unexpected_Error(const char* what)
     } catch (...) {
         // Nothing left to tell it with; the publication still follows.
     }
+}
+
+void cThread_Deviation_Lines::Reset_Top()
+{
+    Top.Reset(Top_Count, Mode == 1);
+    Top_Call = 0;
+    Top_Point = 0;
+}
+
+void cThread_Deviation_Lines::Offer_Pair(const cLine_Point& line1, const cLine_Point& line2,
+                                         long double k1, long double b1, long double k2,
+                                         long double b2, long double deviation_x,
+                                         long double deviation_y, long double xa, long double ya,
+                                         long double xb, long double yb, uint64_t point,
+                                         uint32_t line2_index)
+{
+    cTop_Entry entry;
+    const bool second = deviation_y > deviation_x;
+    entry.Deviation = second ? deviation_y : deviation_x;
+    entry.Formula = second ? 2 : 1;
+    entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2,         line2.X1,
+                         line2.Y1, line2.X2, line2.Y2, second ? xb : xa, second ? yb : ya};
+    entry.Key = {k1, b1, k2, b2};
+    entry.Call = Top_Call;
+    entry.Point = point;
+    entry.Line2 = line2_index;
+    Top.Offer(entry);
+}
+
+void cThread_Deviation_Lines::Finish_Top()
+{
+    if (Top_Count > 1)
+        return;
+    Top.Reset(1, Mode == 1);
+    if (!(Deviation_Max > 0.0L))
+        return;
+    cTop_Entry entry;
+    entry.Deviation = Deviation_Max;
+    if (Mode == 0) {
+        entry.Coordinates = {X1_Deviation_Max, Y1_Deviation_Max, X2_Deviation_Max,
+                             Y2_Deviation_Max};
+    } else {
+        entry.Formula = Record_Formula;
+        for (size_t i = 0; i < entry.Coordinates.size(); ++i)
+            entry.Coordinates[i] = this->*cPair_Record::Fields[i + 1];
+        // K and B of both lines as the sweep computed them, for the run's merge.
+        auto key_of = [&]<class Real>(Real) {
+            cLine_Of<Real> line1(static_cast<Real>(X1_Line1), static_cast<Real>(Y1_Line1),
+                                 static_cast<Real>(X2_Line1), static_cast<Real>(Y2_Line1));
+            cLine_Of<Real> line2(static_cast<Real>(X1_Line2), static_cast<Real>(Y1_Line2),
+                                 static_cast<Real>(X2_Line2), static_cast<Real>(Y2_Line2));
+            line1.Calc_K_B(false);
+            line2.Calc_K_B(false);
+            entry.Key = {line1.K, line1.B, line2.K, line2.B};
+        };
+        if (Question.Precision == cPrecision::Double_53)
+            key_of(0.0);
+        else
+            key_of(0.0L);
+    }
+    Top.Offer(entry);
 }

@@ -5,6 +5,7 @@
 #include "platform/thread.h"
 #include "search/pair_record.h"
 #include "search/sweep_grid.h"
+#include "search/top_list.h"
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +76,8 @@ public:
     // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
     // this many below it (the run's tail lies within).
     uint32_t Analysis_Tail = 3;
+    // T of the worst-T list, 1 to 1000, set by the owner before the start.
+    uint32_t Top_Count = 1;
 
     // Published with Busy = 0. Some deviation went over the tolerance:
     bool Over_Tolerance = false;
@@ -94,6 +97,10 @@ public:
     std::vector<long double> Heat_Worst;
     // A cancel (or a failure) stopped the sweep: the analysis covers only the work done.
     bool Analysis_Partial = false;
+    // The worker's worst-T list, published with Busy = 0; its first entry is the worst case.
+    cTop_List Top;
+    // The intersections record's formula: 2 when its Y deviation set it, else 1.
+    uint8_t Record_Formula = 0;
 
     explicit cThread_Deviation_Lines(bool create_suspended);
     ~cThread_Deviation_Lines() override;
@@ -113,6 +120,23 @@ public:
     // here). Returns false when a cancel stopped it.
     template <class Real> bool Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
 
+    // Makes the worst-T list empty for Top_Count entries of the worker's mode; Execute does it
+    // before the sweep, a caller of Sweep_Intersections before its first call.
+    void Reset_Top();
+    // With T = 1 the list is the record itself: fills it from the record (Execute does it after
+    // the sweep). With T above 1 the sweep keeps the list and this does nothing.
+    void Finish_Top();
+    // Offers a pair to the worst-T list: its two deviations, the intersection by each formula
+    // and the lines' K and B in the run's precision; `line2` is line 2's sweep index in the
+    // range and `point` line 1's order within the call.
+    void Offer_Pair(const cLine_Point& line1, const cLine_Point& line2, long double k1,
+                    long double b1, long double k2, long double b2, long double deviation_x,
+                    long double deviation_y, long double xa, long double ya, long double xb,
+                    long double yb, uint64_t point, uint32_t line2_index);
+    // Sweep order of the calls to Sweep_Intersections and of the lines 1 within one.
+    uint64_t Top_Call = 0;
+    uint64_t Top_Point = 0;
+
     // Whether the calling thread's unit for the question's precision computes as the bounds and
     // the reference assume (x87: 64-bit significand, to nearest; SSE: to nearest, no flush to
     // zero, no denormals as zero).
@@ -124,12 +148,15 @@ protected:
 private:
     template <class Real> void Execute_In();
     template <class Real> bool Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real, bool top_lines>
+    bool Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real> void Line_Step_Top(cLine_Of<Real>& line1);
     template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
     [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text, bool report);
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
     // The pair step with the default question's boxes and marker, or measuring as itself.
-    template <class Real, bool boxes, bool analysed>
+    template <class Real, bool boxes, bool top, bool analysed>
     bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
                      long double y2);
@@ -140,7 +167,7 @@ private:
     void Report_Unexpected_Error(const char* what);
     template <class Real>
     void Record(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2, Real deviation, Real x12,
-                Real y12);
+                Real y12, uint8_t formula);
 
     std::unique_ptr<cFast_Intersections> Fast;
     std::vector<cLine_Point> Pass_Points;

@@ -4,11 +4,13 @@
 #include "platform/qt/handler_guard.h"
 #include "platform/qt/message_boxes.h"
 #include "run/labels.h"
+#include "run/question_check.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
 #include "ui/track_panel.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 TForm_Main* Form_Main = nullptr;
 
@@ -112,11 +115,15 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Wind
         Client, "RadioButton_Intersections", {984, 88, 313, 17}, "Искать погр. пересечения прямых");
     // Both radio buttons lie directly on the client area and are auto-exclusive: one group,
     // neither selected at start.
+    Question_Controls = ui::Create_Question_Controls(Client);
 
     setTabOrder(Button_Cancel, Button_Start);
     setTabOrder(Button_Start, Edit_Time_Count);
     setTabOrder(Edit_Time_Count, RadioButton_Lines);
     setTabOrder(RadioButton_Lines, RadioButton_Intersections);
+    setTabOrder(RadioButton_Intersections, Question_Controls.ComboBox_Precision);
+    setTabOrder(Question_Controls.ComboBox_Precision, Question_Controls.Edit_Grid_Values);
+    setTabOrder(Question_Controls.Edit_Grid_Values, Question_Controls.Edit_Grid_Step);
 
     connect(Button_Cancel, &QPushButton::clicked, this, [this] { Button_CancelClick(); });
     connect(Button_Start, &QPushButton::clicked, this, [this] { Button_StartClick(); });
@@ -159,7 +166,19 @@ void TForm_Main::Button_StartClick()
     }
     ++Start_Depth;
     Menu_Key.Set_Menus_Off(true); // the run polls the key as its cancel key
-    platform::qt::Guard([this] { ::Button_StartClick(Window_Display); });
+    platform::qt::Guard([this] {
+        // The question first, before the number of runs: a bad one starts nothing.
+        const cQuestion question = ui::Read_Question_Controls(Question_Controls);
+        const int32_t mode = RadioButton_Lines->isChecked()           ? 0
+                             : RadioButton_Intersections->isChecked() ? 1
+                                                                      : -1;
+        if (const auto refusal =
+                Memory_Refusal(question, mode, Intersection_Engine, Thread_Count)) {
+            throw std::runtime_error(*refusal);
+        }
+        Question = question;
+        ::Button_StartClick(Window_Display);
+    });
     --Start_Depth;
     Menu_Key.Set_Menus_Off(Start_Depth > 0);
     if (Start_Depth == 0 && Closing) {

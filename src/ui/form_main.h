@@ -2,6 +2,7 @@
 
 #include "platform/qt/context_menu_key.h"
 #include "ui/label.h"
+#include "ui/question_controls.h"
 #include "ui/window_display.h"
 
 #include <QWidget>
@@ -42,6 +43,8 @@ public:
     cLabel* Label_Y2_Deviation_Max;
     QRadioButton* RadioButton_Lines;
     QRadioButton* RadioButton_Intersections;
+    // The question of the next Start: precision and grid (tab orders after the radio buttons).
+    ui::cQuestion_Controls Question_Controls;
 
     void FormShow();
     void Button_CancelClick();

@@ -34,6 +34,18 @@ void cLabel::Set_Colour(uint32_t colour)
     setPalette(shade);
 }
 
+uint32_t cLabel::Text_Colour() const
+{
+    return palette().color(QPalette::WindowText).rgb() & 0xFFFFFFu;
+}
+
+void cLabel::Set_Text_Colour(uint32_t colour)
+{
+    QPalette shade = palette();
+    shade.setColor(QPalette::WindowText, QColor::fromRgb(colour));
+    setPalette(shade);
+}
+
 void cLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);

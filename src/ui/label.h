@@ -16,6 +16,9 @@ public:
     // The background colour (0xRRGGBB), read back exactly as set.
     uint32_t Colour() const;
     void Set_Colour(uint32_t colour);
+    // The text colour (0xRRGGBB), read back exactly as set.
+    uint32_t Text_Colour() const;
+    void Set_Text_Colour(uint32_t colour);
 
 protected:
     void changeEvent(QEvent* event) override;

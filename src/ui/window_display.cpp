@@ -82,3 +82,29 @@ bool cWindow_Display::Intersections_Checked()
 {
     return Form.RadioButton_Intersections->isChecked();
 }
+
+uint32_t cWindow_Display::Text_Colour(std::string_view label)
+{
+    const cLabel* target = Form.Label_By_Name(label);
+    return target == nullptr ? clWindowText : target->Text_Colour();
+}
+
+void cWindow_Display::Set_Text_Colour(std::string_view label, uint32_t colour)
+{
+    if (cLabel* target = Form.Label_By_Name(label)) {
+        target->Set_Text_Colour(colour);
+    }
+}
+
+uint32_t cWindow_Display::Row_Text_Colour(std::string_view table, unsigned row)
+{
+    const cLabel* target = Row_Label(table, row);
+    return target == nullptr ? clWindowText : target->Text_Colour();
+}
+
+void cWindow_Display::Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour)
+{
+    if (cLabel* target = Row_Label(table, row)) {
+        target->Set_Text_Colour(colour);
+    }
+}

@@ -36,6 +36,14 @@ TEST(CommandLine, BadInputNamesTheTextPrintsUsageAndRunsNothing)
         {{"lines", "--workers", "129"}, "'129'"},
         {{"intersections", "--engine", "turbo"}, "'turbo'"},
         {{"lines", "--json=1"}, "'--json=1'"},
+        {{"lines", "--precision", "32"}, "--precision: '32'"},
+        {{"lines", "--precision", "double"}, "--precision: 'double'"},
+        {{"lines", "--grid-values", "1"}, "--grid-values: '1'"},
+        {{"lines", "--grid-values", "101"}, "--grid-values: '101'"},
+        {{"lines", "--grid-values", "ten"}, "--grid-values: 'ten'"},
+        {{"lines", "--grid-step", "1"}, "--grid-step: '1'"},
+        {{"lines", "--grid-step", "2.5"}, "--grid-step: '2.5'"},
+        {{"lines", "--grid-values", "50", "--grid-step", "50000000"}, "--grid-step: '50000000'"},
     };
     for (const cBad_Input& bad : cases) {
         std::string joined;
@@ -61,7 +69,8 @@ TEST(CommandLine, HelpPrintsUsageOnStdout)
         EXPECT_EQ(result.Exit_Code, 0);
         EXPECT_EQ(result.Err, "");
         EXPECT_NE(result.Out.find("Usage: linedrift-cli [OPTIONS] MODE"), std::string::npos);
-        for (const char* option : {"--runs", "--workers", "--engine", "--tone", "--json"})
+        for (const char* option : {"--runs", "--workers", "--engine", "--precision", "--grid-values",
+                                   "--grid-step", "--tone", "--json"})
             EXPECT_NE(result.Out.find(option), std::string::npos) << option;
     }
 }
@@ -79,6 +88,8 @@ TEST(CommandLine, NoRunForZeroOrNegativeRuns)
         EXPECT_EQ(json["mode"], "intersections");
         EXPECT_EQ(json["engine"], "fast");
         EXPECT_EQ(json["thread_count"], 3);
+        EXPECT_EQ(json["precision"], 64);
+        EXPECT_EQ(json["grid"], nlohmann::json({{"values", 60}, {"step", 2160000}}));
         EXPECT_TRUE(json["runs"].empty());
         EXPECT_TRUE(json["time_min"].is_null());
         EXPECT_TRUE(json["time_max"].is_null());

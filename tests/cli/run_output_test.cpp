@@ -5,6 +5,7 @@
 #include "platform/services.h"
 #include "run/caption_store.h"
 #include "run/labels.h"
+#include "run/question_check.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
 #include "support/allocation/failing_new.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,10 @@ struct cExpected_Worker {
     uint32_t Percent_Inner = 0;
     long double Deviation = 0.0L;
     std::vector<long double> Coordinates;
+    bool Over = false;
+    bool Count_Known = false;
+    uint64_t Count = 0;
+    std::string First;
 };
 
 // Keeps the captions and the finished workers of an in-process series; writes nothing anywhere.
@@ -50,7 +56,11 @@ public:
                         worker.Percent_Inner.load(),
                         worker.Deviation_Max,
                         {worker.X1_Deviation_Max, worker.Y1_Deviation_Max, worker.X2_Deviation_Max,
-                         worker.Y2_Deviation_Max}};
+                         worker.Y2_Deviation_Max},
+                        worker.Over_Tolerance,
+                        worker.Over_Tolerance_Count_Known,
+                        worker.Over_Tolerance_Count,
+                        worker.First_Error_Text};
     }
 
     std::map<unsigned, cExpected_Worker> Workers;
@@ -63,19 +73,40 @@ struct cReference_Run {
     unsigned Reports = 0;
 };
 
+cReference_Run Lines_Run(const cQuestion& question, unsigned workers)
+{
+    std::atomic<unsigned> reports{0};
+    platform::cServices services = Quiet_Services(workers + 1);
+    services.Message_Box = [&reports](const std::string&, const std::string&) { ++reports; };
+    const platform::cScoped_Services scope(std::move(services));
+    Detect_Thread_Count();
+    Frequency = platform::Query_Performance_Frequency();
+    cExact_Display display;
+    Question = question;
+    Button_StartClick(display);
+    Question = Default_Question;
+    return cReference_Run{display.Workers, Copy_Deviation_Max_Global(), reports.load()};
+}
+
+// The grid of the two whole lines runs below. Under ThreadSanitizer they sweep a grid of the
+// default extent with a fifth of its values, so that they stay quick there too.
+#if defined(__SANITIZE_THREAD__)
+constexpr cQuestion Whole_Run_Question{cPrecision::Extended_64, cGrid{12, 10800000}};
+const std::vector<std::string> Whole_Run_Grid{"--grid-values", "12", "--grid-step", "10800000"};
+#else
+constexpr cQuestion Whole_Run_Question = Default_Question;
+const std::vector<std::string> Whole_Run_Grid;
+#endif
+
+std::vector<std::string> With_Whole_Run_Grid(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.end(), Whole_Run_Grid.begin(), Whole_Run_Grid.end());
+    return arguments;
+}
+
 const cReference_Run& Lines_Run_With_Two_Workers()
 {
-    static const cReference_Run run = [] {
-        std::atomic<unsigned> reports{0};
-        platform::cServices services = Quiet_Services(3);
-        services.Message_Box = [&reports](const std::string&, const std::string&) { ++reports; };
-        const platform::cScoped_Services scope(std::move(services));
-        Detect_Thread_Count();
-        Frequency = platform::Query_Performance_Frequency();
-        cExact_Display display;
-        Button_StartClick(display);
-        return cReference_Run{display.Workers, Copy_Deviation_Max_Global(), reports.load()};
-    }();
+    static const cReference_Run run = Lines_Run(Whole_Run_Question, 2);
     return run;
 }
 
@@ -93,7 +124,7 @@ long double Exact(const json& real)
 
 TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
 {
-    const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--json"});
+    const cChild_Result result = Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--json"}));
     const cReference_Run& expected = Lines_Run_With_Two_Workers();
     ASSERT_EQ(expected.Reports, 0u);
     EXPECT_EQ(result.Exit_Code, 0);
@@ -166,7 +197,7 @@ std::string After(const std::string& text, const std::string& prefix)
 // headings, the series' labels, a blank line.
 TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 {
-    const cChild_Result result = Run_Cli_Process({"lines", "--workers", "2", "--runs", "2"});
+    const cChild_Result result = Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--runs", "2"}));
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
     const std::vector<std::string> blocks = Split(result.Out, "\n\n");
@@ -186,10 +217,13 @@ TEST(CliRun, TextShowsEachRunInTheWindowsWords)
             EXPECT_EQ(rows[row][3], "100%");
             (void)After(rows[row][4], "Время работы, с: ");
         }
-        EXPECT_EQ(rows[0][1], "For: 0-->64800000 с шагом 2160000");
-        EXPECT_EQ(rows[1][1], "For: 64800000-->129600000 с шагом 2160000");
-        EXPECT_EQ(rows[0][2], "Числовая нагрузка (порций): 64800000 (30)");
-        EXPECT_EQ(rows[1][2], "Числовая нагрузка (порций): 64800000 (30)");
+        const cGrid& grid = Whole_Run_Question.Grid;
+        const std::string step = std::to_string(grid.Step);
+        const std::string portions = std::to_string(grid.Values / 2);
+        EXPECT_EQ(rows[0][1], "For: 0-->64800000 с шагом " + step);
+        EXPECT_EQ(rows[1][1], "For: 64800000-->129600000 с шагом " + step);
+        EXPECT_EQ(rows[0][2], "Числовая нагрузка (порций): 64800000 (" + portions + ")");
+        EXPECT_EQ(rows[1][2], "Числовая нагрузка (порций): 64800000 (" + portions + ")");
 
         // The overall record is the row with the larger deviation, texts included.
         std::string deviation[2];
@@ -260,6 +294,163 @@ TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
         for (const char* coordinate : {"x1", "y1", "x2", "y2"})
             EXPECT_EQ(run["overall"][coordinate]["exact"], "0x0p+0") << coordinate;
     }
+}
+
+// The over-tolerance object of a worker or a run as the JSON gives it.
+void Expect_Over_Tolerance(const json& over, bool is_over, std::optional<uint64_t> count,
+                           const std::string& first)
+{
+    EXPECT_EQ(over.at("over"), is_over);
+    if (count)
+        EXPECT_EQ(over.at("count"), *count);
+    else
+        EXPECT_TRUE(over.at("count").is_null());
+    if (first.empty())
+        EXPECT_TRUE(over.at("first").is_null());
+    else
+        EXPECT_EQ(over.at("first"), first);
+}
+
+// Another question on small grids: the JSON names it, every worker's range and step are of its
+// grid, and the values are those of the same run made here.
+TEST(CliRun, JsonOfAnotherQuestionCarriesItsGridAndExactValues)
+{
+    const struct {
+        cQuestion Question;
+        unsigned Workers;
+    } cases[] = {
+        {{cPrecision::Double_53, {10, 12960000}}, 3},
+        {{cPrecision::Extended_64, {9, 1000003}}, 2},
+        {{cPrecision::Double_53, {12, 178956970}}, 4}, // values near 2^31
+    };
+    for (const auto& c : cases) {
+        const cGrid& grid = c.Question.Grid;
+        SCOPED_TRACE(grid.Step);
+        const cChild_Result result = Run_Cli_Process(
+            {"lines", "--workers", std::to_string(c.Workers), "--json", "--precision",
+             std::to_string(static_cast<int>(c.Question.Precision)), "--grid-values",
+             std::to_string(grid.Values), "--grid-step", std::to_string(grid.Step)});
+        const cReference_Run expected = Lines_Run(c.Question, c.Workers);
+        const json out = json::parse(result.Out);
+        EXPECT_EQ(out["precision"], static_cast<int>(c.Question.Precision));
+        EXPECT_EQ(out["grid"], json({{"values", grid.Values}, {"step", grid.Step}}));
+        ASSERT_EQ(out["runs"].size(), 1u);
+        const json& run = out["runs"][0];
+        ASSERT_EQ(run["workers"].size(), c.Workers);
+        bool over = false;
+        for (unsigned row = 0; row < c.Workers; ++row) {
+            SCOPED_TRACE(row);
+            const json& worker = run["workers"][row];
+            const cExpected_Worker& want = expected.Workers.at(row);
+            EXPECT_EQ(worker["discrete"], grid.Step);
+            EXPECT_EQ(worker["begin"], want.Begin);
+            EXPECT_EQ(worker["end"], want.End);
+            EXPECT_TRUE(Same_Bits(Exact(worker["deviation"]), want.Deviation));
+            for (unsigned i = 0; i < 4; ++i)
+                EXPECT_TRUE(Same_Bits(Exact(worker["coordinates"][i]), want.Coordinates[i])) << i;
+            Expect_Over_Tolerance(worker["over_tolerance"], want.Over,
+                                  want.Count_Known ? std::optional<uint64_t>(want.Count)
+                                                   : std::nullopt,
+                                  want.First);
+            over = over || want.Over;
+        }
+        EXPECT_EQ(run["workers"][0]["begin"], 0);
+        EXPECT_EQ(run["workers"][c.Workers - 1]["end"], grid.Extent());
+        EXPECT_TRUE(Same_Bits(Exact(run["overall"]["deviation"]), expected.Overall.Deviation));
+        EXPECT_EQ(run["over_tolerance"]["over"], over);
+        EXPECT_EQ(result.Exit_Code, over ? 1 : 0) << result.Err;
+    }
+}
+
+// On a question other than the default one no report is printed during the run: the run is
+// summarised on stderr when it completes, and the exit code is 1 as for a report.
+TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
+{
+    const std::vector<std::string> question = {"--precision", "53", "--grid-values", "8",
+                                               "--grid-step", "16200000", "--workers", "3"};
+    const auto arguments = [&](const char* mode, bool as_json) {
+        std::vector<std::string> all = {mode};
+        all.insert(all.end(), question.begin(), question.end());
+        if (as_json)
+            all.push_back("--json");
+        return all;
+    };
+
+    const cChild_Result lines = Run_Cli_Process(arguments("lines", true));
+    EXPECT_EQ(lines.Exit_Code, 1);
+    const json run = json::parse(lines.Out)["runs"][0];
+    const json& over = run["over_tolerance"];
+    ASSERT_EQ(over["over"], true);
+    uint64_t count = 0;
+    std::string summary = "Over the tolerance of 0.5 in run 1: " +
+                          std::to_string(over["count"].get<uint64_t>()) + " checks; worst deviation " +
+                          run["overall"]["deviation"]["text"].get<std::string>() + "\n";
+    json first = nullptr;
+    for (const json& worker : run["workers"]) {
+        const json& mine = worker["over_tolerance"];
+        ASSERT_FALSE(mine["count"].is_null()) << "the lines mode counts every check";
+        count += mine["count"].get<uint64_t>();
+        EXPECT_EQ(mine["over"], mine["count"] != 0);
+        EXPECT_EQ(mine["first"].is_null(), !mine["over"].get<bool>());
+        if (first.is_null())
+            first = mine["first"];
+        if (mine["over"] == true)
+            summary += "  worker " + std::to_string(worker["number"].get<int>()) + ": deviation " +
+                       worker["deviation"]["text"].get<std::string>() + ", " +
+                       std::to_string(mine["count"].get<uint64_t>()) + " checks over\n";
+    }
+    EXPECT_EQ(over["count"], count);
+    EXPECT_EQ(over["first"], first);
+    summary += "First failing line:\n" + first.get<std::string>() + "\n";
+    EXPECT_EQ(lines.Err, summary);
+
+    // The text output shows the count in the rows, as the window does.
+    const cChild_Result text = Run_Cli_Process(arguments("lines", false));
+    EXPECT_EQ(text.Exit_Code, 1);
+    EXPECT_EQ(text.Err, summary);
+    EXPECT_NE(text.Out.find(" (сверх допуска: "), std::string::npos) << text.Out;
+
+    // In the intersections mode only the over-tolerance state is known.
+    const cChild_Result pairs = Run_Cli_Process(arguments("intersections", true));
+    EXPECT_EQ(pairs.Exit_Code, 1);
+    const json pairs_run = json::parse(pairs.Out)["runs"][0];
+    Expect_Over_Tolerance(pairs_run["over_tolerance"], true, std::nullopt, "");
+    EXPECT_EQ(pairs.Err.rfind("Over the tolerance of 0.5 in run 1; worst deviation ", 0), 0u)
+        << pairs.Err;
+    EXPECT_EQ(pairs.Err.find("First failing line"), std::string::npos);
+}
+
+// The memory check comes before any worker starts; the process's memory is a service, so this
+// runs the command line in this process with a small one.
+TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
+{
+    platform::cServices services;
+    services.Available_Memory = [] { return std::optional<uint64_t>(1000); };
+    const platform::cScoped_Services scope(std::move(services));
+    for (const char* engine : {"fast", "reference"}) {
+        SCOPED_TRACE(engine);
+        const char* argv[] = {"linedrift-cli", "intersections", "--grid-values", "100",
+                              "--grid-step",   "1296000",       "--workers",     "14",
+                              "--engine",      engine,          "--runs",        "0",
+                              "--json"};
+        std::ostringstream out;
+        std::ostringstream err;
+        const int exit_code = Run_Cli(static_cast<int>(std::size(argv)), argv, out, err);
+        if (std::string(engine) == "fast") {
+            EXPECT_EQ(exit_code, 2);
+            EXPECT_EQ(out.str(), "") << "no run";
+            EXPECT_EQ(err.str(), "linedrift-cli: a grid of 100 values needs about " +
+                                     Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 14)) +
+                                     " of memory for the fast engine's tables with 14 workers, "
+                                     "but only 0.1 MB is available to this process: ask with "
+                                     "fewer grid values\n");
+        } else {
+            // The reference engine builds no tables.
+            EXPECT_EQ(exit_code, 0) << err.str();
+            EXPECT_EQ(json::parse(out.str())["grid"]["values"], 100);
+        }
+    }
+    Question = Default_Question;
 }
 
 // Results that cannot be written are an error, never a silent success: a message on stderr

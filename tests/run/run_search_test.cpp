@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -247,6 +249,145 @@ TEST_F(RunSearch, NumberOfRunsThatIsNoIntegerFailsBeforeTheModeIsRead)
     Use_Workers(1);
     Form.Edit_Text = "abc";
     EXPECT_THROW(Button_StartClick(Form), platform::cConvert_Error);
+    EXPECT_TRUE(Form.Writes.empty());
+}
+
+// Keeps the question and step each finished worker ran with.
+class cQuestion_Display : public cRecording_Display {
+public:
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
+    {
+        cRecording_Display::Worker_Finished(row, worker);
+        Worker_Questions[row] = worker.Question;
+        Worker_Steps[row] = worker.Discrete;
+    }
+    std::map<unsigned, cQuestion> Worker_Questions;
+    std::map<unsigned, uint32_t> Worker_Steps;
+};
+
+TEST_F(RunSearch, ARunOfAnotherGridShowsItsRangesAndStep)
+{
+    const struct {
+        cGrid Grid;
+        uint32_t Workers;
+        std::vector<std::string> Ranges;
+        std::vector<std::string> Loads;
+    } cases[] = {
+        {{10, 12960000},
+         3,
+         {"For: 0-->38880000 с шагом 12960000", "For: 38880000-->77760000 с шагом 12960000",
+          "For: 77760000-->129600000 с шагом 12960000"},
+         {"Числовая нагрузка (порций): 38880000 (3)", "Числовая нагрузка (порций): 38880000 (3)",
+          "Числовая нагрузка (порций): 51840000 (4)"}},
+        // An odd step: the quotient 4,500,013.5 gives the even index and the last one +1.
+        {{9, 1000003},
+         2,
+         {"For: 0-->4000012 с шагом 1000003", "For: 4000012-->9000027 с шагом 1000003"},
+         {"Числовая нагрузка (порций): 4000012 (4)", "Числовая нагрузка (порций): 5000015 (5)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Grid.Step);
+        Use_Workers(c.Workers);
+        const cQuestion question{cPrecision::Double_53, c.Grid};
+        cQuestion_Display form;
+        ASSERT_TRUE(Run_Search(form, 0, question));
+        for (unsigned row = 0; row < c.Workers; ++row) {
+            EXPECT_EQ(form.Row_Caption(Labels_Thread_Begin_End_Discrete, row), c.Ranges[row]);
+            EXPECT_EQ(form.Row_Caption(Labels_Thread_Part_Size, row), c.Loads[row]);
+            EXPECT_EQ(form.Worker_Questions.at(row), question);
+            EXPECT_EQ(form.Worker_Steps.at(row), c.Grid.Step);
+        }
+    }
+}
+
+// A Start pressed inside a run may set the next question; the series keeps its own.
+TEST_F(RunSearch, TheSeriesKeepsTheQuestionItStartedWith)
+{
+    Use_Workers(1);
+    const cQuestion first{cPrecision::Double_53, {8, 16200000}};
+    Question = first;
+    cQuestion_Display form;
+    form.Lines = true;
+    form.Edit_Text = "2";
+    form.On_Process_Messages = [] { Question = cQuestion{cPrecision::Extended_64, {12, 10800000}}; };
+    Button_StartClick(form);
+    EXPECT_EQ(form.Caption("Label_Time_Count"), "2");
+    EXPECT_EQ(form.Writes_Starting("Labels_Thread_Begin_End_Discrete0=For"),
+              (std::vector<std::string>(2, "Labels_Thread_Begin_End_Discrete0=For: 0-->129600000 с "
+                                           "шагом 16200000")));
+    EXPECT_EQ(form.Worker_Questions.at(0), first);
+    Question = Default_Question;
+}
+
+// Keeps what each finished worker published about the tolerance.
+class cOver_Display : public cRecording_Display {
+public:
+    struct cOver {
+        bool Over;
+        bool Count_Known;
+        uint64_t Count;
+        long double Deviation;
+    };
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
+    {
+        cRecording_Display::Worker_Finished(row, worker);
+        Workers[row] = {worker.Over_Tolerance, worker.Over_Tolerance_Count_Known,
+                        worker.Over_Tolerance_Count, worker.Deviation_Max};
+    }
+    std::map<unsigned, cOver> Workers;
+};
+
+// On a question other than the default one no box opens: a row over the tolerance shows its
+// deviation in red, in the lines mode with the count of its checks over it, and the overall
+// deviation turns red after the run. The next run starts from the usual colours.
+TEST_F(RunSearch, AnotherQuestionOverTheToleranceIsShownRedWithoutBoxes)
+{
+    Use_Workers(3);
+    const cQuestion question{cPrecision::Double_53, {8, 16200000}};
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        cOver_Display form;
+        ASSERT_TRUE(Run_Search(form, mode, question));
+        EXPECT_TRUE(Services.Messages().empty());
+        unsigned over_rows = 0;
+        for (unsigned row = 0; row < 3; ++row) {
+            const cOver_Display::cOver& over = form.Workers.at(row);
+            std::string expected = "Макс. погр.: " + Float_To_Str(over.Deviation);
+            if (over.Over && mode == 0) {
+                ASSERT_TRUE(over.Count_Known);
+                EXPECT_GT(over.Count, 0u);
+                expected += " (сверх допуска: " + std::to_string(over.Count) + ")";
+            }
+            EXPECT_EQ(form.Row_Caption(Labels_Thread_Deviation, row), expected);
+            EXPECT_EQ(form.Row_Text_Colour(Labels_Thread_Deviation, row),
+                      over.Over ? clRed : clWindowText);
+            EXPECT_EQ(over.Over, over.Deviation > 0.5L);
+            over_rows += over.Over ? 1 : 0;
+        }
+        EXPECT_GT(over_rows, 0u);
+        EXPECT_EQ(form.Text_Colour("Label_Deviation_Max"), clRed);
+        // Red comes once, after the run's result.
+        const std::vector<std::string> red = form.Writes_Starting("text:Label_Deviation_Max=");
+        EXPECT_EQ(red, std::vector<std::string>{"text:Label_Deviation_Max=ff0000"});
+        EXPECT_EQ(form.Writes[form.Writes.size() - 2], "text:Label_Deviation_Max=ff0000");
+
+        // A question that stays within the tolerance on the same display: its reset takes the
+        // red away again.
+        form.Writes.clear();
+        ASSERT_TRUE(Run_Search(form, 0, cQuestion{cPrecision::Extended_64, {8, 16200000}}));
+        EXPECT_EQ(form.Text_Colour("Label_Deviation_Max"), clWindowText);
+        for (unsigned row = 0; row < 3; ++row)
+            EXPECT_EQ(form.Row_Text_Colour(Labels_Thread_Deviation, row), clWindowText);
+    }
+}
+
+TEST_F(RunSearch, AnInvalidGridStartsNothing)
+{
+    Use_Workers(1);
+    Question = cQuestion{cPrecision::Extended_64, {60, 40000000}};
+    Form.Lines = true;
+    EXPECT_THROW(Button_StartClick(Form), std::invalid_argument);
+    Question = Default_Question;
     EXPECT_TRUE(Form.Writes.empty());
 }
 

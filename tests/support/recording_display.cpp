@@ -24,6 +24,22 @@ void cRecording_Display::Set_Row_Colour(unsigned row, uint32_t colour)
     cCaption_Store::Set_Row_Colour(row, colour);
 }
 
+void cRecording_Display::Set_Text_Colour(std::string_view label, uint32_t colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "=%06x", colour);
+    Writes.push_back("text:" + std::string(label) + text);
+    cCaption_Store::Set_Text_Colour(label, colour);
+}
+
+void cRecording_Display::Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "=%06x", colour);
+    Writes.push_back("text:" + std::string(table) + std::to_string(row) + text);
+    cCaption_Store::Set_Row_Text_Colour(table, row, colour);
+}
+
 void cRecording_Display::Process_Messages()
 {
     ++Pumps;

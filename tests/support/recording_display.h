@@ -18,6 +18,9 @@ public:
     void Process_Messages() override;
     bool Context_Menu_Key_Down() override;
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
+    // Recorded as "text:Label_Deviation_Max=ff0000" and "text:Labels_Thread_Deviation0=ff0000".
+    void Set_Text_Colour(std::string_view label, uint32_t colour) override;
+    void Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour) override;
 
     // The recorded writes whose text starts with `prefix`.
     std::vector<std::string> Writes_Starting(const std::string& prefix) const;

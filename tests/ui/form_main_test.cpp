@@ -155,11 +155,14 @@ private slots:
                                        "Label_X1_Deviation_Max", "Label_Y1_Deviation_Max",
                                        "Label_X2_Deviation_Max", "Label_Y2_Deviation_Max",
                                        "Button_Cancel", "Button_Start", "Edit_Time_Count",
-                                       "RadioButton_Lines", "RadioButton_Intersections"}));
+                                       "RadioButton_Lines", "RadioButton_Intersections",
+                                       "Label_Precision", "ComboBox_Precision",
+                                       "Label_Grid_Values", "Edit_Grid_Values", "Label_Grid_Step",
+                                       "Edit_Grid_Step"}));
     }
 
-    // Tab and Shift+Tab visit the five controls in their tab orders 0 to 4 and round again,
-    // whichever radio button is selected.
+    // Tab and Shift+Tab visit the eight controls in their tab orders 0 to 7 (the question's after
+    // the radio buttons) and round again, whichever radio button is selected.
     void Tab_Order_data()
     {
         QTest::addColumn<int>("checked");
@@ -176,12 +179,14 @@ private slots:
         form.RadioButton_Intersections->setChecked(checked == 2);
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        const QStringList order{"Button_Cancel", "Button_Start", "Edit_Time_Count",
-                                "RadioButton_Lines", "RadioButton_Intersections"};
+        const QStringList order{"Button_Cancel",      "Button_Start",
+                                "Edit_Time_Count",    "RadioButton_Lines",
+                                "RadioButton_Intersections", "ComboBox_Precision",
+                                "Edit_Grid_Values",   "Edit_Grid_Step"};
         for (const bool forward : {true, false}) {
             form.Button_Cancel->setFocus(Qt::OtherFocusReason);
             QStringList visited{QApplication::focusWidget()->objectName()};
-            for (int i = 0; i < 5; ++i) {
+            for (qsizetype i = 0; i < order.size(); ++i) {
                 QTest::keyClick(QApplication::focusWidget(),
                                 forward ? Qt::Key_Tab : Qt::Key_Backtab,
                                 forward ? Qt::NoModifier : Qt::ShiftModifier);

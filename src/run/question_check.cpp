@@ -1,0 +1,132 @@
+#include "run/question_check.h"
+
+#include "platform/convert.h"
+#include "platform/services.h"
+#include "run/run_search.h"
+#include "search/fast_intersections.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted(1, '\'');
+    quoted.append(text);
+    quoted.push_back('\'');
+    return quoted;
+}
+
+// Optional spaces, an optional sign and digits: a whole number, whatever its size.
+bool Is_Whole_Number(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number in `text` when it lies within [low, high]; otherwise the message. A whole number
+// beyond 32 bits is out of range rather than no number.
+std::variant<uint32_t, std::string> Read_Bounded(std::string_view text, int64_t low, int64_t high,
+                                                 const std::string& range_note)
+{
+    const std::string out_of_range = Quoted(text) + " is not within " + std::to_string(low) +
+                                     " to " + std::to_string(high) + range_note;
+    int32_t value = 0;
+    try {
+        value = platform::Str_To_Int(text);
+    } catch (const platform::cConvert_Error& error) {
+        if (Is_Whole_Number(text))
+            return out_of_range;
+        return std::string(error.what());
+    }
+    if (value < low || value > high)
+        return out_of_range;
+    return static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& texts)
+{
+    cQuestion question;
+    if (texts.Precision == "64")
+        question.Precision = cPrecision::Extended_64;
+    else if (texts.Precision == "53")
+        question.Precision = cPrecision::Double_53;
+    else
+        return cQuestion_Error{cQuestion_Field::Precision,
+                               Quoted(texts.Precision) + " is neither 64 nor 53"};
+
+    const auto values = Read_Bounded(texts.Values, cGrid::Min_Values, cGrid::Max_Values, "");
+    if (const auto* message = std::get_if<std::string>(&values))
+        return cQuestion_Error{cQuestion_Field::Values, *message};
+    question.Grid.Values = std::get<uint32_t>(values);
+
+    // N·D may reach 2^31: the largest step for N values is 2^31 / N, rounded down.
+    const auto highest_step = static_cast<int64_t>(cGrid::Max_Extent / question.Grid.Values);
+    const auto step = Read_Bounded(texts.Step, cGrid::Min_Step, highest_step,
+                                   " (" + std::to_string(question.Grid.Values) +
+                                       " values times the step may reach " +
+                                       std::to_string(cGrid::Max_Extent) + ")");
+    if (const auto* message = std::get_if<std::string>(&step))
+        return cQuestion_Error{cQuestion_Field::Step, *message};
+    question.Grid.Step = std::get<uint32_t>(step);
+    return question;
+}
+
+uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count)
+{
+    const float part_size_float = Part_Size_Float_For(grid, thread_count);
+    uint64_t bytes = 0;
+    for (uint32_t d = 0; d < thread_count; ++d) {
+        const cRange range = Partition(grid, d, thread_count, part_size_float);
+        bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End);
+    }
+    return bytes;
+}
+
+std::string Bytes_Text(uint64_t bytes)
+{
+    // One decimal, rounded up, so that the need is never understated.
+    const auto tenths = [bytes](uint64_t unit) {
+        const uint64_t tenth = unit / 10;
+        const uint64_t count = (bytes + tenth - 1) / tenth;
+        std::string text = std::to_string(count / 10);
+        if (count % 10 != 0) {
+            text += '.';
+            text += static_cast<char>('0' + count % 10);
+        }
+        return text;
+    };
+    constexpr uint64_t megabyte = 1000 * 1000;
+    constexpr uint64_t gigabyte = 1000 * megabyte;
+    if (bytes >= gigabyte)
+        return tenths(gigabyte) + " GB";
+    return tenths(megabyte) + " MB";
+}
+
+std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
+                                          cIntersection_Engine engine, uint32_t thread_count)
+{
+    if (mode != 1 || engine != cIntersection_Engine::Fast)
+        return std::nullopt;
+    const auto& available_memory = platform::Services().Available_Memory;
+    const std::optional<uint64_t> available =
+        available_memory ? available_memory() : std::optional<uint64_t>();
+    if (!available)
+        return std::nullopt;
+    const uint64_t needed = Fast_Tables_Bytes(question.Grid, thread_count);
+    if (needed <= *available)
+        return std::nullopt;
+    return "a grid of " + std::to_string(question.Grid.Values) + " values needs about " +
+           Bytes_Text(needed) + " of memory for the fast engine's tables with " +
+           std::to_string(thread_count) + (thread_count == 1 ? " worker" : " workers") +
+           ", but only " + Bytes_Text(*available) +
+           " is available to this process: ask with fewer grid values";
+}

@@ -1,0 +1,80 @@
+#include "ui/question_controls.h"
+
+#include "run/question_check.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <stdexcept>
+#include <string>
+
+namespace ui {
+
+namespace {
+
+// The strip runs from x 8 to about 700 between the radio buttons' top (88) and the panel (110);
+// its right end stays free for one more check box.
+constexpr int Strip_Top = 86;
+constexpr int Control_Height = 21;
+
+constexpr int Caption_Gap = 4;  // between a caption and its control
+constexpr int Control_Gap = 14; // between a control and the next caption
+
+// A caption at `left`, its text's size, centred on the controls' line; returns its right edge.
+QLabel* Make_Caption(QWidget* client, const char* name, const char* text, int& left)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), client);
+    label->setObjectName(QString::fromUtf8(name));
+    label->adjustSize();
+    label->move(left, Strip_Top + (Control_Height - label->height()) / 2);
+    left += label->width() + Caption_Gap;
+    return label;
+}
+
+template <typename cControl> void Place(cControl* control, const char* name, int width, int& left)
+{
+    control->setObjectName(QString::fromUtf8(name));
+    control->setGeometry(left, Strip_Top, width, Control_Height);
+    left += width + Control_Gap;
+}
+
+} // namespace
+
+cQuestion_Controls Create_Question_Controls(QWidget* client)
+{
+    // Left to right from x 8, each caption as wide as its text in the form's font.
+    cQuestion_Controls controls;
+    int left = 8;
+    controls.Label_Precision = Make_Caption(client, "Label_Precision", "Точность:", left);
+    controls.ComboBox_Precision = new QComboBox(client);
+    controls.ComboBox_Precision->addItem(QStringLiteral("64 бит"), 64);
+    controls.ComboBox_Precision->addItem(QStringLiteral("53 бит"), 53);
+    Place(controls.ComboBox_Precision, "ComboBox_Precision", 76, left);
+    controls.Label_Grid_Values =
+        Make_Caption(client, "Label_Grid_Values", "Значений по оси:", left);
+    controls.Edit_Grid_Values = new QLineEdit(QStringLiteral("60"), client);
+    Place(controls.Edit_Grid_Values, "Edit_Grid_Values", 44, left);
+    controls.Label_Grid_Step = Make_Caption(client, "Label_Grid_Step", "Шаг сетки:", left);
+    controls.Edit_Grid_Step = new QLineEdit(QStringLiteral("2160000"), client);
+    Place(controls.Edit_Grid_Step, "Edit_Grid_Step", 84, left);
+    return controls;
+}
+
+cQuestion Read_Question_Controls(const cQuestion_Controls& controls)
+{
+    const std::string precision =
+        std::to_string(controls.ComboBox_Precision->currentData().toInt());
+    const std::string values = controls.Edit_Grid_Values->text().toStdString();
+    const std::string step = controls.Edit_Grid_Step->text().toStdString();
+    const auto question = Read_Question({precision, values, step});
+    if (const auto* error = std::get_if<cQuestion_Error>(&question)) {
+        const QLabel* caption =
+            error->Field == cQuestion_Field::Precision ? controls.Label_Precision
+            : error->Field == cQuestion_Field::Values  ? controls.Label_Grid_Values
+                                                       : controls.Label_Grid_Step;
+        throw std::invalid_argument(caption->text().toStdString() + " " + error->Message);
+    }
+    return std::get<cQuestion>(question);
+}
+
+} // namespace ui

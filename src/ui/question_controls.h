@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/question.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace ui {
+
+// The question's controls in the strip left of RadioButton_Lines: the precision's combo box and
+// the grid's N and D, each after a short caption, in the form's own 8-point font.
+struct cQuestion_Controls {
+    QLabel* Label_Precision = nullptr;
+    QComboBox* ComboBox_Precision = nullptr; // "64 бит" (index 0, at start), "53 бит"
+    QLabel* Label_Grid_Values = nullptr;
+    QLineEdit* Edit_Grid_Values = nullptr; // "60" at start
+    QLabel* Label_Grid_Step = nullptr;
+    QLineEdit* Edit_Grid_Step = nullptr; // "2160000" at start
+};
+
+// Builds them on `client`, left to right, and leaves them last in its creation order.
+cQuestion_Controls Create_Question_Controls(QWidget* client);
+
+// The question the controls ask. Throws std::invalid_argument whose message names the control's
+// caption and quotes the bad text.
+cQuestion Read_Question_Controls(const cQuestion_Controls& controls);
+
+} // namespace ui
