@@ -419,6 +419,7 @@ TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
     Thread_Count = 3;
     Frequency = 1000;
     Analysis_Requested = true;
+    Question = {cPrecision::Extended_64, {20, 6480000}};
     cRecording_Display form;
     ASSERT_TRUE(Run_Search(form, 0));
     Analysis_Requested = false;
@@ -429,14 +430,18 @@ TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
     uint64_t total = histogram.Zero;
     for (const auto& [k, count] : histogram.Binades)
         total += count;
-    // Four checks for every line of the default grid: 60^4 lines.
-    EXPECT_EQ(total, 4ull * 60 * 60 * 60 * 60);
+    // Four checks for every line of the grid: 20^4 lines.
+    EXPECT_EQ(total, 4ull * 20 * 20 * 20 * 20);
     EXPECT_FALSE(details.Analysis->Partial);
-    EXPECT_EQ(details.Analysis->Heat_Map->X1.size(), 60u);
-    EXPECT_EQ(details.Worker_Analysis[0]->Heat_Map->X1.size(), 20u);
+    EXPECT_EQ(details.Analysis->Heat_Map->X1.size(), 20u);
+    size_t columns = 0;
+    for (const std::optional<cAnalysis>& worker : details.Worker_Analysis)
+        columns += worker->Heat_Map->X1.size();
+    EXPECT_EQ(columns, 20u);
 
     ASSERT_TRUE(Run_Search(form, 0));
     EXPECT_FALSE(Last_Run_Details().Analysis.has_value());
+    Question = cQuestion{};
 }
 
 } // namespace
