@@ -1,10 +1,9 @@
 #include "cli/command_line.h"
 
 #include "platform/convert.h"
+#include "plot/plot.h"
 #include "run/question_check.h"
 #include "run/run_search.h"
-
-#include "plot/plot.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -160,8 +159,8 @@ std::string Plot_Path_Problem(const std::string& path, bool force)
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, error) || access(folder.c_str(), W_OK | X_OK) != 0)
-        return "--plot: '" + path + "' cannot be written (no writable folder '" +
-               folder.string() + "')";
+        return "--plot: '" + path + "' cannot be written (no writable folder '" + folder.string() +
+               "')";
     return {};
 }
 
@@ -263,8 +262,8 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
         if (app->count(name) != 0 && !raw.Analysis)
             return Bad_Input(std::string(name) + " needs --analysis");
     if (app->count("--tail") != 0) {
-        const auto tail = Unsigned_Within(raw.Tail, cAnalysis_Options::Min_Tail,
-                                          cAnalysis_Options::Max_Tail);
+        const auto tail =
+            Unsigned_Within(raw.Tail, cAnalysis_Options::Min_Tail, cAnalysis_Options::Max_Tail);
         if (!tail)
             return Bad_Input("--tail: '" + raw.Tail + "' is not within 1 to 20");
         options.Analysis_Options.Tail = static_cast<uint32_t>(*tail);

@@ -79,13 +79,13 @@ nlohmann::ordered_json Analysis_Json(const cAnalysis& analysis)
     if (analysis.Mode == cAnalysis_Mode::Intersections) {
         if (analysis.Sample) {
             const cSample& sample = *analysis.Sample;
-            json["sample"] = {{"size", sample.Size},
-                              {"seed", sample.Seed},
-                              {"formula_1", Formula_Json(sample.Formula_1)},
-                              {"formula_2", Formula_Json(sample.Formula_2)},
-                              {"nearer",
-                               {{"x", Nearer_Json(sample.Nearer_X)},
-                                {"y", Nearer_Json(sample.Nearer_Y)}}}};
+            json["sample"] = {
+                {"size", sample.Size},
+                {"seed", sample.Seed},
+                {"formula_1", Formula_Json(sample.Formula_1)},
+                {"formula_2", Formula_Json(sample.Formula_2)},
+                {"nearer",
+                 {{"x", Nearer_Json(sample.Nearer_X)}, {"y", Nearer_Json(sample.Nearer_Y)}}}};
         } else {
             json["sample"] = nullptr;
         }
@@ -118,17 +118,17 @@ cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details, boo
     for (long double value : worker.Coordinates)
         coordinates.push_back(Real(value));
     cJson json{{"number", worker.Number},
-                 {"begin", worker.Begin},
-                 {"end", worker.End},
-                 {"discrete", worker.Discrete},
-                 {"seconds", worker.Seconds},
-                 {"percent", worker.Percent},
-                 {"percent_inner", worker.Percent_Inner},
-                 {"deviation", Real(worker.Deviation)},
-                 {"failed", worker.Failed},
-                 {"coordinates", std::move(coordinates)},
-                 {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
-                 {"top", Top_Json(top, details.Mode)}};
+               {"begin", worker.Begin},
+               {"end", worker.End},
+               {"discrete", worker.Discrete},
+               {"seconds", worker.Seconds},
+               {"percent", worker.Percent},
+               {"percent_inner", worker.Percent_Inner},
+               {"deviation", Real(worker.Deviation)},
+               {"failed", worker.Failed},
+               {"coordinates", std::move(coordinates)},
+               {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
+               {"top", Top_Json(top, details.Mode)}};
     if (analysis)
         json["analysis"] = Optional_Analysis(worker.Analysis);
     return json;
@@ -140,17 +140,17 @@ cJson Run_Json(const cRun_Result& run, bool analysis)
     for (const cWorker_Result& worker : run.Workers)
         workers.push_back(Worker_Json(worker, run.Details, analysis));
     cJson json{{"cancelled", run.Cancelled},
-                 {"seconds", run.Seconds},
-                 {"overall",
-                  {{"deviation", Real(run.Overall.Deviation)},
-                   {"x1", Real(run.Overall.X1)},
-                   {"y1", Real(run.Overall.Y1)},
-                   {"x2", Real(run.Overall.X2)},
-                   {"y2", Real(run.Overall.Y2)}}},
-                 {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
-                 {"workers", std::move(workers)},
-                 {"partial", run.Details.Partial},
-                 {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
+               {"seconds", run.Seconds},
+               {"overall",
+                {{"deviation", Real(run.Overall.Deviation)},
+                 {"x1", Real(run.Overall.X1)},
+                 {"y1", Real(run.Overall.Y1)},
+                 {"x2", Real(run.Overall.X2)},
+                 {"y2", Real(run.Overall.Y2)}}},
+               {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
+               {"workers", std::move(workers)},
+               {"partial", run.Details.Partial},
+               {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
     if (analysis)
         json["analysis"] = Optional_Analysis(run.Details.Analysis);
     return json;

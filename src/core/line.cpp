@@ -91,10 +91,9 @@ void cLine_Of<Real>::Tally_Measured(Real dev_x1, Real dev_y1, Real dev_x2, Real 
     // With Report on a deviation over the tolerance reads as the marker: the tally takes the
     // measured value instead.
     const Real devs[4] = {dev_x1, dev_y1, dev_x2, dev_y2};
-    const Real measured[4] = {Abs_Of(static_cast<Real>(X1 - x1_check)),
-                              Abs_Of(static_cast<Real>(Y1 - y1_check)),
-                              Abs_Of(static_cast<Real>(X2 - x2_check)),
-                              Abs_Of(static_cast<Real>(Y2 - y2_check))};
+    const Real measured[4] = {
+        Abs_Of(static_cast<Real>(X1 - x1_check)), Abs_Of(static_cast<Real>(Y1 - y1_check)),
+        Abs_Of(static_cast<Real>(X2 - x2_check)), Abs_Of(static_cast<Real>(Y2 - y2_check))};
     for (unsigned i = 0; i < 4; ++i) {
         if (devs[i] != measured[i]) {
             Tally->Unbin(devs[i]);

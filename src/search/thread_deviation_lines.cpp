@@ -196,8 +196,8 @@ void cThread_Deviation_Lines::Start_Analysis()
 void cThread_Deviation_Lines::Raise_Cell(long double x1, long double y1, long double worst)
 {
     const uint64_t step = Question.Grid.Step;
-    const size_t index = static_cast<size_t>(static_cast<uint64_t>(y1) / step * Question.Grid.Values +
-                                             static_cast<uint64_t>(x1) / step);
+    const size_t index = static_cast<size_t>(
+        static_cast<uint64_t>(y1) / step * Question.Grid.Values + static_cast<uint64_t>(x1) / step);
     if (worst > Heat_Worst[index])
         Heat_Worst[index] = worst;
 }
@@ -317,8 +317,8 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
                         if (measured_x > tolerance || measured_y > tolerance) [[unlikely]] {
                             measured_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
                             measured_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
-                            Tally->Over_Tolerance += uint64_t{measured_x > tolerance} +
-                                                     uint64_t{measured_y > tolerance};
+                            Tally->Over_Tolerance +=
+                                uint64_t{measured_x > tolerance} + uint64_t{measured_y > tolerance};
                         }
                         Tally->Add(measured_x > measured_y ? measured_x : measured_y);
                     }

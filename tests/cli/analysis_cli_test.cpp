@@ -80,8 +80,8 @@ TEST(AnalysisCli, LinesAnalysisJsonAndFigure)
     const cScratch scratch;
     const std::string figure = scratch.Path("lines.svg");
     const std::vector<std::string> grid = {"--grid-values", "20", "--grid-step", "6480000"};
-    std::vector<std::string> arguments = {"lines", "--workers", "3", "--json", "--analysis",
-                                          "--plot", figure};
+    std::vector<std::string> arguments = {"lines",      "--workers", "3",   "--json",
+                                          "--analysis", "--plot",    figure};
     arguments.insert(arguments.end(), grid.begin(), grid.end());
     const cChild_Result result = Run_Cli_Process(arguments);
     ASSERT_EQ(result.Exit_Code, 0) << result.Err;
@@ -128,10 +128,21 @@ TEST(AnalysisCli, LinesAnalysisJsonAndFigure)
 // give the same tail, counts and heat maps; the tail holds every binade from its worst down.
 TEST(AnalysisCli, IntersectionsAnalysisIsTheSameWithBothEngines)
 {
-    const std::vector<std::string> question = {"intersections", "--precision", "53",
-                                               "--grid-values", "10", "--grid-step", "12960001",
-                                               "--workers", "3", "--json", "--analysis",
-                                               "--tail", "5", "--sample", "0"};
+    const std::vector<std::string> question = {"intersections",
+                                               "--precision",
+                                               "53",
+                                               "--grid-values",
+                                               "10",
+                                               "--grid-step",
+                                               "12960001",
+                                               "--workers",
+                                               "3",
+                                               "--json",
+                                               "--analysis",
+                                               "--tail",
+                                               "5",
+                                               "--sample",
+                                               "0"};
     nlohmann::json reports[2];
     for (int engine = 0; engine < 2; ++engine) {
         std::vector<std::string> arguments = question;

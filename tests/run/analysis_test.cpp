@@ -61,10 +61,8 @@ template <class Real> cDirect_Count Count_Lines(const cGrid& grid, uint64_t begi
                     const Real K = (Y1 - Y2) / (X1 - X2);
                     const Real B = Y1 - K * X1;
                     const size_t cell = b * grid.Values + x1 / step;
-                    const Real checks[4][2] = {{X1, (Y1 - B) / K},
-                                               {Y1, K * X1 + B},
-                                               {X2, (Y2 - B) / K},
-                                               {Y2, K * X2 + B}};
+                    const Real checks[4][2] = {
+                        {X1, (Y1 - B) / K}, {Y1, K * X1 + B}, {X2, (Y2 - B) / K}, {Y2, K * X2 + B}};
                     for (const auto& check : checks) {
                         const Real d = std::fabs(check[0] - check[1]);
                         count.Add(d, cell);
@@ -76,8 +74,7 @@ template <class Real> cDirect_Count Count_Lines(const cGrid& grid, uint64_t begi
 
 // Line 1's points of an X1 range with the sweep's nudge of X2, and line 2 likewise, paired as the
 // reference sweep pairs them: both slope tests passed, the larger of the two deviations.
-template <class Real>
-cDirect_Count Count_Pairs(const cGrid& grid, uint64_t begin, uint64_t end)
+template <class Real> cDirect_Count Count_Pairs(const cGrid& grid, uint64_t begin, uint64_t end)
 {
     struct cKB {
         Real K;
@@ -130,8 +127,9 @@ protected:
 
     // The workers of a `count`-way partition of the question, each run to its end with the
     // analysis on.
-    std::vector<cWorker_Ptr> Run_Workers(const cQuestion& question, int32_t mode, uint32_t count,
-                                         cIntersection_Engine engine = cIntersection_Engine::Reference)
+    std::vector<cWorker_Ptr>
+    Run_Workers(const cQuestion& question, int32_t mode, uint32_t count,
+                cIntersection_Engine engine = cIntersection_Engine::Reference)
     {
         std::vector<cWorker_Ptr> workers;
         Analysis_Worst_Binade.store(INT32_MIN);
@@ -191,7 +189,8 @@ TEST_F(Analysis, LinesHistogramAndHeatMapMatchADirectCount)
     for (const cQuestion& question : Small_Questions) {
         SCOPED_TRACE(Name_Of(question));
         const auto workers = Run_Workers(question, 0, 3);
-        const cRun_Analysis analysis = Analyse_Run(Pointers(workers), 0, cAnalysis_Options{}, false);
+        const cRun_Analysis analysis =
+            Analyse_Run(Pointers(workers), 0, cAnalysis_Options{}, false);
         const cDirect_Count direct =
             question.Precision == cPrecision::Double_53
                 ? Count_Lines<double>(question.Grid, 0, question.Grid.Extent())
