@@ -341,12 +341,13 @@ TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
         {cPrecision::Double_53, {8, 268435455}},
     };
     for (const cQuestion& question : questions) {
+        // The reference counts every pair whatever the depth.
+        const auto reference = Run_Workers(question, 1, 3, cIntersection_Engine::Reference);
         for (const uint32_t depth : {1u, 6u}) {
             SCOPED_TRACE(Name_Of(question) + ", tail " + std::to_string(depth));
             Tail = depth;
             cAnalysis_Options options;
             options.Tail = depth;
-            const auto reference = Run_Workers(question, 1, 3, cIntersection_Engine::Reference);
             const auto fast = Run_Workers(question, 1, 3, cIntersection_Engine::Fast);
             const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
             const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
