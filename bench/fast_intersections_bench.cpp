@@ -13,6 +13,8 @@
 #include "support/quiet_services.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -159,6 +161,33 @@ BENCHMARK(Fast_Whole_Run)
     ->Arg(0)
     ->Arg(60)
     ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A whole run with 14 workers, plain (tail 0) and with the analysis (tail 3, the default, or 6):
+// the tail, the exact count over the tolerance and the heat map, no sample. Targets: under 10x
+// the plain run with tail 3, under 50x with tail 6.
+void Fast_Whole_Run_Analysis(benchmark::State& state)
+{
+    platform::cScoped_Services services(Quiet_Services());
+    Thread_Count = 14;
+    Frequency = 1000000000;
+    Intersection_Engine = cIntersection_Engine::Fast;
+    Analysis_Requested = state.range(0) != 0;
+    Analysis_Options.Tail = static_cast<uint32_t>(std::max<int64_t>(1, state.range(0)));
+    cCaption_Store display;
+    display.Intersections = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Run_Search(display, 1));
+    Analysis_Requested = false;
+    Analysis_Options = cAnalysis_Options{};
+    state.SetLabel(state.range(0) == 0 ? "plain" : "tail " + std::to_string(state.range(0)));
+}
+BENCHMARK(Fast_Whole_Run_Analysis)
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(6)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

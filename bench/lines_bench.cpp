@@ -58,6 +58,28 @@ void Lines_Whole_Run(benchmark::State& state)
 }
 BENCHMARK(Lines_Whole_Run)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The same whole run with one worker, plain (0) and with the analysis (1): the histogram of every
+// check deviation and the heat map. Target: the analysed run under twice the plain one.
+void Lines_Whole_Run_Analysis(benchmark::State& state)
+{
+    platform::cScoped_Services services(Quiet_Services());
+    Thread_Count = 1;
+    Frequency = 1000000000;
+    Analysis_Requested = state.range(0) != 0;
+    cCaption_Store display;
+    display.Lines = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Run_Search(display, 0));
+    Analysis_Requested = false;
+    state.SetItemsProcessed(state.iterations() * 12960000);
+}
+BENCHMARK(Lines_Whole_Run_Analysis)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 } // namespace
 
 BENCHMARK_MAIN();

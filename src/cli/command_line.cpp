@@ -1,12 +1,16 @@
 #include "cli/command_line.h"
 
 #include "platform/convert.h"
+#include "plot/plot.h"
 #include "run/question_check.h"
 #include "run/run_search.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,11 @@ struct cRaw_Arguments {
     std::string Grid_Step = "2160000";
     bool Tone = false;
     bool Json = false;
+    bool Analysis = false;
+    std::string Tail;
+    std::string Sample;
+    std::string Seed;
+    std::string Plot;
     std::string Top = "1";
     std::string Csv;
     bool Force = false;
@@ -64,6 +73,24 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
         ->disable_flag_override();
     app->add_flag("--json", raw.Json, "Print one JSON object with the exact results on stdout")
         ->disable_flag_override();
+    app->add_flag("--analysis", raw.Analysis,
+                  "Also compute the analysis: lines: the histogram of every check deviation by "
+                  "binade; intersections: the exact tail of the worst binades and the count over "
+                  "the tolerance; both: the heat map of the worst deviation per first point")
+        ->disable_flag_override();
+    app->add_option("--tail", raw.Tail,
+                    "With --analysis: binades of the tail below the run's worst, 1 to 20 "
+                    "(default 3)")
+        ->type_name("B");
+    app->add_option("--sample", raw.Sample,
+                    "With --analysis: pairs of the sampled body, 0 to 100000000 (default 1000000)")
+        ->type_name("M");
+    app->add_option("--seed", raw.Seed, "With --analysis: the sample's seed (default 1)")
+        ->type_name("S");
+    app->add_option("--plot", raw.Plot,
+                    "With --analysis: write the last run's pictures to FILE, PNG or SVG by its "
+                    "extension")
+        ->type_name("FILE");
     app->add_option("--top", raw.Top,
                     "The T largest deviations of each worker and of the run, with their exact "
                     "errors, 1 to 1000 (default 1)")
@@ -72,7 +99,7 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
                     "Write every run's worst-T list with the truths to FILE as comma-separated "
                     "values (an existing FILE only with --force)")
         ->type_name("FILE");
-    app->add_flag("--force", raw.Force, "Let --csv replace an existing file")
+    app->add_flag("--force", raw.Force, "Let --csv and --plot replace an existing file")
         ->disable_flag_override();
     app->footer("Ctrl-C, SIGTERM and SIGHUP cancel the run and print what it found; a second "
                 "signal ends at once.\nExit codes, the first that applies: 74 the results could "
@@ -99,6 +126,44 @@ cParsed_Command_Line Bad_Input(std::string error)
     return parsed;
 }
 
+// An unsigned decimal integer, digits only, within [lowest, highest].
+std::optional<uint64_t> Unsigned_Within(const std::string& text, uint64_t lowest, uint64_t highest)
+{
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != end || value < lowest ||
+        value > highest)
+        return std::nullopt;
+    return value;
+}
+
+// Why the figure cannot go to `path`, or empty when it can: a known extension, a writable
+// folder, no file there unless `force`.
+std::string Plot_Path_Problem(const std::string& path, bool force)
+{
+    if (!plot::Plot_Format_Of(path))
+        return "--plot: '" + path + "' names neither a .png nor a .svg file";
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file(path);
+    const fs::file_status status = fs::status(file, error);
+    if (fs::exists(status)) {
+        if (fs::is_directory(status))
+            return "--plot: '" + path + "' is a folder";
+        if (!force)
+            return "--plot: '" + path + "' exists (--force overwrites it)";
+        if (access(path.c_str(), W_OK) != 0)
+            return "--plot: '" + path + "' cannot be written";
+        return {};
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error) || access(folder.c_str(), W_OK | X_OK) != 0)
+        return "--plot: '" + path + "' cannot be written (no writable folder '" + folder.string() +
+               "')";
+    return {};
+}
+
 } // namespace
 
 cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
@@ -108,7 +173,7 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
         const std::string_view argument = argv[i];
         if (argument == "--")
             break;
-        for (const std::string_view flag : {"--json=", "--tone=", "--force="})
+        for (const std::string_view flag : {"--json=", "--tone=", "--analysis=", "--force="})
             if (argument.starts_with(flag))
                 return Bad_Input("'" + std::string(argument) + "': " +
                                  std::string(flag.substr(0, flag.size() - 1)) + " takes no value");
@@ -191,6 +256,36 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
 
     options.Tone = raw.Tone;
     options.Json = raw.Json;
+
+    options.Analysis = raw.Analysis;
+    for (const char* name : {"--tail", "--sample", "--seed", "--plot"})
+        if (app->count(name) != 0 && !raw.Analysis)
+            return Bad_Input(std::string(name) + " needs --analysis");
+    if (app->count("--tail") != 0) {
+        const auto tail =
+            Unsigned_Within(raw.Tail, cAnalysis_Options::Min_Tail, cAnalysis_Options::Max_Tail);
+        if (!tail)
+            return Bad_Input("--tail: '" + raw.Tail + "' is not within 1 to 20");
+        options.Analysis_Options.Tail = static_cast<uint32_t>(*tail);
+    }
+    if (app->count("--sample") != 0) {
+        const auto sample = Unsigned_Within(raw.Sample, 0, cAnalysis_Options::Max_Sample);
+        if (!sample)
+            return Bad_Input("--sample: '" + raw.Sample + "' is not within 0 to 100000000");
+        options.Analysis_Options.Sample = *sample;
+    }
+    if (app->count("--seed") != 0) {
+        const auto seed = Unsigned_Within(raw.Seed, 0, UINT64_MAX);
+        if (!seed)
+            return Bad_Input("--seed: '" + raw.Seed + "' is not an integer from 0 to " +
+                             std::to_string(UINT64_MAX));
+        options.Analysis_Options.Seed = *seed;
+    }
+    if (app->count("--plot") != 0) {
+        if (const std::string problem = Plot_Path_Problem(raw.Plot, raw.Force); !problem.empty())
+            return Bad_Input(problem);
+        options.Plot_Path = raw.Plot;
+    }
     return parsed;
 }
 

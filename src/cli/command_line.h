@@ -1,5 +1,6 @@
 #pragma once
 
+#include "run/analysis.h"
 #include "core/question.h"
 #include "search/thread_deviation_lines.h"
 
@@ -17,6 +18,11 @@ struct cCommand_Line {
     bool Tone = false;
     bool Json = false;
     cIntersection_Engine Engine = cIntersection_Engine::Fast;
+    // --analysis and its options.
+    bool Analysis = false;
+    cAnalysis_Options Analysis_Options;
+    // --plot: the file the last run's figure goes to (empty: none); checked before any run.
+    std::string Plot_Path;
     // T of the worst-T lists, 1 to 1000.
     uint32_t Top = 1;
     // The file for the runs' lists as CSV, and whether an existing one may be replaced.

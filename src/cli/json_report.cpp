@@ -20,6 +20,87 @@ cJson Optional_Int(const std::optional<int32_t>& value)
     return value ? cJson(*value) : cJson(nullptr);
 }
 
+cJson Binades_Json(const cBinade_Counts& counts)
+{
+    // Highest binade first, as the pictures read.
+    cJson binades = cJson::object();
+    for (auto it = counts.rbegin(); it != counts.rend(); ++it)
+        binades[std::to_string(it->first)] = it->second;
+    return binades;
+}
+
+cJson Optional_Real(const std::optional<long double>& value)
+{
+    return value ? Real(*value) : cJson(nullptr);
+}
+
+cJson Formula_Json(const cFormula_Errors& errors)
+{
+    cJson ulps = Binades_Json(errors.Ulps);
+    return cJson{{"ulps", {{"zero", errors.Zero}, {"binades", std::move(ulps)}}},
+                 {"median", errors.Median ? cJson(static_cast<double>(*errors.Median)) : cJson()},
+                 {"max", errors.Max ? cJson(static_cast<double>(*errors.Max)) : cJson()}};
+}
+
+cJson Nearer_Json(const cNearer& nearer)
+{
+    return cJson{{"1", nearer.Formula_1}, {"2", nearer.Formula_2}, {"tie", nearer.Tie}};
+}
+
+cJson Optional_Bound(const std::optional<int>& bound)
+{
+    return bound ? cJson(*bound) : cJson(nullptr);
+}
+
+} // namespace
+
+nlohmann::ordered_json Analysis_Json(const cAnalysis& analysis)
+{
+    cJson json = cJson::object();
+    if (analysis.Histogram)
+        json["histogram"] = {{"zero", analysis.Histogram->Zero},
+                             {"binades", Binades_Json(analysis.Histogram->Binades)}};
+    if (analysis.Tail)
+        json["tail"] = {{"binades", Binades_Json(analysis.Tail->Binades)},
+                        {"from", Optional_Bound(analysis.Tail->From)},
+                        {"to", Optional_Bound(analysis.Tail->To)}};
+    if (analysis.Heat_Map) {
+        cJson worst = cJson::array();
+        for (const auto& row : analysis.Heat_Map->Worst) {
+            cJson cells = cJson::array();
+            for (const std::optional<long double>& cell : row)
+                cells.push_back(Optional_Real(cell));
+            worst.push_back(std::move(cells));
+        }
+        json["heat_map"] = {{"x1", analysis.Heat_Map->X1},
+                            {"y1", analysis.Heat_Map->Y1},
+                            {"worst", std::move(worst)}};
+    }
+    if (analysis.Mode == cAnalysis_Mode::Intersections) {
+        if (analysis.Sample) {
+            const cSample& sample = *analysis.Sample;
+            json["sample"] = {
+                {"size", sample.Size},
+                {"seed", sample.Seed},
+                {"formula_1", Formula_Json(sample.Formula_1)},
+                {"formula_2", Formula_Json(sample.Formula_2)},
+                {"nearer",
+                 {{"x", Nearer_Json(sample.Nearer_X)}, {"y", Nearer_Json(sample.Nearer_Y)}}}};
+        } else {
+            json["sample"] = nullptr;
+        }
+    }
+    json["partial"] = analysis.Partial;
+    return json;
+}
+
+namespace {
+
+cJson Optional_Analysis(const std::optional<cAnalysis>& analysis)
+{
+    return analysis ? Analysis_Json(*analysis) : cJson(nullptr);
+}
+
 cJson Over_Tolerance_Json(const cOver_Tolerance& over)
 {
     return cJson{{"over", over.Over},
@@ -27,7 +108,7 @@ cJson Over_Tolerance_Json(const cOver_Tolerance& over)
                  {"first", over.First ? cJson(*over.First) : cJson(nullptr)}};
 }
 
-cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details)
+cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details, bool analysis)
 {
     const size_t row = static_cast<size_t>(worker.Number - 1);
     const std::vector<cTop_Case> none;
@@ -36,37 +117,43 @@ cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details)
     cJson coordinates = cJson::array();
     for (long double value : worker.Coordinates)
         coordinates.push_back(Real(value));
-    return cJson{{"number", worker.Number},
-                 {"begin", worker.Begin},
-                 {"end", worker.End},
-                 {"discrete", worker.Discrete},
-                 {"seconds", worker.Seconds},
-                 {"percent", worker.Percent},
-                 {"percent_inner", worker.Percent_Inner},
-                 {"deviation", Real(worker.Deviation)},
-                 {"failed", worker.Failed},
-                 {"coordinates", std::move(coordinates)},
-                 {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
-                 {"top", Top_Json(top, details.Mode)}};
+    cJson json{{"number", worker.Number},
+               {"begin", worker.Begin},
+               {"end", worker.End},
+               {"discrete", worker.Discrete},
+               {"seconds", worker.Seconds},
+               {"percent", worker.Percent},
+               {"percent_inner", worker.Percent_Inner},
+               {"deviation", Real(worker.Deviation)},
+               {"failed", worker.Failed},
+               {"coordinates", std::move(coordinates)},
+               {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
+               {"top", Top_Json(top, details.Mode)}};
+    if (analysis)
+        json["analysis"] = Optional_Analysis(worker.Analysis);
+    return json;
 }
 
-cJson Run_Json(const cRun_Result& run)
+cJson Run_Json(const cRun_Result& run, bool analysis)
 {
     cJson workers = cJson::array();
     for (const cWorker_Result& worker : run.Workers)
-        workers.push_back(Worker_Json(worker, run.Details));
-    return cJson{{"cancelled", run.Cancelled},
-                 {"seconds", run.Seconds},
-                 {"overall",
-                  {{"deviation", Real(run.Overall.Deviation)},
-                   {"x1", Real(run.Overall.X1)},
-                   {"y1", Real(run.Overall.Y1)},
-                   {"x2", Real(run.Overall.X2)},
-                   {"y2", Real(run.Overall.Y2)}}},
-                 {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
-                 {"workers", std::move(workers)},
-                 {"partial", run.Details.Partial},
-                 {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
+        workers.push_back(Worker_Json(worker, run.Details, analysis));
+    cJson json{{"cancelled", run.Cancelled},
+               {"seconds", run.Seconds},
+               {"overall",
+                {{"deviation", Real(run.Overall.Deviation)},
+                 {"x1", Real(run.Overall.X1)},
+                 {"y1", Real(run.Overall.Y1)},
+                 {"x2", Real(run.Overall.X2)},
+                 {"y2", Real(run.Overall.Y2)}}},
+               {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
+               {"workers", std::move(workers)},
+               {"partial", run.Details.Partial},
+               {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
+    if (analysis)
+        json["analysis"] = Optional_Analysis(run.Details.Analysis);
+    return json;
 }
 
 } // namespace
@@ -91,7 +178,7 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
 {
     cJson run_list = cJson::array();
     for (const cRun_Result& run : runs)
-        run_list.push_back(Run_Json(run));
+        run_list.push_back(Run_Json(run, options.Analysis));
     return cJson{
         {"mode", options.Mode == 0 ? "lines" : "intersections"},
         {"engine", options.Engine == cIntersection_Engine::Reference ? "reference" : "fast"},

@@ -18,6 +18,10 @@ struct cSeries_Figures {
     std::optional<int32_t> Count;
 };
 
+// One analysis: "histogram" (lines) or "tail" and "sample" (intersections), "heat_map",
+// "partial"; a binade k is the key "k", the highest first.
+nlohmann::ordered_json Analysis_Json(const cAnalysis& analysis);
+
 // The whole result of linedrift-cli --json, keys in their documented order.
 nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread_count,
                                    const std::vector<cRun_Result>& runs,

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/services.h"
+#include "plot/plot.h"
 #include "run/labels.h"
 #include "run/question_check.h"
 #include "run/run_search.h"
@@ -167,6 +168,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     Detect_Thread_Count();
     Frequency = platform::Query_Performance_Frequency();
     Intersection_Engine = options.Engine;
+    Analysis_Requested = options.Analysis;
+    Analysis_Options = options.Analysis_Options;
     Top_Count = options.Top;
     Question = options.Question;
     // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
@@ -209,6 +212,17 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         json_error = Write_Out(
             out,
             Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n');
+    }
+
+    // The last run's figure, cancelled or not (its pictures say so).
+    if (!options.Plot_Path.empty() && !view.Runs().empty() && view.Runs().back().Details.Analysis) {
+        try {
+            plot::Write_Figure(*view.Runs().back().Details.Analysis, options.Plot_Path);
+        } catch (const std::exception& error) {
+            err << "linedrift-cli: " << error.what() << '\n' << std::flush;
+            if (json_error == 0)
+                json_error = EIO;
+        }
     }
 
     int csv_error = 0;

@@ -124,8 +124,11 @@ void cTerminal_View::Complete_Run()
     // Every worker has merged and ended: the record is final.
     run.Overall = Copy_Deviation_Max_Global();
     for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
-        if (Finished[row])
+        if (Finished[row]) {
+            if (row < run.Details.Worker_Analysis.size())
+                Finished[row]->Analysis = run.Details.Worker_Analysis[row];
             run.Workers.push_back(std::move(*Finished[row]));
+        }
         Finished[row].reset();
     }
     bool counts_known = true;

@@ -36,6 +36,8 @@ struct cWorker_Result {
     bool Failed = false;
     // 4 values (lines) or 10 (intersections), in the order of the row's coordinate caption.
     std::vector<long double> Coordinates;
+    // The worker's analysis, when the run computed one.
+    std::optional<cAnalysis> Analysis;
     cOver_Tolerance Over_Tolerance;
 };
 

@@ -20,10 +20,12 @@ std::string Text_Of(double value)
 
 template <class Real> bool cLine_Of<Real>::Check_K_B()
 {
-    return Report ? Check_K_B_As<true>() : Check_K_B_As<false>();
+    if (Tally) [[unlikely]]
+        return Report ? Check_K_B_As<true, true>() : Check_K_B_As<false, true>();
+    return Report ? Check_K_B_As<true, false>() : Check_K_B_As<false, false>();
 }
 
-template <class Real> template <bool report> bool cLine_Of<Real>::Check_K_B_As()
+template <class Real> template <bool report, bool tally> bool cLine_Of<Real>::Check_K_B_As()
 {
     Real t = Y1 - B;
     const Real x1_check = t / K;
@@ -51,6 +53,13 @@ template <class Real> template <bool report> bool cLine_Of<Real>::Check_K_B_As()
         dev_y2 = Abs_Of(static_cast<Real>(Y2 - y2_check));
     }
 
+    if constexpr (tally) {
+        Tally->Bin(dev_x1);
+        Tally->Bin(dev_y1);
+        Tally->Bin(dev_x2);
+        Tally->Bin(dev_y2);
+    }
+
     Raise_Worst_Case(dev_x1);
     Raise_Worst_Case(dev_y1);
     Raise_Worst_Case(dev_x2);
@@ -62,10 +71,36 @@ template <class Real> template <bool report> bool cLine_Of<Real>::Check_K_B_As()
         [[unlikely]] {
         Over_Tolerance_Count += unsigned{dev_x1 > tolerance} + unsigned{dev_y1 > tolerance} +
                                 unsigned{dev_x2 > tolerance} + unsigned{dev_y2 > tolerance};
+        if constexpr (tally)
+            Tally_Measured(dev_x1, dev_y1, dev_x2, dev_y2, x1_check, y1_check, x2_check, y2_check);
         Fill_Error_Text(x1_check, y1_check, x2_check, y2_check);
         return false;
     }
+    if constexpr (tally) {
+        const Real x = dev_x1 > dev_y1 ? dev_x1 : dev_y1;
+        const Real y = dev_x2 > dev_y2 ? dev_x2 : dev_y2;
+        Tally->Raise_Cell(x > y ? x : y);
+    }
     return true;
+}
+
+template <class Real>
+void cLine_Of<Real>::Tally_Measured(Real dev_x1, Real dev_y1, Real dev_x2, Real dev_y2,
+                                    Real x1_check, Real y1_check, Real x2_check, Real y2_check)
+{
+    // With Report on a deviation over the tolerance reads as the marker: the tally takes the
+    // measured value instead.
+    const Real devs[4] = {dev_x1, dev_y1, dev_x2, dev_y2};
+    const Real measured[4] = {
+        Abs_Of(static_cast<Real>(X1 - x1_check)), Abs_Of(static_cast<Real>(Y1 - y1_check)),
+        Abs_Of(static_cast<Real>(X2 - x2_check)), Abs_Of(static_cast<Real>(Y2 - y2_check))};
+    for (unsigned i = 0; i < 4; ++i) {
+        if (devs[i] != measured[i]) {
+            Tally->Unbin(devs[i]);
+            Tally->Bin(measured[i]);
+        }
+        Tally->Raise_Cell(measured[i]);
+    }
 }
 
 template <class Real> void cLine_Of<Real>::Raise_Worst_Case(Real deviation)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/compare_long_double.h"
+#include "core/deviation_tally.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ public:
     bool Report = true;
     // Checks over the tolerance so far (each of a line's four counts).
     uint64_t Over_Tolerance_Count = 0;
+    // When set, every check also adds its measured deviation (never the marker) to the tally.
+    cDeviation_Tally* Tally = nullptr;
 
     cLine_Of(Real x1, Real y1, Real x2, Real y2) : X1(x1), Y1(y1), X2(x2), Y2(y2), K(0), B(0) {}
 
@@ -49,8 +52,11 @@ public:
 
 private:
     bool Check_K_B();
-    template <bool report> bool Check_K_B_As();
+    template <bool report, bool tally> bool Check_K_B_As();
     void Raise_Worst_Case(Real deviation);
+    [[gnu::noinline, gnu::cold]] void Tally_Measured(Real dev_x1, Real dev_y1, Real dev_x2,
+                                                     Real dev_y2, Real x1_check, Real y1_check,
+                                                     Real x2_check, Real y2_check);
     void Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check, Real y2_check);
 };
 

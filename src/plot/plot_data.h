@@ -2,8 +2,10 @@
 
 #include "run/analysis.h"
 
-// The pictures draw the run's analysis types.
+// What the pictures show: a run's analysis, under the names the drawing uses.
+
 namespace plot {
+
 using ::cAnalysis;
 using ::cAnalysis_Mode;
 using ::cBinade_Counts;
@@ -13,4 +15,5 @@ using ::cHistogram;
 using ::cNearer;
 using ::cSample;
 using ::cTail;
+
 } // namespace plot

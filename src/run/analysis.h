@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-// A run's analysis: plain values, filled by the run and read by the pictures and the outputs.
+// What a run's analysis found: plain values, filled by the workers and the run, read by the
+// reports and the pictures.
 
 // Counts by binade: key k counts the values d with 2^k <= d < 2^(k+1).
 using cBinade_Counts = std::map<int, uint64_t>;
@@ -76,9 +77,15 @@ struct cAnalysis {
     std::optional<cSample> Sample;
 };
 
-// What the next runs' analysis draws and how deep it goes.
+// What the next runs' analysis computes, when it is asked for.
 struct cAnalysis_Options {
-    uint32_t Tail = 3;         // binades below the run's worst, 1..20
-    uint64_t Sample = 1000000; // sampled pairs, 0..10^8
+    static constexpr uint32_t Min_Tail = 1;
+    static constexpr uint32_t Max_Tail = 20;
+    static constexpr uint64_t Max_Sample = 100'000'000;
+
+    // Binades of the intersections tail below the run's worst one.
+    uint32_t Tail = 3;
+    // Pairs of the sampled body (intersections mode); 0 draws none.
+    uint64_t Sample = 1'000'000;
     uint64_t Seed = 1;
 };

@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "platform/tone.h"
 #include "run/labels.h"
+#include "run/run_analysis.h"
 #include "run/run_details_build.h"
 #include "run/run_texts.h"
 #include "search/shared_state.h"
@@ -101,6 +102,8 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Engine = Intersection_Engine;
     worker->Question = question;
     worker->Top_Count = top;
+    worker->Analysis = Analysis_Requested;
+    worker->Analysis_Tail = Analysis_Options.Tail;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
@@ -156,6 +159,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         std::lock_guard<std::mutex> lock(Deviation_Lock);
         Deviation_Max_Global = cDeviation_Max_Global{};
     }
+    Analysis_Worst_Binade.store(INT32_MIN, std::memory_order_relaxed);
     Worker_Failed = false;
     Set_Process_Priority(1);
 
@@ -200,6 +204,13 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         Show_Overall_Result(Form);
     }
 
+    // Every worker has published (or never ran): their analysis, before they go.
+    std::optional<cRun_Analysis> analysis;
+    if (Analysis_Requested)
+        analysis = Analyse_Run(std::span<const cThread_Deviation_Lines* const>(Threads.data(), count),
+                               Mode, Analysis_Options,
+                               Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed);
+
     // The workers' lists outlive them; slots without a worker (a start that failed) list none.
     std::vector<std::vector<cTop_Entry>> lists(count);
     std::vector<uint32_t> numbers(count);
@@ -223,6 +234,10 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     const bool partial =
         Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed || start_error;
     Last_Details = Build_Run_Details(Mode, question, partial, top, lists, numbers);
+    if (analysis) {
+        Last_Details.Analysis = std::move(analysis->Run);
+        Last_Details.Worker_Analysis = std::move(analysis->Workers);
+    }
     Form.Run_Details_Ready(Last_Details);
     if (start_error)
         std::rethrow_exception(start_error);

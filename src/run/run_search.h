@@ -1,5 +1,6 @@
 #pragma once
 
+#include "run/analysis.h"
 #include "core/question.h"
 #include "run/display.h"
 #include "run/run_details.h"
@@ -24,12 +25,13 @@ extern int64_t Time_Run_End;
 extern bool Worker_Failed;
 // The engine the intersections mode runs with (the window and the command line pick the fast one).
 extern cIntersection_Engine Intersection_Engine;
+// The next runs compute their analysis (histogram or tail, heat map, sample) as the options say.
+extern bool Analysis_Requested;
+extern cAnalysis_Options Analysis_Options;
+
 // The question of the next series: set by the window and the command line before
 // Button_StartClick, which holds it for every run of its series.
 extern cQuestion Question;
-// Whether the next runs compute their analysis, and how.
-extern bool Analysis_Requested;
-extern cAnalysis_Options Analysis_Options;
 
 // T of the worst-T lists of the next runs, 1 to 1000 (default 1: the plain run).
 inline constexpr uint32_t Top_Count_Max = 1000;

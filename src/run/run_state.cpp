@@ -12,10 +12,10 @@ int64_t Time_Run_Begin = 0;
 int64_t Time_Run_End = 0;
 bool Worker_Failed = false;
 cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
-uint32_t Top_Count = 1;
-cQuestion Question;
 bool Analysis_Requested = false;
 cAnalysis_Options Analysis_Options;
+uint32_t Top_Count = 1;
+cQuestion Question;
 
 void Detect_Thread_Count()
 {

@@ -76,6 +76,9 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
         }
         Built = true;
     }
+    Analysing = worker.Tally != nullptr;
+    if (Analysing && Copies.empty())
+        Count_Copies<Real>();
     Worker = &worker;
     Call_Points = points;
     Top_Many = worker.Top.Capacity() > 1;
@@ -127,6 +130,24 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
             group[key.Point] = order.back().Point;
         }
     }
+    if (Analysing) {
+        // The points of each swept group, with the heat-map cells they fall in.
+        std::vector<uint32_t> group_index(count);
+        for (size_t g = 0; g < order.size(); ++g)
+            group_index[order[g].Point] = static_cast<uint32_t>(g);
+        Member_Start.assign(order.size() + 1, 0);
+        for (size_t p = 0; p < count; ++p)
+            ++Member_Start[group_index[group[p]] + 1];
+        for (size_t g = 0; g < order.size(); ++g)
+            Member_Start[g + 1] += Member_Start[g];
+        Member_Cell.resize(count);
+        std::vector<uint32_t> next(Member_Start.begin(), Member_Start.end() - 1);
+        const uint64_t step = Question.Grid.Step;
+        for (size_t p = 0; p < count; ++p)
+            Member_Cell[next[group_index[group[p]]]++] = static_cast<uint32_t>(
+                static_cast<uint64_t>(points[p].Y1) / step * Question.Grid.Values +
+                static_cast<uint64_t>(points[p].X1) / step);
+    }
     // K1 and B1 of a swept point, exactly (hi + lo).
     auto k1_of = [](const cPoint& point) {
         return static_cast<long double>(point.K_Hi) + static_cast<long double>(point.K_Lo);
@@ -143,13 +164,21 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     // the largest bounds, raises the record to near its final value before the sweep proper, so
     // that the sweep can skip most pairs from its first point on.
     Silent = true;
+    Analysis_Limit = INFINITY;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
-    for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride)
+    for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride) {
+        Current_Group = i;
         Walk<Real, true>(order[i].Point, k1_of(order[i]), b1_of(order[i]), best);
+    }
     Silent = false;
-    for (const cPoint& point : order) {
+    for (size_t g = 0; g < order.size(); ++g) {
+        const cPoint& point = order[g];
         if (Cancelled)
             break;
+        if (Analysing) {
+            Current_Group = g;
+            Analysis_Limit = Analysis_Threshold();
+        }
         Walk<Real, false>(point.Point, k1_of(point), b1_of(point), best);
         if (Cancelled)
             break;
@@ -171,6 +200,32 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
         Show_Reports<Real>(points, group);
     Worker = nullptr;
     return !Cancelled;
+}
+
+template <class Real> void cFast_Intersections::Count_Copies()
+{
+    // Each candidate stands for every line 2 of the range with its K and B.
+    const size_t n = K_Hi.size();
+    auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
+    auto less = [](const cKey& a, const cKey& b) {
+        return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo) < std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo);
+    };
+    std::vector<std::pair<cKey, uint32_t>> keys(n);
+    for (size_t c = 0; c < n; ++c)
+        keys[c] = {key_of(c), static_cast<uint32_t>(c)};
+    std::sort(keys.begin(), keys.end(),
+              [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    Copies.assign(n, 0);
+    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t, cLine_Of<Real>& line) {
+        line.Calc_K_B(false);
+        const cKey key = Key_Of(Split(line.K), Split(line.B));
+        const auto it = std::lower_bound(
+            keys.begin(), keys.end(), key,
+            [&](const std::pair<cKey, uint32_t>& a, const cKey& b) { return less(a.first, b); });
+        if (it != keys.end() && it->first == key)
+            ++Copies[it->second];
+        return true;
+    });
 }
 
 template <class Real> void cFast_Intersections::Complete_Top_Entries()

@@ -5,6 +5,7 @@
 #include "search/intersection.h"
 #include "search/thread_deviation_lines.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,7 +33,15 @@
 //   every deviation is measured as itself and the engine prunes against the record alone;
 // - on a thread whose units do not compute as the bounds assume (SSE, which evaluates the
 //   bounds and the 53-bit pairs: to nearest, no flush to zero; x87 for the 64-bit pairs: 64-bit
-//   significand to nearest) every pair is evaluated, by the reference pair step.
+//   significand to nearest) every pair is evaluated, by the reference pair step;
+// - with the worker's analysis on, each line 1 is walked against the least of the record's limit
+//   and the analysis's thresholds: the tail's lowest binade below the worst deviation measured so
+//   far by any worker of the run (the probe's pairs included), the tolerance (for the count over it) and the worst deviation so far of each heat-map
+//   cell of the line's points (the probe's pairs raise the cells first). Every pair evaluated
+//   outside the probe goes to the tally, weighted
+//   by the identical lines 1 and 2 it stands for. A pair left out has every deviation below all
+//   three thresholds, so the counts from the final lowest binade up, the count over the
+//   tolerance and the cells are those of the reference pair step.
 class cFast_Intersections {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
@@ -117,6 +126,16 @@ private:
                                         const cIntersection_Of<Real>& at, Real deviation_x,
                                         Real deviation_y, cBest& best);
     void Raise_Limit(const cBest& best);
+    // The analysis's share of the pair step: a pair evaluated for the current line-1 group.
+    template <class Real> void Feed(size_t candidate, Real deviation_x, Real deviation_y);
+    // Raises the worst deviation measured (and the run's worst binade) to `deviation`.
+    template <class Real> void Note_Measured(Real deviation);
+    // A probed pair of the current group: the worst values and its cells raised, nothing counted.
+    template <class Real> void Seed(Real deviation);
+    // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
+    // the tolerance).
+    double Analysis_Threshold() const;
+    template <class Real> void Count_Copies();
     // The deviation an event must reach: the record's, or with a worst-T list above one entry
     // its T-th entry's when that is lower.
     long double Event_Floor(const cBest& best) const;
@@ -166,6 +185,16 @@ private:
     std::span<const cLine_Point> Call_Points;
     bool Top_Many = false; // the worker keeps a worst-T list of more than one entry
     std::vector<cReport> Reports;
+    // The analysis (Worker's tally on): lines 2 per candidate (identical ones), the points of
+    // each swept group (Members[Member_Start[g] ..]) with their heat-map cells, the group being
+    // walked, the worst deviation measured by the engine so far and the threshold of the walk.
+    bool Analysing = false;
+    std::vector<uint32_t> Copies;
+    std::vector<uint32_t> Member_Start;
+    std::vector<uint32_t> Member_Cell;
+    size_t Current_Group = 0;
+    long double Measured_Max = 0.0L;
+    double Analysis_Limit = INFINITY;
     double Limit = 0.0;
     bool Cancelled = false;
     bool Silent = false; // probing: pairs are evaluated again later, so they report nothing now

@@ -40,6 +40,7 @@ void cFast_Intersections::Raise_Limit(const cBest& best)
     // the record to beat is at most 0.5. Elsewhere only the record counts.
     const long double floor = Event_Floor(best);
     Limit = Boxes ? std::min(Double_Below(floor), 0.5) : Double_Below(floor);
+    Limit = std::min(Limit, Analysis_Limit);
 }
 
 long double cFast_Intersections::Event_Floor(const cBest& best) const
@@ -47,6 +48,69 @@ long double cFast_Intersections::Event_Floor(const cBest& best) const
     if (!Top_Many)
         return best.Value;
     return std::min(best.Value, Worker->Top.Floor());
+}
+
+double cFast_Intersections::Analysis_Threshold() const
+{
+    // The tolerance: every deviation over it is counted.
+    double limit = static_cast<double>(Tolerance);
+    // The tail: every binade from the run's worst so far down Analysis_Tail below it.
+    int worst = Analysis_Worst_Binade.load(std::memory_order_relaxed);
+    if (Measured_Max > 0)
+        worst = std::max(worst, std::ilogb(Measured_Max));
+    if (worst != INT32_MIN) {
+        const int floor = worst - static_cast<int>(Worker->Analysis_Tail);
+        limit = std::min(limit, std::ldexp(1.0, std::max(floor, -1074)));
+    } else {
+        limit = 0;
+    }
+    // The cells: a deviation below a cell's worst so far changes nothing there.
+    for (uint32_t m = Member_Start[Current_Group]; m < Member_Start[Current_Group + 1]; ++m) {
+        const long double cell = Worker->Heat_Worst[Member_Cell[m]];
+        limit = std::min(limit, cell < 0 ? 0.0 : Double_Below(cell));
+    }
+    return limit;
+}
+
+template <class Real> void cFast_Intersections::Note_Measured(Real deviation)
+{
+    if (deviation > Measured_Max) [[unlikely]] {
+        Measured_Max = deviation;
+        Raise_Analysis_Worst_Binade(std::ilogb(Measured_Max));
+    }
+}
+
+template <class Real> void cFast_Intersections::Seed(Real deviation)
+{
+    // A probed pair is evaluated again by the sweep, which counts it; its deviation is already a
+    // lower bound of the run's worst and of its cells' worst (a maximum takes it twice alike).
+    Note_Measured(deviation);
+    for (uint32_t m = Member_Start[Current_Group]; m < Member_Start[Current_Group + 1]; ++m) {
+        long double& cell = Worker->Heat_Worst[Member_Cell[m]];
+        if (deviation > cell)
+            cell = deviation;
+    }
+}
+
+template <class Real>
+void cFast_Intersections::Feed(size_t candidate, Real deviation_x, Real deviation_y)
+{
+    const uint32_t first = Member_Start[Current_Group];
+    const uint32_t last = Member_Start[Current_Group + 1];
+    const uint64_t weight = uint64_t{Copies[candidate]} * (last - first);
+    const Real deviation = deviation_x > deviation_y ? deviation_x : deviation_y;
+    cDeviation_Tally& tally = *Worker->Tally;
+    tally.Counts[cDeviation_Tally::Slot(deviation)] += weight;
+    const Real tolerance = static_cast<Real>(Tolerance);
+    if (deviation > tolerance) [[unlikely]]
+        tally.Over_Tolerance +=
+            weight * (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
+    Note_Measured(deviation);
+    for (uint32_t m = first; m < last; ++m) {
+        long double& cell = Worker->Heat_Worst[Member_Cell[m]];
+        if (deviation > cell) [[unlikely]]
+            cell = deviation;
+    }
 }
 
 template <class Real, bool probe>
@@ -203,6 +267,12 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
         deviation_x = Abs_Of(deviation_x);
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
+        if (Analysing) {
+            if (Silent)
+                Seed<Real>(deviation_x > deviation_y ? deviation_x : deviation_y);
+            else
+                Feed<Real>(c, deviation_x, deviation_y);
+        }
         if (deviation_x < gate && deviation_y < gate) [[likely]]
             continue;
         Record_Event<Real>(point, c, k1, b1, at, deviation_x, deviation_y, best);

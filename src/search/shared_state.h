@@ -11,6 +11,15 @@
 // a worker acts on it at its next check).
 extern std::atomic<uint8_t> Cancel_Flag;
 
+// The highest binade of a deviation that a worker of the run has measured so far (any pair, any
+// phase), or INT32_MIN: the analysis's tails count from it down, so that a worker whose own
+// deviations are small does not count further down than the run's tail needs. Reset at the start
+// of every run; only raised during it. Relaxed is enough: any value read is the binade of a
+// measured deviation, so never above the run's final worst.
+extern std::atomic<int32_t> Analysis_Worst_Binade;
+// Raises Analysis_Worst_Binade to `binade` when it is higher.
+void Raise_Analysis_Worst_Binade(int32_t binade);
+
 // The run's overall worst deviation and where it occurred.
 struct cDeviation_Max_Global {
     long double Deviation = 0.0L;

@@ -78,12 +78,19 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         line2 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
         line1->Report = Question.Is_Default();
         Reset_Top();
-        Sweep(*line1, *line2);
+        if (Analysis) {
+            Start_Analysis();
+            if (Mode == 0)
+                line1->Tally = Tally.get();
+        }
+        Analysis_Partial = !Sweep(*line1, *line2);
     } catch (const std::exception& error) {
         Failed = true;
+        Analysis_Partial = true;
         Report_Unexpected_Error(error.what());
     } catch (...) {
         Failed = true;
+        Analysis_Partial = true;
         Report_Unexpected_Error("");
     }
     if (Mode == 0 && line1 && Top_Count > 1) {
@@ -109,6 +116,11 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     // The lines mode evaluates every line, and on the default question every deviation over the
     // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
     Over_Tolerance_Count_Known = Mode == 0 || Question.Is_Default();
+    if (Mode == 1 && Tally) {
+        // Every evaluated pair was measured: the count is exact for any question.
+        Over_Tolerance_Count = Tally->Over_Tolerance;
+        Over_Tolerance_Count_Known = true;
+    }
     Over_Tolerance = Deviation_Max > Tolerance;
     line1.reset();
     line2.reset();
@@ -117,7 +129,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
 }
 
 template <class Real>
-void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     if (Mode == 0 && Top_Count > 1) {
         // The list needs each line's own worst deviation: the line record's worst case is
@@ -125,30 +137,32 @@ void cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2
         // Execute_In takes the worker's worst case back into the line record, also after an
         // error.
         Deviation_Max = 0;
-        Sweep_As<Real, true>(line1, line2);
-        return;
+        return Sweep_As<Real, true>(line1, line2);
     }
-    Sweep_As<Real, false>(line1, line2);
+    return Sweep_As<Real, false>(line1, line2);
 }
 
 template <class Real, bool top_lines>
-void cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Question.Grid);
     const Real end = static_cast<Real>(End);
     const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast;
+    const bool lines_heat_map = Mode == 0 && Tally;
 
     line1.X1 = static_cast<Real>(Begin);
     while (line1.X1 < end) {
         if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
-            return;
+            return false;
         Percent.store(Outer_Percent<Real>(line1.X1, Begin, End), std::memory_order_relaxed);
 
         if (fast_pairs) {
             if (!Sweep_Fast_Pass(line1))
-                return;
+                return false;
         } else {
             for (line1.Y1 = 0; line1.Y1 < grid.Bound; line1.Y1 = line1.Y1 + grid.Step) {
+                if (lines_heat_map)
+                    Tally->Cell_Worst = -1.0L;
                 for (line1.X2 = 0; line1.X2 < grid.Bound; line1.X2 = line1.X2 + grid.Step) {
                     for (line1.Y2 = 0; line1.Y2 < grid.Bound; line1.Y2 = line1.Y2 + grid.Step) {
                         if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
@@ -160,14 +174,32 @@ void cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
                                 Line_Step(line1);
                         } else if (Mode == 1) {
                             if (!Pair_Step(line1, line2))
-                                return;
+                                return false;
                         }
                     }
                 }
+                if (lines_heat_map)
+                    Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
             }
         }
         line1.X1 = line1.X1 + grid.Step;
     }
+    return true;
+}
+
+void cThread_Deviation_Lines::Start_Analysis()
+{
+    Tally = std::make_unique<cDeviation_Tally>();
+    Heat_Worst.assign(size_t{Question.Grid.Values} * Question.Grid.Values, -1.0L);
+}
+
+void cThread_Deviation_Lines::Raise_Cell(long double x1, long double y1, long double worst)
+{
+    const uint64_t step = Question.Grid.Step;
+    const size_t index = static_cast<size_t>(
+        static_cast<uint64_t>(y1) / step * Question.Grid.Values + static_cast<uint64_t>(x1) / step);
+    if (worst > Heat_Worst[index])
+        Heat_Worst[index] = worst;
 }
 
 template <class Real>
@@ -216,14 +248,26 @@ template <class Real>
 bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const bool top = Top_Count > 1;
+    if (Tally) [[unlikely]] {
+        Tally->Cell_Worst = -1.0L;
+        bool done;
+        if (Question.Is_Default())
+            done = top ? Pair_Step_As<Real, true, true, true>(line1, line2)
+                       : Pair_Step_As<Real, true, false, true>(line1, line2);
+        else
+            done = top ? Pair_Step_As<Real, false, true, true>(line1, line2)
+                       : Pair_Step_As<Real, false, false, true>(line1, line2);
+        Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
+        return done;
+    }
     if (Question.Is_Default())
-        return top ? Pair_Step_As<Real, true, true>(line1, line2)
-                   : Pair_Step_As<Real, true, false>(line1, line2);
-    return top ? Pair_Step_As<Real, false, true>(line1, line2)
-               : Pair_Step_As<Real, false, false>(line1, line2);
+        return top ? Pair_Step_As<Real, true, true, false>(line1, line2)
+                   : Pair_Step_As<Real, true, false, false>(line1, line2);
+    return top ? Pair_Step_As<Real, false, true, false>(line1, line2)
+               : Pair_Step_As<Real, false, false, false>(line1, line2);
 }
 
-template <class Real, bool boxes, bool top>
+template <class Real, bool boxes, bool top, bool analysed>
 bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Question.Grid);
@@ -265,6 +309,18 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
                         // Measured as itself: no box, no marker.
                         deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
                         deviation_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+                    }
+                    if constexpr (analysed) {
+                        // Measured values, never the marker.
+                        Real measured_x = deviation_x;
+                        Real measured_y = deviation_y;
+                        if (measured_x > tolerance || measured_y > tolerance) [[unlikely]] {
+                            measured_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+                            measured_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+                            Tally->Over_Tolerance +=
+                                uint64_t{measured_x > tolerance} + uint64_t{measured_y > tolerance};
+                        }
+                        Tally->Add(measured_x > measured_y ? measured_x : measured_y);
                     }
                     if (deviation_x > Deviation_Max)
                         Record(line1, line2, deviation_x, at.Xa, at.Ya, 1);

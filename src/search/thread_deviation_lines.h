@@ -69,6 +69,13 @@ public:
     // question shows a box per deviation over the tolerance and records the marker; any other
     // measures every deviation as itself and shows no box.
     cQuestion Question = Default_Question;
+    // Set by the owner before the start: the sweep also tallies every deviation it measures (the
+    // lines mode: each of a line's four checks; the intersections mode: each evaluated pair's
+    // larger of X and Y) and keeps the worst one per first point (X1, Y1).
+    bool Analysis = false;
+    // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
+    // this many below it (the run's tail lies within).
+    uint32_t Analysis_Tail = 3;
     // T of the worst-T list, 1 to 1000, set by the owner before the start.
     uint32_t Top_Count = 1;
 
@@ -83,6 +90,13 @@ public:
     // An unexpected error (a failed allocation, say) ended the sweep early; published with the
     // results by the clearing of Busy.
     bool Failed = false;
+    // Published with Busy = 0 when Analysis was set. In the intersections mode the tally's
+    // Over_Tolerance counts each of X and Y measured over the tolerance.
+    std::unique_ptr<cDeviation_Tally> Tally;
+    // The worst measured deviation per first point: index (Y1 / D)·N + X1 / D; -1 where none.
+    std::vector<long double> Heat_Worst;
+    // A cancel (or a failure) stopped the sweep: the analysis covers only the work done.
+    bool Analysis_Partial = false;
     // The worker's worst-T list, published with Busy = 0; its first entry is the worst case.
     cTop_List Top;
     // The intersections record's formula: 2 when its Y deviation set it, else 1.
@@ -96,6 +110,9 @@ public:
     // Deviation_Max and the ten coordinates. Returns false when a cancel stopped it. Runs on the
     // calling thread; for tests and benchmarks that reach deep pairs without a whole sweep.
     bool Sweep_Intersections(std::span<const cLine_Point> points);
+    // Makes an empty tally and heat map for the analysis (the sweep does it when Analysis is set;
+    // tests that call Sweep_Intersections do it themselves).
+    void Start_Analysis();
     // The same with the reference pair step whatever the engine.
     bool Sweep_Intersections_Reference(std::span<const cLine_Point> points);
 
@@ -130,20 +147,22 @@ protected:
 
 private:
     template <class Real> void Execute_In();
-    template <class Real> void Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real> bool Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     template <class Real, bool top_lines>
-    void Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    bool Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     template <class Real> void Line_Step_Top(cLine_Of<Real>& line1);
     template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
     [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text, bool report);
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
     // The pair step with the default question's boxes and marker, or measuring as itself.
-    template <class Real, bool boxes, bool top>
+    template <class Real, bool boxes, bool top, bool analysed>
     bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
                      long double y2);
     void Merge_Intersections();
+    // Raises the heat map's cell of first point (x1, y1) to `worst` (-1: nothing measured).
+    void Raise_Cell(long double x1, long double y1, long double worst);
     void Check_Fpu();
     void Report_Unexpected_Error(const char* what);
     template <class Real>

@@ -1,0 +1,119 @@
+#include "run/run_analysis.h"
+
+#include <algorithm>
+
+namespace {
+
+// The highest binade with a count, or none when every deviation was 0.
+std::optional<int> Top_Binade(const cDeviation_Tally& tally)
+{
+    for (int k = cDeviation_Tally::Highest_Binade; k >= cDeviation_Tally::Lowest_Binade; --k)
+        if (tally.Count_Of_Binade(k) != 0)
+            return k;
+    return std::nullopt;
+}
+
+cHistogram Histogram_Of(const cDeviation_Tally& tally)
+{
+    cHistogram histogram;
+    histogram.Zero = tally.Zero();
+    for (int k = cDeviation_Tally::Lowest_Binade; k <= cDeviation_Tally::Highest_Binade; ++k)
+        if (const uint64_t count = tally.Count_Of_Binade(k); count != 0)
+            histogram.Binades[k] = count;
+    return histogram;
+}
+
+cTail Tail_Of(const cDeviation_Tally& tally, std::optional<int> from, uint32_t depth)
+{
+    cTail tail;
+    if (!from || !Top_Binade(tally))
+        return tail;
+    tail.From = *from;
+    tail.To = *from - static_cast<int>(depth);
+    for (int k = *tail.From; k >= *tail.To; --k)
+        tail.Binades[k] = tally.Count_Of_Binade(k);
+    return tail;
+}
+
+// The heat map of the X1 columns [first, last] of an N x N grid of cells, from row-major worst
+// values (-1: no deviation in the cell).
+cHeat_Map Heat_Map_Of(const cGrid& grid, uint32_t first, uint32_t last,
+                      const std::vector<long double>& worst)
+{
+    cHeat_Map map;
+    for (uint32_t column = first; column <= last; ++column)
+        map.X1.push_back(column * grid.Step);
+    for (uint32_t row = 0; row < grid.Values; ++row)
+        map.Y1.push_back(row * grid.Step);
+    map.Worst.resize(grid.Values);
+    for (uint32_t row = 0; row < grid.Values; ++row) {
+        for (uint32_t column = first; column <= last; ++column) {
+            const long double value = worst[size_t{row} * grid.Values + column];
+            map.Worst[row].push_back(value < 0 ? std::nullopt : std::optional<long double>(value));
+        }
+    }
+    return map;
+}
+
+} // namespace
+
+cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, int32_t mode,
+                          const cAnalysis_Options& options, bool partial)
+{
+    cRun_Analysis result;
+    result.Workers.resize(workers.size());
+    const cThread_Deviation_Lines* first = nullptr;
+    for (const cThread_Deviation_Lines* worker : workers)
+        if (worker && worker->Tally && !first)
+            first = worker;
+    if (!first)
+        return result;
+
+    const cQuestion question = first->Question;
+    const cGrid& grid = question.Grid;
+    cDeviation_Tally sum;
+    std::vector<long double> heat(size_t{grid.Values} * grid.Values, -1.0L);
+    for (const cThread_Deviation_Lines* worker : workers) {
+        if (!worker || !worker->Tally)
+            continue;
+        sum.Add_Counts(*worker->Tally);
+        for (size_t i = 0; i < heat.size(); ++i)
+            heat[i] = std::max(heat[i], worker->Heat_Worst[i]);
+        partial = partial || worker->Analysis_Partial;
+    }
+    const std::optional<int> run_top = Top_Binade(sum);
+
+    // After a cancel every count of the run is marked partial.
+    const auto base = [&] {
+        cAnalysis analysis;
+        analysis.Mode = mode == 0 ? cAnalysis_Mode::Lines : cAnalysis_Mode::Intersections;
+        analysis.Question = question;
+        analysis.Tolerance = Tolerance;
+        analysis.Partial = partial;
+        return analysis;
+    };
+    for (size_t d = 0; d < workers.size(); ++d) {
+        const cThread_Deviation_Lines* worker = workers[d];
+        if (!worker || !worker->Tally)
+            continue;
+        cAnalysis analysis = base();
+        if (mode == 0)
+            analysis.Histogram = Histogram_Of(*worker->Tally);
+        else
+            analysis.Tail = Tail_Of(*worker->Tally, run_top, options.Tail);
+        // A worker's columns are its X1 values Begin, Begin + D, ... below End.
+        if (worker->Begin < worker->End)
+            analysis.Heat_Map = Heat_Map_Of(grid, worker->Begin / grid.Step,
+                                            (worker->End - 1) / grid.Step, worker->Heat_Worst);
+        else
+            analysis.Heat_Map = cHeat_Map{};
+        result.Workers[d] = std::move(analysis);
+    }
+    cAnalysis& run = result.Run.emplace(base());
+    if (mode == 0)
+        run.Histogram = Histogram_Of(sum);
+    else
+        run.Tail = Tail_Of(sum, run_top, options.Tail);
+    run.Heat_Map = Heat_Map_Of(grid, 0, grid.Values - 1, heat);
+    return result;
+}
