@@ -99,6 +99,7 @@ private slots:
         platform::qt::cMessage_Boxes boxes;
         int width = 0;
         bool text_whole = false;
+        int looks = 0;
         QTimer answer;
         connect(&answer, &QTimer::timeout, [&] {
             for (QMessageBox* box : cBox_Watcher::Visible_Boxes()) {
@@ -112,7 +113,11 @@ private slots:
                                 : label->width() >= label->fontMetrics().horizontalAdvance(text);
                     }
                 }
-                cBox_Watcher::Click_Ok(box);
+                // A box just shown on a loaded machine may not have laid itself out yet: it is
+                // measured again at the next ticks, for up to two seconds.
+                const bool settled = width >= cBox_Watcher::Caption_Width(caption) && text_whole;
+                if (settled || ++looks >= 200)
+                    cBox_Watcher::Click_Ok(box);
             }
         });
         answer.start(10);
