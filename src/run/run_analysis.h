@@ -19,6 +19,7 @@ struct cRun_Analysis {
 // `options.Tail` + 1 binades from the run's worst down, the same binades for every worker (a
 // worker whose deviations are all 0 has an empty tail). Both: the heat map, a worker's of its own
 // X1 columns, the run's of all (the cells' maxima). `partial`: the run was cancelled or a worker
-// failed; a worker's own flag says whether its sweep stopped early.
+// failed; a worker's own flag says whether its sweep stopped early. The run's intersections
+// analysis of a whole sweep also has the sample of `options.Sample` pairs under `options.Seed`.
 cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, int32_t mode,
                           const cAnalysis_Options& options, bool partial);

@@ -158,7 +158,8 @@ TEST(AnalysisCli, IntersectionsAnalysisIsTheSameWithBothEngines)
     EXPECT_EQ(tail["to"].get<int>(), from - 5);
     EXPECT_EQ(tail["binades"].size(), 6u);
     EXPECT_GT(tail["binades"][std::to_string(from)].get<uint64_t>(), 0u);
-    EXPECT_TRUE(run["analysis"]["sample"].is_null());
+    EXPECT_EQ(run["analysis"]["sample"]["size"].get<uint64_t>(), 0u);
+    EXPECT_TRUE(run["analysis"]["sample"]["formula_1"]["median"].is_null());
     EXPECT_GT(run["over_tolerance"]["count"].get<uint64_t>(), 0u);
     EXPECT_EQ(run["analysis"], reports[0]["analysis"]);
     EXPECT_EQ(run["over_tolerance"], reports[0]["over_tolerance"]);
