@@ -1,4 +1,5 @@
 #include "exact/rational.h"
+#include "support/power_of_two.h"
 
 #include <bit>
 #include <charconv>
@@ -44,16 +45,6 @@ std::string To_Chars_21(long double value)
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 21);
     return std::string(buffer, result.ptr);
-}
-
-mpq_class Power_Of_Two(int exponent)
-{
-    mpq_class result = 1;
-    if (exponent >= 0)
-        mpq_mul_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(exponent));
-    else
-        mpq_div_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(-exponent));
-    return result;
 }
 
 TEST(ExactValue, LongDoublesAreExactInLowestTerms)

@@ -1,6 +1,8 @@
 #include "exact/truth.h"
 #include "support/computed_case.h"
+#include "support/power_of_two.h"
 #include "support/recording_services.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-mpq_class Power_Of_Two(int exponent)
-{
-    mpq_class result = 1;
-    if (exponent >= 0)
-        mpq_mul_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(exponent));
-    else
-        mpq_div_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(-exponent));
-    return result;
-}
 
 void Expect_Exact(const cError& error, bool on_zero)
 {
