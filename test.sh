@@ -2,7 +2,7 @@
 # Sets up a fresh Debian or Ubuntu machine and passes every test, three times over:
 #  1. the whole build in Release with warnings as errors, and every test;
 #  2. the whole suite again, the window's Qt Tests included, in a Debug build (with
-#     _GLIBCXX_ASSERTIONS, at -O1) under AddressSanitizer and UndefinedBehaviorSanitizer;
+#     _GLIBCXX_ASSERTIONS, at -Og) under AddressSanitizer and UndefinedBehaviorSanitizer;
 #  3. the tests that load no Qt under ThreadSanitizer.
 # Every sanitizer report is an error: the builds stop at the first (-fno-sanitize-recover=all)
 # and the options below make each one fail its test.

@@ -13,11 +13,8 @@ if(LINEDRIFT_SANITIZE)
   # report's stack needs (-g1 comes after the build type's -g and wins).
   target_compile_options(linedrift_options INTERFACE -fsanitize=${LINEDRIFT_SANITIZE}
     -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
-  # A Debug build (it keeps _GLIBCXX_ASSERTIONS) runs its suite at -O1, the level the sanitizers
-  # are made for. At -O0 GCC never warned of maybe-uninitialized values; at -O1 it warns falsely
-  # inside the instrumented standard library, so that one warning stays as it was there. The
-  # Release build keeps it.
-  target_compile_options(linedrift_options INTERFACE
-    "$<$<CONFIG:Debug>:-O1;-Wno-maybe-uninitialized>")
+  # A Debug build (it keeps _GLIBCXX_ASSERTIONS) is made at -Og: its suite runs about three
+  # times as fast as at -O0, and it builds quicker than at -O1.
+  target_compile_options(linedrift_options INTERFACE $<$<CONFIG:Debug>:-Og>)
   target_link_options(linedrift_options INTERFACE -fsanitize=${LINEDRIFT_SANITIZE})
 endif()
