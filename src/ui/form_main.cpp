@@ -254,6 +254,10 @@ cLabel* TForm_Main::Label_By_Name(std::string_view name) const
         Label_Time_Min,         Label_Time_Max,         Label_Time_Count,
         Label_Time_Last,        Label_Deviation_Max,    Label_X1_Deviation_Max,
         Label_Y1_Deviation_Max, Label_X2_Deviation_Max, Label_Y2_Deviation_Max};
+    // The panel's label of the time left exists while the panel does.
+    if (name == ::Label_Time_Left.Name) {
+        return ui::Label_Time_Left;
+    }
     const QString wanted = Text(name);
     const auto found = std::find_if(labels.begin(), labels.end(), [&](const cLabel* label) {
         return label->objectName() == wanted;
