@@ -19,8 +19,10 @@ using namespace fast_lines;
 
 namespace {
 
-// Points probed before a sweep (see Sweep_Of).
+// Points probed before a sweep (see Sweep_Of), and with the analysis on at least the largest
+// groups of each heat-map cell.
 constexpr size_t Probe_Points = 2048;
+constexpr uint32_t Probe_Per_Cell = 16;
 
 // Whether the calling thread's units compute as the bounds assume: the bounds themselves are
 // evaluated in SSE doubles rounded to nearest, and at 64 bits the pairs on the x87 unit with a
@@ -162,23 +164,38 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     Points_Done = 0;
     // A silent probe first: a sample of the points, each against the few blocks of lines 2 with
     // the largest bounds, raises the record to near its final value before the sweep proper, so
-    // that the sweep can skip most pairs from its first point on.
+    // that the sweep can skip most pairs from its first point on. With the analysis on, the
+    // largest groups of every heat-map cell are probed too, against the analysis's thresholds,
+    // so that each cell starts from a deviation of its own.
     Silent = true;
     Analysis_Limit = INFINITY;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
-    for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride) {
-        Current_Group = i;
+    std::vector<uint32_t> cell_probes;
+    if (Analysing)
+        cell_probes.assign(Worker->Heat_Worst.size(), 0);
+    for (size_t i = 0; i < order.size() && !Cancelled; ++i) {
+        bool probe = i % probe_stride == 0;
+        if (Analysing) {
+            uint32_t& probes = cell_probes[Member_Cell[Member_Start[i]]];
+            if (probes < Probe_Per_Cell) {
+                ++probes;
+                probe = true;
+            }
+        }
+        if (!probe)
+            continue;
+        if (Analysing)
+            Enter_Group(i);
         Walk<Real, true>(order[i].Point, k1_of(order[i]), b1_of(order[i]), best);
     }
     Silent = false;
+    Analysis_Limit = INFINITY;
     for (size_t g = 0; g < order.size(); ++g) {
         const cPoint& point = order[g];
         if (Cancelled)
             break;
-        if (Analysing) {
-            Current_Group = g;
-            Analysis_Limit = Analysis_Threshold();
-        }
+        if (Analysing)
+            Enter_Group(g);
         Walk<Real, false>(point.Point, k1_of(point), b1_of(point), best);
         if (Cancelled)
             break;

@@ -36,12 +36,14 @@
 //   significand to nearest) every pair is evaluated, by the reference pair step;
 // - with the worker's analysis on, each line 1 is walked against the least of the record's limit
 //   and the analysis's thresholds: the tail's lowest binade below the worst deviation measured so
-//   far by any worker of the run (the probe's pairs included), the tolerance (for the count over it) and the worst deviation so far of each heat-map
-//   cell of the line's points (the probe's pairs raise the cells first). Every pair evaluated
-//   outside the probe goes to the tally, weighted
-//   by the identical lines 1 and 2 it stands for. A pair left out has every deviation below all
-//   three thresholds, so the counts from the final lowest binade up, the count over the
-//   tolerance and the cells are those of the reference pair step.
+//   far by any worker of the run (the probe's pairs included), the tolerance (for the count over
+//   it) and the worst deviation so far of each heat-map cell of the line's points (the probe's
+//   pairs raise the cells first). The thresholds rise during the walk as pairs raise them, and
+//   the walk takes the boxes of largest bound first, so that they rise early. Every pair
+//   evaluated outside the probe goes to the tally, weighted by the identical lines 1 and 2 it
+//   stands for. A pair left out has every deviation below all three thresholds (which only
+//   rise), so the counts from the final lowest binade up, the count over the tolerance and the
+//   cells are those of the reference pair step.
 class cFast_Intersections {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
@@ -121,17 +123,20 @@ private:
     template <class Real>
     void Evaluate_Block(uint64_t point, Real k1, Real b1, const fast_bounds::cLine1& line1,
                         size_t block, cBest& best);
+    // An event of a pair (a deviation that reaches the record's gate): its intersection is
+    // computed again, by the same operations.
     template <class Real>
     [[gnu::noinline]] void Record_Event(uint64_t point, size_t candidate, Real k1, Real b1,
-                                        const cIntersection_Of<Real>& at, Real deviation_x,
-                                        Real deviation_y, cBest& best);
+                                        Real deviation_x, Real deviation_y, cBest& best);
     void Raise_Limit(const cBest& best);
-    // The analysis's share of the pair step: a pair evaluated for the current line-1 group.
-    template <class Real> void Feed(size_t candidate, Real deviation_x, Real deviation_y);
-    // Raises the worst deviation measured (and the run's worst binade) to `deviation`.
-    template <class Real> void Note_Measured(Real deviation);
-    // A probed pair of the current group: the worst values and its cells raised, nothing counted.
-    template <class Real> void Seed(Real deviation);
+    // Takes the analysis's thresholds again after a pair raised one of them.
+    void Raise_Analysis_Limit();
+    // The analysis's state for line-1 group `group`: its members, the feed floor, the limit.
+    void Enter_Group(size_t group);
+    void Take_Feed_Floor();
+    // A pair of the current group above the feed floor: raises the worst deviation measured
+    // (and the run's worst binade) and the group's cells, then the thresholds.
+    template <class Real> [[gnu::noinline]] void Raise_Measured(Real deviation);
     // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
     // the tolerance).
     double Analysis_Threshold() const;
@@ -193,9 +198,12 @@ private:
     std::vector<uint32_t> Member_Start;
     std::vector<uint32_t> Member_Cell;
     size_t Current_Group = 0;
+    uint32_t Group_Members = 0;    // points of the current group
+    long double Feed_Floor = 0.0L; // the least of Measured_Max and the group's cells' worst
     long double Measured_Max = 0.0L;
     double Analysis_Limit = INFINITY;
-    double Limit = 0.0;
+    double Limit = 0.0;        // the least of the two below: what a pair's bound must reach
+    double Record_Limit = 0.0; // the record's (and on the default question the tolerance's)
     bool Cancelled = false;
     bool Silent = false; // probing: pairs are evaluated again later, so they report nothing now
     uint64_t Work = 0;

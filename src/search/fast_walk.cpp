@@ -39,8 +39,15 @@ void cFast_Intersections::Raise_Limit(const cBest& best)
     // On the default question every deviation over the tolerance is found (each shows its box):
     // the record to beat is at most 0.5. Elsewhere only the record counts.
     const long double floor = Event_Floor(best);
-    Limit = Boxes ? std::min(Double_Below(floor), 0.5) : Double_Below(floor);
-    Limit = std::min(Limit, Analysis_Limit);
+    Record_Limit = Boxes ? std::min(Double_Below(floor), 0.5) : Double_Below(floor);
+    Limit = std::min(Record_Limit, Analysis_Limit);
+}
+
+void cFast_Intersections::Raise_Analysis_Limit()
+{
+    // The thresholds only rise: a pair left out against a lower one stays below the final one.
+    Analysis_Limit = Analysis_Threshold();
+    Limit = std::min(Record_Limit, Analysis_Limit);
 }
 
 long double cFast_Intersections::Event_Floor(const cBest& best) const
@@ -72,45 +79,39 @@ double cFast_Intersections::Analysis_Threshold() const
     return limit;
 }
 
-template <class Real> void cFast_Intersections::Note_Measured(Real deviation)
+void cFast_Intersections::Enter_Group(size_t group)
 {
-    if (deviation > Measured_Max) [[unlikely]] {
-        Measured_Max = deviation;
-        Raise_Analysis_Worst_Binade(std::ilogb(Measured_Max));
-    }
+    Current_Group = group;
+    Group_Members = Member_Start[group + 1] - Member_Start[group];
+    Take_Feed_Floor();
+    Analysis_Limit = Analysis_Threshold();
 }
 
-template <class Real> void cFast_Intersections::Seed(Real deviation)
+void cFast_Intersections::Take_Feed_Floor()
+{
+    long double floor = Measured_Max;
+    for (uint32_t m = Member_Start[Current_Group]; m < Member_Start[Current_Group + 1]; ++m)
+        floor = std::min(floor, Worker->Heat_Worst[Member_Cell[m]]);
+    Feed_Floor = floor;
+}
+
+template <class Real> void cFast_Intersections::Raise_Measured(Real deviation)
 {
     // A probed pair is evaluated again by the sweep, which counts it; its deviation is already a
     // lower bound of the run's worst and of its cells' worst (a maximum takes it twice alike).
-    Note_Measured(deviation);
+    if (deviation > Measured_Max) {
+        Measured_Max = deviation;
+        Raise_Analysis_Worst_Binade(std::ilogb(Measured_Max));
+    }
     for (uint32_t m = Member_Start[Current_Group]; m < Member_Start[Current_Group + 1]; ++m) {
         long double& cell = Worker->Heat_Worst[Member_Cell[m]];
         if (deviation > cell)
             cell = deviation;
     }
-}
-
-template <class Real>
-void cFast_Intersections::Feed(size_t candidate, Real deviation_x, Real deviation_y)
-{
-    const uint32_t first = Member_Start[Current_Group];
-    const uint32_t last = Member_Start[Current_Group + 1];
-    const uint64_t weight = uint64_t{Copies[candidate]} * (last - first);
-    const Real deviation = deviation_x > deviation_y ? deviation_x : deviation_y;
-    cDeviation_Tally& tally = *Worker->Tally;
-    tally.Counts[cDeviation_Tally::Slot(deviation)] += weight;
-    const Real tolerance = static_cast<Real>(Tolerance);
-    if (deviation > tolerance) [[unlikely]]
-        tally.Over_Tolerance +=
-            weight * (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
-    Note_Measured(deviation);
-    for (uint32_t m = first; m < last; ++m) {
-        long double& cell = Worker->Heat_Worst[Member_Cell[m]];
-        if (deviation > cell) [[unlikely]]
-            cell = deviation;
-    }
+    Take_Feed_Floor();
+    // The walk goes on against the raised thresholds at once: the first walk of a cell would
+    // otherwise evaluate nearly every pair against the little the cell held before it.
+    Raise_Analysis_Limit();
 }
 
 template <class Real, bool probe>
@@ -131,6 +132,7 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
     cEntry stack[Fan_Out * 32]; // Fan_Out per level at most
     size_t top = 0;
     size_t blocks = 0;
+    const bool by_bound = probe || Analysing;
     // The children of a box that can reach the limit, pushed so that the walk takes them in
     // index order, or for the probe largest bound first.
     auto push_children = [&](uint32_t level, size_t first, size_t last) {
@@ -156,7 +158,7 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
             // The probe orders the children by bound (insertion into a sorted run, smallest
             // first, so that the largest is pushed last and taken first).
             size_t at = count;
-            if constexpr (probe) {
+            if (by_bound) {
                 const double bound = fast_bounds::Bound<Real>(numerator, gap);
                 while (at > 0 && bounds[at - 1] > bound) {
                     bounds[at] = bounds[at - 1];
@@ -168,7 +170,7 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
             found[at] = {level, static_cast<uint32_t>(i)};
             ++count;
         }
-        if constexpr (probe) {
+        if (by_bound) {
             for (size_t i = 0; i < count; ++i)
                 stack[top++] = found[i];
         } else {
@@ -250,6 +252,8 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
         return Boxes ? std::min(floor, Tolerance_Above<Real>) : floor;
     };
     long double gate = gate_of(best);
+    uint64_t* const counts = Analysing ? Worker->Tally->Counts.data() : nullptr;
+    const Real tolerance = static_cast<Real>(Tolerance);
     for (size_t i = 0; i < count; ++i) {
         if (slack[i] > 0.0 || sharp[i] > 0.0)
             continue;
@@ -262,29 +266,40 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
         if (Compare_Real<Real>(k1, k2, false) < 0)
             continue;
         const Real b2 = B_Of<Real>(c);
+        // No value of the evaluation lives past it (a call would store them in 80 bits, slow):
+        // an event computes its intersection again.
         const cIntersection_Of<Real> at = Intersect(k1, b1, k2, b2);
         Real deviation_x = at.Xa - at.Xb;
         deviation_x = Abs_Of(deviation_x);
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
         if (Analysing) {
-            if (Silent)
-                Seed<Real>(deviation_x > deviation_y ? deviation_x : deviation_y);
-            else
-                Feed<Real>(c, deviation_x, deviation_y);
+            // The analysis's share of the pair step: every pair evaluated outside the probe is
+            // counted, weighted by the identical lines 1 and 2 it stands for.
+            const Real deviation = deviation_x > deviation_y ? deviation_x : deviation_y;
+            if (!Silent) {
+                const uint64_t weight = uint64_t{Copies[c]} * Group_Members;
+                counts[cDeviation_Tally::Slot(deviation)] += weight;
+                if (deviation > tolerance) [[unlikely]]
+                    Worker->Tally->Over_Tolerance +=
+                        weight *
+                        (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
+            }
+            if (deviation > Feed_Floor) [[unlikely]]
+                Raise_Measured<Real>(deviation);
         }
         if (deviation_x < gate && deviation_y < gate) [[likely]]
             continue;
-        Record_Event<Real>(point, c, k1, b1, at, deviation_x, deviation_y, best);
+        Record_Event<Real>(point, c, k1, b1, deviation_x, deviation_y, best);
         gate = gate_of(best);
     }
 }
 
 template <class Real>
 void cFast_Intersections::Record_Event(uint64_t point, size_t candidate, Real k1, Real b1,
-                                       const cIntersection_Of<Real>& at, Real deviation_x,
-                                       Real deviation_y, cBest& best)
+                                       Real deviation_x, Real deviation_y, cBest& best)
 {
+    const cIntersection_Of<Real> at = Intersect(k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate));
     const uint32_t line2 = Sweep_Index[candidate];
     long double value_x = deviation_x;
     long double value_y = deviation_y;
