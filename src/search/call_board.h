@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,12 +24,16 @@ public:
     // Called by a worker after its Finish: takes groups of the open calls until every enrolled
     // worker has finished.
     void Help_Until_Done();
+    // Groups walked by helpers since the program started (for tests and benchmarks).
+    uint64_t Groups_Helped() const { return Helped.load(std::memory_order_relaxed); }
+    void Count_Helped(uint64_t groups) { Helped.fetch_add(groups, std::memory_order_relaxed); }
 
 private:
     std::mutex Mutex;
     std::condition_variable Changed;
     std::vector<cFast_Intersections*> Open_Calls;
     uint32_t Sweeping = 0;
+    std::atomic<uint64_t> Helped{0};
 };
 
 extern cCall_Board Call_Board;

@@ -291,6 +291,7 @@ template <class Real> void cFast_Intersections::Help_Of()
         w->Cells = w->Own_Cells.data();
         w->Next_Poll = Poll_Interval;
         Walk_Groups<Real>(*w);
+        Call_Board.Count_Helped(w->Stats.Points);
     }
     std::lock_guard<std::mutex> lock(Share_Mutex);
     Handed_Over.push_back(std::move(w));
