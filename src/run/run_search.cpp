@@ -11,6 +11,7 @@
 #include "run/run_sample.h"
 #include "run/run_texts.h"
 #include "run/time_left.h"
+#include "search/call_board.h"
 #include "search/shared_state.h"
 
 #include <algorithm>
@@ -108,6 +109,9 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Top_Count = top;
     worker->Analysis = Analysis_Requested;
     worker->Analysis_Tail = Analysis_Options.Tail;
+    // The analysis's intersections sweeps are uneven across the ranges: the workers share them.
+    worker->Share_Calls = Analysis_Requested && mode == 1 &&
+                          Intersection_Engine == cIntersection_Engine::Fast;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
@@ -119,7 +123,16 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     form.Set_Row_Caption(Labels_Thread_Part_Size, d,
                          Text_Load + Float_To_Str(load) + " (" +
                              std::to_string(static_cast<int32_t>(load / worker->Discrete)) + ")");
-    worker->Resume();
+    if (worker->Share_Calls)
+        Call_Board.Enroll();
+    try {
+        worker->Resume();
+    } catch (...) {
+        // It will never finish by itself: the others must not wait for it.
+        if (worker->Share_Calls)
+            Call_Board.Finish();
+        throw;
+    }
 }
 
 // The X1 passes of a worker's range: its values Begin, Begin + D, ... below End.

@@ -34,13 +34,20 @@ constexpr long double Tolerance_Above = 0.5L +
 
 } // namespace
 
-void cFast_Intersections::Raise_Limit(const cBest& best)
+void cFast_Intersections::Raise_Limit(cWalk& w)
 {
     // On the default question every deviation over the tolerance is found (each shows its box):
     // the record to beat is at most 0.5. Elsewhere only the record counts.
-    const long double floor = Event_Floor(best);
-    Limit = Boxes ? std::min(Double_Below(floor), 0.5) : Double_Below(floor);
-    Limit = std::min(Limit, Analysis_Limit);
+    const long double floor = Event_Floor(w.Best);
+    w.Record_Limit = Boxes ? std::min(Double_Below(floor), 0.5) : Double_Below(floor);
+    w.Limit = std::min(w.Record_Limit, w.Analysis_Limit);
+}
+
+void cFast_Intersections::Raise_Analysis_Limit(cWalk& w)
+{
+    // The thresholds only rise: a pair left out against a lower one stays below the final one.
+    w.Analysis_Limit = Analysis_Threshold(w);
+    w.Limit = std::min(w.Record_Limit, w.Analysis_Limit);
 }
 
 long double cFast_Intersections::Event_Floor(const cBest& best) const
@@ -50,14 +57,14 @@ long double cFast_Intersections::Event_Floor(const cBest& best) const
     return std::min(best.Value, Worker->Top.Floor());
 }
 
-double cFast_Intersections::Analysis_Threshold() const
+double cFast_Intersections::Analysis_Threshold(const cWalk& w) const
 {
     // The tolerance: every deviation over it is counted.
     double limit = static_cast<double>(Tolerance);
     // The tail: every binade from the run's worst so far down Analysis_Tail below it.
     int worst = Analysis_Worst_Binade.load(std::memory_order_relaxed);
-    if (Measured_Max > 0)
-        worst = std::max(worst, std::ilogb(Measured_Max));
+    if (w.Measured_Max > 0)
+        worst = std::max(worst, std::ilogb(w.Measured_Max));
     if (worst != INT32_MIN) {
         const int floor = worst - static_cast<int>(Worker->Analysis_Tail);
         limit = std::min(limit, std::ldexp(1.0, std::max(floor, -1074)));
@@ -65,64 +72,58 @@ double cFast_Intersections::Analysis_Threshold() const
         limit = 0;
     }
     // The cells: a deviation below a cell's worst so far changes nothing there.
-    for (uint32_t m = Member_Start[Current_Group]; m < Member_Start[Current_Group + 1]; ++m) {
-        const long double cell = Worker->Heat_Worst[Member_Cell[m]];
+    for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m) {
+        const long double cell = w.Cells[Member_Cell[m]];
         limit = std::min(limit, cell < 0 ? 0.0 : Double_Below(cell));
     }
     return limit;
 }
 
-template <class Real> void cFast_Intersections::Note_Measured(Real deviation)
+void cFast_Intersections::Enter_Group(cWalk& w, size_t group)
 {
-    if (deviation > Measured_Max) [[unlikely]] {
-        Measured_Max = deviation;
-        Raise_Analysis_Worst_Binade(std::ilogb(Measured_Max));
-    }
+    w.Group = group;
+    w.Group_Members = Member_Start[group + 1] - Member_Start[group];
+    Take_Feed_Floor(w);
+    w.Analysis_Limit = Analysis_Threshold(w);
 }
 
-template <class Real> void cFast_Intersections::Seed(Real deviation)
+void cFast_Intersections::Take_Feed_Floor(cWalk& w)
+{
+    long double floor = w.Measured_Max;
+    for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m)
+        floor = std::min(floor, w.Cells[Member_Cell[m]]);
+    w.Feed_Floor = floor;
+}
+
+template <class Real> void cFast_Intersections::Raise_Measured(cWalk& w, Real deviation)
 {
     // A probed pair is evaluated again by the sweep, which counts it; its deviation is already a
     // lower bound of the run's worst and of its cells' worst (a maximum takes it twice alike).
-    Note_Measured(deviation);
-    for (uint32_t m = Member_Start[Current_Group]; m < Member_Start[Current_Group + 1]; ++m) {
-        long double& cell = Worker->Heat_Worst[Member_Cell[m]];
+    if (deviation > w.Measured_Max) {
+        w.Measured_Max = deviation;
+        Raise_Analysis_Worst_Binade(std::ilogb(w.Measured_Max));
+    }
+    for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m) {
+        long double& cell = w.Cells[Member_Cell[m]];
         if (deviation > cell)
             cell = deviation;
     }
-}
-
-template <class Real>
-void cFast_Intersections::Feed(size_t candidate, Real deviation_x, Real deviation_y)
-{
-    const uint32_t first = Member_Start[Current_Group];
-    const uint32_t last = Member_Start[Current_Group + 1];
-    const uint64_t weight = uint64_t{Copies[candidate]} * (last - first);
-    const Real deviation = deviation_x > deviation_y ? deviation_x : deviation_y;
-    cDeviation_Tally& tally = *Worker->Tally;
-    tally.Counts[cDeviation_Tally::Slot(deviation)] += weight;
-    const Real tolerance = static_cast<Real>(Tolerance);
-    if (deviation > tolerance) [[unlikely]]
-        tally.Over_Tolerance +=
-            weight * (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
-    Note_Measured(deviation);
-    for (uint32_t m = first; m < last; ++m) {
-        long double& cell = Worker->Heat_Worst[Member_Cell[m]];
-        if (deviation > cell) [[unlikely]]
-            cell = deviation;
-    }
+    Take_Feed_Floor(w);
+    // The walk goes on against the raised thresholds at once: the first walk of a cell would
+    // otherwise evaluate nearly every pair against the little the cell held before it.
+    Raise_Analysis_Limit(w);
 }
 
 template <class Real, bool probe>
-void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double b1_value,
-                               cBest& best)
+void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value,
+                               long double b1_value)
 {
     if (Levels.empty())
         return;
     const Real k1 = static_cast<Real>(k1_value);
     const Real b1 = static_cast<Real>(b1_value);
     const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
-    Raise_Limit(best);
+    Raise_Limit(w);
 
     struct cEntry {
         uint32_t Level;
@@ -131,6 +132,7 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
     cEntry stack[Fan_Out * 32]; // Fan_Out per level at most
     size_t top = 0;
     size_t blocks = 0;
+    const bool by_bound = probe || Analysing;
     // The children of a box that can reach the limit, pushed so that the walk takes them in
     // index order, or for the probe largest bound first.
     auto push_children = [&](uint32_t level, size_t first, size_t last) {
@@ -146,17 +148,17 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
                 fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
                                            boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
                                            fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
-            if (fast_bounds::Below<Real>(numerator, gap, Limit))
+            if (fast_bounds::Below<Real>(numerator, gap, w.Limit))
                 continue;
             // The sharper bound, worth its cost only near the limit.
-            if (fast_bounds::Below<Real>(numerator, gap, 3.0 * Limit) &&
+            if (fast_bounds::Below<Real>(numerator, gap, 3.0 * w.Limit) &&
                 fast_bounds::Box_Sharp_Bound<Real>(line1, boxes.K_Low[i], boxes.K_High[i],
-                                                   boxes.B_Low[i], boxes.B_High[i]) < Limit)
+                                                   boxes.B_Low[i], boxes.B_High[i]) < w.Limit)
                 continue;
             // The probe orders the children by bound (insertion into a sorted run, smallest
             // first, so that the largest is pushed last and taken first).
             size_t at = count;
-            if constexpr (probe) {
+            if (by_bound) {
                 const double bound = fast_bounds::Bound<Real>(numerator, gap);
                 while (at > 0 && bounds[at - 1] > bound) {
                     bounds[at] = bounds[at - 1];
@@ -168,22 +170,22 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
             found[at] = {level, static_cast<uint32_t>(i)};
             ++count;
         }
-        if constexpr (probe) {
+        if (by_bound) {
             for (size_t i = 0; i < count; ++i)
                 stack[top++] = found[i];
         } else {
             for (size_t i = count; i-- > 0;)
                 stack[top++] = found[i];
         }
-        Stats_.Box_Checks += last - first;
-        Work += last - first;
+        w.Stats.Box_Checks += last - first;
+        w.Work += last - first;
     };
     const uint32_t top_level = static_cast<uint32_t>(Levels.size() - 1);
     push_children(top_level, 0, Levels[top_level].Size());
     while (top > 0) {
         const cEntry entry = stack[--top];
         if (entry.Level == 0) {
-            Evaluate_Block<Real>(point, k1, b1, line1, entry.Box, best);
+            Evaluate_Block<Real>(w, point, k1, b1, line1, entry.Box);
             if constexpr (probe) {
                 if (++blocks >= Probe_Blocks)
                     break;
@@ -193,36 +195,36 @@ void cFast_Intersections::Walk(uint64_t point, long double k1_value, long double
             const size_t first = static_cast<size_t>(entry.Box) * Fan_Out;
             push_children(entry.Level - 1, first, std::min(first + Fan_Out, below));
         }
-        if (Work >= Next_Poll) {
-            Poll();
-            if (Cancelled)
+        if (w.Work >= w.Next_Poll) {
+            Poll(w);
+            if (w.Cancelled)
                 return;
         }
     }
 }
 
-template void cFast_Intersections::Walk<long double, true>(uint64_t, long double, long double,
-                                                           cBest&);
-template void cFast_Intersections::Walk<long double, false>(uint64_t, long double, long double,
-                                                            cBest&);
-template void cFast_Intersections::Walk<double, true>(uint64_t, long double, long double, cBest&);
-template void cFast_Intersections::Walk<double, false>(uint64_t, long double, long double, cBest&);
+template void cFast_Intersections::Walk<long double, true>(cWalk&, uint64_t, long double,
+                                                           long double);
+template void cFast_Intersections::Walk<long double, false>(cWalk&, uint64_t, long double,
+                                                            long double);
+template void cFast_Intersections::Walk<double, true>(cWalk&, uint64_t, long double, long double);
+template void cFast_Intersections::Walk<double, false>(cWalk&, uint64_t, long double, long double);
 
 template <class Real>
-void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const cLine1& l,
-                                         size_t block, cBest& best)
+void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
+                                         const cLine1& l, size_t block)
 {
     const size_t first = block * Block_Size;
     const size_t count = std::min(first + Block_Size, K_Hi.size()) - first;
-    Stats_.Pair_Checks += count;
-    Work += count;
+    w.Stats.Pair_Checks += count;
+    w.Work += count;
     // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
     const double* k2s = K_Hi.data() + first;
     const double* b2s = B_Hi.data() + first;
     const double* q2s = Q.data() + first;
     const uint8_t* exact2 = Exact.data() + first;
     const double exact1 = l.Exact ? 1.0 : 0.0;
-    const double limit = Limit;
+    const double limit = w.Limit;
     double slack[Block_Size]; // > 0: no deviation of the pair reaches the limit
     for (size_t i = 0; i < count; ++i) {
         const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
@@ -249,42 +251,56 @@ void cFast_Intersections::Evaluate_Block(uint64_t point, Real k1, Real b1, const
         const long double floor = Event_Floor(b);
         return Boxes ? std::min(floor, Tolerance_Above<Real>) : floor;
     };
-    long double gate = gate_of(best);
+    long double gate = gate_of(w.Best);
+    uint64_t* const counts = w.Counts;
+    const Real tolerance = static_cast<Real>(Tolerance);
     for (size_t i = 0; i < count; ++i) {
         if (slack[i] > 0.0 || sharp[i] > 0.0)
             continue;
         const size_t c = first + i;
-        ++Stats_.Pair_Evaluations;
-        Work += 4;
+        ++w.Stats.Pair_Evaluations;
+        w.Work += 4;
         const Real k2 = K_Of<Real>(c);
         // The slope test of line 1 against line 2 (that against zero held when the line was
         // kept).
         if (Compare_Real<Real>(k1, k2, false) < 0)
             continue;
         const Real b2 = B_Of<Real>(c);
+        // No value of the evaluation lives past it (a call would store them in 80 bits, slow):
+        // an event computes its intersection again.
         const cIntersection_Of<Real> at = Intersect(k1, b1, k2, b2);
         Real deviation_x = at.Xa - at.Xb;
         deviation_x = Abs_Of(deviation_x);
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
         if (Analysing) {
-            if (Silent)
-                Seed<Real>(deviation_x > deviation_y ? deviation_x : deviation_y);
-            else
-                Feed<Real>(c, deviation_x, deviation_y);
+            // The analysis's share of the pair step: every pair evaluated outside the probe is
+            // counted, weighted by the identical lines 1 and 2 it stands for.
+            const Real deviation = deviation_x > deviation_y ? deviation_x : deviation_y;
+            if (!w.Silent) {
+                const uint64_t weight = uint64_t{Copies[c]} * w.Group_Members;
+                counts[cDeviation_Tally::Slot(deviation)] += weight;
+                if (deviation > tolerance) [[unlikely]]
+                    *w.Over_Tolerance +=
+                        weight *
+                        (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
+            }
+            if (deviation > w.Feed_Floor) [[unlikely]]
+                Raise_Measured<Real>(w, deviation);
         }
         if (deviation_x < gate && deviation_y < gate) [[likely]]
             continue;
-        Record_Event<Real>(point, c, k1, b1, at, deviation_x, deviation_y, best);
-        gate = gate_of(best);
+        Record_Event<Real>(w, point, c, k1, b1, deviation_x, deviation_y);
+        gate = gate_of(w.Best);
     }
 }
 
 template <class Real>
-void cFast_Intersections::Record_Event(uint64_t point, size_t candidate, Real k1, Real b1,
-                                       const cIntersection_Of<Real>& at, Real deviation_x,
-                                       Real deviation_y, cBest& best)
+void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidate, Real k1,
+                                       Real b1, Real deviation_x, Real deviation_y)
 {
+    cBest& best = w.Best;
+    const cIntersection_Of<Real> at = Intersect(k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate));
     const uint32_t line2 = Sweep_Index[candidate];
     long double value_x = deviation_x;
     long double value_y = deviation_y;
@@ -292,13 +308,13 @@ void cFast_Intersections::Record_Event(uint64_t point, size_t candidate, Real k1
     // marker; the box is shown at the end of the call, in sweep order.
     if (Boxes) {
         if (value_x > Tolerance) {
-            if (!Silent)
-                Reports.push_back({point, static_cast<uint32_t>(candidate), 0, value_x});
+            if (!w.Silent)
+                w.Reports.push_back({point, static_cast<uint32_t>(candidate), 0, value_x});
             value_x = Over_Tolerance_Marker;
         }
         if (value_y > Tolerance) {
-            if (!Silent)
-                Reports.push_back({point, static_cast<uint32_t>(candidate), 1, value_y});
+            if (!w.Silent)
+                w.Reports.push_back({point, static_cast<uint32_t>(candidate), 1, value_y});
             value_y = Over_Tolerance_Marker;
         }
     }
@@ -321,17 +337,22 @@ void cFast_Intersections::Record_Event(uint64_t point, size_t candidate, Real k1
         }
     }
     if (raised)
-        Raise_Limit(best);
+        Raise_Limit(w);
 }
 
-void cFast_Intersections::Poll()
+void cFast_Intersections::Poll(cWalk& w)
 {
-    Next_Poll = Work + Poll_Interval;
+    w.Next_Poll = w.Work + Poll_Interval;
     if (Cancel_Flag.load(std::memory_order_relaxed) != 0) {
-        Cancelled = true;
+        w.Cancelled = true;
         return;
     }
-    const uint64_t percent = Points_Total == 0 ? 0 : Points_Done * 100 / Points_Total;
+    // The owner's progress: the groups handed out so far (to it and to its helpers).
+    if (w.Helper)
+        return;
+    const uint64_t done = std::min<uint64_t>(Next_Group.load(std::memory_order_relaxed),
+                                             Points_Total);
+    const uint64_t percent = Points_Total == 0 ? 0 : done * 100 / Points_Total;
     Worker->Percent_Inner.store(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)),
                                 std::memory_order_relaxed);
 }
