@@ -377,8 +377,8 @@ cSample Sample_Pairs(const cQuestion& question, std::span<const cSample_Range> r
 
 cSample_Job::cSample_Job(const cQuestion& question, std::vector<cSample_Range> ranges,
                          uint64_t size, uint64_t seed)
-    : Size(size), Thread([this, question, ranges = std::move(ranges), size,
-                          seed](std::stop_token stop) {
+    : Size(size),
+      Thread([this, question, ranges = std::move(ranges), size, seed](std::stop_token stop) {
           try {
               Result = Sample_Pairs(question, ranges, size, seed, stop, &Measured);
           } catch (...) {

@@ -155,10 +155,9 @@ void Show_Time_Left(cDisplay& form, const int32_t* states, unsigned count, int32
             continue;
         const cThread_Deviation_Lines& worker = *Threads[i];
         const bool pass_inner = mode == 1 && worker.Engine == cIntersection_Engine::Fast;
-        running.push_back(
-            {worker.Percent.load(std::memory_order_relaxed),
-             pass_inner ? worker.Percent_Inner.load(std::memory_order_relaxed) : 0,
-             Passes_Of(worker)});
+        running.push_back({worker.Percent.load(std::memory_order_relaxed),
+                           pass_inner ? worker.Percent_Inner.load(std::memory_order_relaxed) : 0,
+                           Passes_Of(worker)});
     }
     const std::optional<long double> left =
         Time_Left(running, Ticks_To_Seconds(time_begin, platform::Query_Performance_Counter()));
@@ -303,9 +302,9 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     std::optional<cRun_Analysis> analysis;
     const cAnalysis_Options analysis_options = Analysis_Options;
     if (Analysis_Requested)
-        analysis = Analyse_Run(std::span<const cThread_Deviation_Lines* const>(Threads.data(), count),
-                               Mode, analysis_options,
-                               Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed);
+        analysis = Analyse_Run(
+            std::span<const cThread_Deviation_Lines* const>(Threads.data(), count), Mode,
+            analysis_options, Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed);
 
     // The workers' lists outlive them; slots without a worker (a start that failed) list none.
     std::vector<std::vector<cTop_Entry>> lists(count);

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-std::optional<long double> Time_Left(std::span<const cWorker_Progress> running,
-                                     long double elapsed)
+std::optional<long double> Time_Left(std::span<const cWorker_Progress> running, long double elapsed)
 {
     if (running.empty() || !(elapsed >= 1.0L))
         return std::nullopt;

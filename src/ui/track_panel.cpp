@@ -128,8 +128,8 @@ void Create_Track_Panel(TForm_Main& Owner)
     constexpr int Title_Gap = 24;
     const QRect title = Title_Bounds(*GroupBox_Track_Threads);
     Label_Time_Left = new cLabel(GroupBox_Track_Threads, true);
-    Label_Time_Left->setObjectName(QString::fromUtf8(::Label_Time_Left.Name.data(),
-                                                     static_cast<qsizetype>(::Label_Time_Left.Name.size())));
+    Label_Time_Left->setObjectName(QString::fromUtf8(
+        ::Label_Time_Left.Name.data(), static_cast<qsizetype>(::Label_Time_Left.Name.size())));
     Label_Time_Left->setFont(Own_Default_Font());
     Label_Time_Left->setAutoFillBackground(false);
     Label_Time_Left->move(std::max(Columns[4].Left, title.right() + 1 + Title_Gap), title.top());

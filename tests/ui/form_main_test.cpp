@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -416,8 +416,8 @@ private slots:
         option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
         const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
                                                          QStyle::SC_GroupBoxLabel, box);
-        for (const char* text : {"Осталось около 59 мин 59 с", "Осталось около 277777 ч 47 мин",
-                                 "Выборка: 100%"}) {
+        for (const char* text :
+             {"Осталось около 59 мин 59 с", "Осталось около 277777 ч 47 мин", "Выборка: 100%"}) {
             display.Set_Caption(::Label_Time_Left.Name, text);
             QCOMPARE(display.Caption(::Label_Time_Left.Name), std::string(text));
             const QRect bounds = left->geometry();
