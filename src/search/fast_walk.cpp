@@ -281,8 +281,9 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
                 const uint64_t weight = uint64_t{Copies[c]} * w.Group_Members;
                 counts[cDeviation_Tally::Slot(deviation)] += weight;
                 if (deviation > tolerance) [[unlikely]]
-                    *w.Over_Tolerance += weight * (uint64_t{deviation_x > tolerance} +
-                                                   uint64_t{deviation_y > tolerance});
+                    *w.Over_Tolerance +=
+                        weight *
+                        (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
             }
             if (deviation > w.Feed_Floor) [[unlikely]]
                 Raise_Measured<Real>(w, deviation);
