@@ -87,7 +87,7 @@ public:
         uint64_t Pair_Evaluations = 0;
     };
     const cStats& Stats() const { return Stats_; }
-    // Bytes held by the line tables and the box tree.
+    // Bytes held by the line tables, the box tree and the analysis's tables.
     size_t Memory_Bytes() const;
 
 private:
@@ -299,6 +299,8 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 }
 
 // An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
-// for one worker of [begin, end) on `grid`, at their peak while they are built, computed without
-// building them. The same for both precisions (the 64-bit tables are the larger).
-uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end);
+// for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,
+// also while its copies are counted), computed without building them. The same for both
+// precisions (the 64-bit tables are the larger).
+uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
+                                  bool analysis = false);
