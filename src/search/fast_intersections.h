@@ -87,7 +87,7 @@ public:
         uint64_t Pair_Evaluations = 0;
     };
     const cStats& Stats() const { return Stats_; }
-    // Bytes held by the line tables and the box tree.
+    // Bytes held by the line tables, the box tree and the analysis's tables.
     size_t Memory_Bytes() const;
 
 private:
@@ -140,6 +140,7 @@ private:
         size_t Group = 0;              // the group being walked
         uint32_t Group_Members = 0;    // its points
         long double Feed_Floor = 0.0L; // the least of Measured_Max and the group's cells' worst
+        double Feed_Floor_Double = 0.0; // the largest double not above it
         long double Measured_Max = 0.0L;
         bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
         bool Cancelled = false;
@@ -175,6 +176,19 @@ private:
     template <class Real>
     void Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
                         const fast_bounds::cLine1& line1, size_t block);
+    // At 53 bits with the analysis on: every pair of a block that the first bound keeps is
+    // evaluated, in vector registers, instead of being checked against the sharper bound.
+    void Evaluate_Doubles(cWalk& w, uint64_t point, double k1, double b1, size_t first,
+                          size_t count, const double* slack);
+    // The deviation an evaluated pair must reach to be an event, as a value of the precision
+    // (a deviation is below it exactly when it is below the true one).
+    template <class Real> Real Gate_Of(const cBest& best) const;
+    // An evaluated pair: the analysis's tally, the thresholds, and an event when it reaches the
+    // gate (which it then raises).
+    template <class Real>
+    [[gnu::always_inline]] void Take_Pair(cWalk& w, uint64_t point, size_t candidate, Real k1,
+                                          Real b1, Real deviation_x, Real deviation_y,
+                                          Real& gate);
     // An event of a pair (a deviation that reaches the record's gate): its intersection is
     // computed again, by the same operations.
     template <class Real>
@@ -285,6 +299,8 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 }
 
 // An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
-// for one worker of [begin, end) on `grid`, at their peak while they are built, computed without
-// building them. The same for both precisions (the 64-bit tables are the larger).
-uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end);
+// for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,
+// also while its copies are counted), computed without building them. The same for both
+// precisions (the 64-bit tables are the larger).
+uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
+                                  bool analysis = false);

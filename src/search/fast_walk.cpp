@@ -26,6 +26,15 @@ double Double_Below(long double value)
     return d;
 }
 
+// The smallest double not below `value`.
+double Double_Above(long double value)
+{
+    double d = static_cast<double>(value);
+    if (static_cast<long double>(d) < value)
+        d = std::nextafter(d, INFINITY);
+    return d;
+}
+
 // The smallest value of the precision above the tolerance: a deviation reaches it exactly when
 // it is over the tolerance.
 template <class Real>
@@ -93,6 +102,8 @@ void cFast_Intersections::Take_Feed_Floor(cWalk& w)
     for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m)
         floor = std::min(floor, w.Cells[Member_Cell[m]]);
     w.Feed_Floor = floor;
+    // A double is above the floor exactly when it is above the largest double not above it.
+    w.Feed_Floor_Double = Double_Below(floor);
 }
 
 template <class Real> void cFast_Intersections::Raise_Measured(cWalk& w, Real deviation)
@@ -218,6 +229,10 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     const size_t count = std::min(first + Block_Size, K_Hi.size()) - first;
     w.Stats.Pair_Checks += count;
     w.Work += count;
+    // The analysis weighs each evaluated pair by its copies: their line comes while the bounds
+    // are computed.
+    if (Analysing)
+        __builtin_prefetch(Copies.data() + first);
     // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
     const double* k2s = K_Hi.data() + first;
     const double* b2s = B_Hi.data() + first;
@@ -236,6 +251,12 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         any = any || slack[i] <= 0.0;
     if (!any)
         return;
+    if constexpr (sizeof(Real) == sizeof(double)) {
+        if (Analysing) {
+            Evaluate_Doubles(w, point, k1, b1, first, count, slack);
+            return;
+        }
+    }
     // The sharper bound of every pair, two at a time (a last odd one is paired with itself).
     double sharp[Block_Size]; // > 0: the sharper bound is below the limit
     for (size_t i = 0; i < count; i += 2) {
@@ -245,15 +266,7 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         sharp[i] = limit - bounds[0];
         sharp[j] = limit - bounds[1];
     }
-    // An event needs a deviation at least the record's (equal ones may be earlier in sweep
-    // order), or on the default question one over the tolerance.
-    auto gate_of = [this](const cBest& b) {
-        const long double floor = Event_Floor(b);
-        return Boxes ? std::min(floor, Tolerance_Above<Real>) : floor;
-    };
-    long double gate = gate_of(w.Best);
-    uint64_t* const counts = w.Counts;
-    const Real tolerance = static_cast<Real>(Tolerance);
+    Real gate = Gate_Of<Real>(w.Best);
     for (size_t i = 0; i < count; ++i) {
         if (slack[i] > 0.0 || sharp[i] > 0.0)
             continue;
@@ -273,26 +286,99 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         deviation_x = Abs_Of(deviation_x);
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
-        if (Analysing) {
-            // The analysis's share of the pair step: every pair evaluated outside the probe is
-            // counted, weighted by the identical lines 1 and 2 it stands for.
-            const Real deviation = deviation_x > deviation_y ? deviation_x : deviation_y;
-            if (!w.Silent) {
-                const uint64_t weight = uint64_t{Copies[c]} * w.Group_Members;
-                counts[cDeviation_Tally::Slot(deviation)] += weight;
-                if (deviation > tolerance) [[unlikely]]
-                    *w.Over_Tolerance +=
-                        weight *
-                        (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
-            }
-            if (deviation > w.Feed_Floor) [[unlikely]]
-                Raise_Measured<Real>(w, deviation);
-        }
-        if (deviation_x < gate && deviation_y < gate) [[likely]]
-            continue;
-        Record_Event<Real>(w, point, c, k1, b1, deviation_x, deviation_y);
-        gate = gate_of(w.Best);
+        Take_Pair<Real>(w, point, c, k1, b1, deviation_x, deviation_y, gate);
     }
+}
+
+void cFast_Intersections::Evaluate_Doubles(cWalk& w, uint64_t point, double k1, double b1,
+                                           size_t first, size_t count, const double* slack)
+{
+    using fast_bounds::cV2;
+    // Every pair of the block at once, two per vector register: the pair step's operations in
+    // its order, lane by lane, each rounded as the scalar one is (IEEE double, to nearest). A
+    // pair that fails the slope test is computed too and then left out.
+    double deviations_x[Block_Size];
+    double deviations_y[Block_Size];
+    const cV2 k1s{k1, k1};
+    const cV2 b1s{b1, b1};
+    for (size_t i = 0; i < count; i += 2) {
+        const size_t j = i + 1 < count ? i + 1 : i;
+        const cV2 k2{K_Hi[first + i], K_Hi[first + j]};
+        const cV2 b2{B_Hi[first + i], B_Hi[first + j]};
+        const cV2 d1 = b2 - b1s;
+        const cV2 d2 = k1s - k2;
+        const cV2 xa = d1 / d2;
+        const cV2 k1_xa = k1s * xa;
+        const cV2 ya = k1_xa + b1s;
+        const cV2 p = k1s * b2;
+        const cV2 q = k2 * b1s;
+        const cV2 n = p - q;
+        const cV2 yb = n / d2;
+        const cV2 yb_b2 = yb - b2;
+        const cV2 xb = yb_b2 / k2;
+        const cV2 deviation_x = fast_bounds::V2_Abs(xa - xb);
+        const cV2 deviation_y = fast_bounds::V2_Abs(ya - yb);
+        deviations_x[i] = deviation_x[0];
+        deviations_y[i] = deviation_y[0];
+        deviations_x[j] = deviation_x[1];
+        deviations_y[j] = deviation_y[1];
+    }
+    double gate = Gate_Of<double>(w.Best);
+    for (size_t i = 0; i < count; ++i) {
+        if (slack[i] > 0.0)
+            continue;
+        const size_t c = first + i;
+        ++w.Stats.Pair_Evaluations;
+        w.Work += 2;
+        if (Compare_Real<double>(k1, K_Hi[c], false) < 0)
+            continue;
+        Take_Pair<double>(w, point, c, k1, b1, deviations_x[i], deviations_y[i], gate);
+    }
+}
+
+template <class Real> Real cFast_Intersections::Gate_Of(const cBest& best) const
+{
+    // An event needs a deviation at least the record's (equal ones may be earlier in sweep
+    // order), or on the default question one over the tolerance.
+    const long double floor = Event_Floor(best);
+    const long double gate = Boxes ? std::min(floor, Tolerance_Above<Real>) : floor;
+    // A double is below the gate exactly when it is below the least double not below it.
+    if constexpr (sizeof(Real) == sizeof(double))
+        return Double_Above(gate);
+    else
+        return gate;
+}
+
+template <class Real>
+inline void cFast_Intersections::Take_Pair(cWalk& w, uint64_t point, size_t candidate, Real k1,
+                                           Real b1, Real deviation_x, Real deviation_y,
+                                           Real& gate)
+{
+    if (Analysing) {
+        // The analysis's share of the pair step: every pair evaluated outside the probe is
+        // counted, weighted by the identical lines 1 and 2 it stands for. A pair evaluated that
+        // its bound did not need lies below every threshold: it adds only to binades below the
+        // tail.
+        const Real deviation = deviation_x > deviation_y ? deviation_x : deviation_y;
+        if (!w.Silent) {
+            const Real tolerance = static_cast<Real>(Tolerance);
+            const uint64_t weight = uint64_t{Copies[candidate]} * w.Group_Members;
+            w.Counts[cDeviation_Tally::Slot(deviation)] += weight;
+            *w.Over_Tolerance +=
+                weight * (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
+        }
+        bool raises;
+        if constexpr (sizeof(Real) == sizeof(double))
+            raises = deviation > w.Feed_Floor_Double;
+        else
+            raises = deviation > w.Feed_Floor;
+        if (raises) [[unlikely]]
+            Raise_Measured<Real>(w, deviation);
+    }
+    if (deviation_x < gate && deviation_y < gate) [[likely]]
+        return;
+    Record_Event<Real>(w, point, candidate, k1, b1, deviation_x, deviation_y);
+    gate = Gate_Of<Real>(w.Best);
 }
 
 template <class Real>

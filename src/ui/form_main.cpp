@@ -189,8 +189,9 @@ void TForm_Main::Button_StartClick()
         const int32_t mode = RadioButton_Lines->isChecked()           ? 0
                              : RadioButton_Intersections->isChecked() ? 1
                                                                       : -1;
+        const bool analysis = Start_Depth == 1 ? CheckBox_Analysis->isChecked() : Details_Wanted;
         if (const auto refusal =
-                Memory_Refusal(question, mode, Intersection_Engine, Thread_Count)) {
+                Memory_Refusal(question, mode, Intersection_Engine, Thread_Count, analysis)) {
             throw std::runtime_error(*refusal);
         }
         Question = question;
