@@ -10,7 +10,6 @@
 #include "search/shared_state.h"
 
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <string>
 #include <vector>

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <list>
 #include <tuple>
 #include <unordered_map>
 
@@ -213,16 +215,27 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
         Open_Counts = worker.Tally->Counts.size();
         Helpers = 0;
         Handed_Over.clear();
+        Helper_Error = nullptr;
     }
     Points_Total = order.size();
-    if (shared)
-        Call_Board.Open(*this);
-    if (!w.Cancelled)
-        Walk_Groups<Real>(w);
     if (shared) {
-        Call_Board.Close(*this);
-        Merge_Helpers(w);
+        Call_Board.Open(*this);
+        // Also when the walk throws: no helper may go on with a call that has ended.
+        struct cClose {
+            cFast_Intersections& Call;
+            ~cClose()
+            {
+                Call_Board.Close(Call);
+                Call.Wait_For_Helpers();
+            }
+        } close{*this};
+        if (!w.Cancelled)
+            Walk_Groups<Real>(w);
+    } else if (!w.Cancelled) {
+        Walk_Groups<Real>(w);
     }
+    if (shared)
+        Merge_Helpers(w);
     Stats_.Points += w.Stats.Points;
     Stats_.Box_Checks += w.Stats.Box_Checks;
     Stats_.Pair_Checks += w.Stats.Pair_Checks;
@@ -278,32 +291,54 @@ void cFast_Intersections::Help()
 
 template <class Real> void cFast_Intersections::Help_Of()
 {
-    auto w = std::make_unique<cWalk>();
-    w->Helper = true;
-    // A thread whose units do not compute as the bounds assume takes no group.
-    if (Unit_As_Assumed<Real>()) {
-        w->Best = Open_Best;
-        w->Measured_Max = Open_Measured;
-        w->Own_Cells = Open_Cells;
-        w->Own_Counts.assign(Open_Counts, 0);
-        w->Counts = w->Own_Counts.data();
-        w->Over_Tolerance = &w->Own_Over_Tolerance;
-        w->Cells = w->Own_Cells.data();
-        w->Next_Poll = Poll_Interval;
-        Walk_Groups<Real>(*w);
-        Call_Board.Count_Helped(w->Stats.Points);
+    // The state goes back to the owner whatever happens here; an error fails the owner's call.
+    std::list<std::unique_ptr<cWalk>> state;
+    std::exception_ptr error;
+    try {
+        state.push_back(std::make_unique<cWalk>());
+        cWalk& w = *state.back();
+        w.Helper = true;
+        // A thread whose units do not compute as the bounds assume takes no group.
+        if (Unit_As_Assumed<Real>()) {
+            w.Best = Open_Best;
+            w.Measured_Max = Open_Measured;
+            w.Own_Cells = Open_Cells;
+            w.Own_Counts.assign(Open_Counts, 0);
+            w.Counts = w.Own_Counts.data();
+            w.Over_Tolerance = &w.Own_Over_Tolerance;
+            w.Cells = w.Own_Cells.data();
+            w.Next_Poll = Poll_Interval;
+            Walk_Groups<Real>(w);
+            Call_Board.Count_Helped(w.Stats.Points);
+        }
+    } catch (...) {
+        error = std::current_exception();
+        state.clear();
     }
     std::lock_guard<std::mutex> lock(Share_Mutex);
-    Handed_Over.push_back(std::move(w));
+    Handed_Over.splice(Handed_Over.end(), state);
+    if (error && !Helper_Error)
+        Helper_Error = error;
     --Helpers;
     Share_Done.notify_all();
 }
 
-void cFast_Intersections::Merge_Helpers(cWalk& w)
+void cFast_Intersections::Wait_For_Helpers()
 {
     std::unique_lock<std::mutex> lock(Share_Mutex);
     // A helper holds one group at most once the cursor has run out: a short wait.
     Share_Done.wait(lock, [this] { return Helpers == 0; });
+}
+
+void cFast_Intersections::Merge_Helpers(cWalk& w)
+{
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    if (Helper_Error) {
+        const std::exception_ptr error = Helper_Error;
+        Helper_Error = nullptr;
+        Handed_Over.clear();
+        std::rethrow_exception(error);
+    }
     for (const std::unique_ptr<cWalk>& helper : Handed_Over) {
         const cBest& b = helper->Best;
         if (b.Point >= 0 && w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2,

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -164,7 +166,9 @@ private:
     // cancel.
     template <class Real> void Walk_Groups(cWalk& w);
     template <class Real> void Help_Of();
-    // The owner, after the last group: waits for the helpers and merges their states into `w`.
+    // The owner, after the last group and the call's Close: waits until every helper has handed
+    // its state over, then merges them into `w` (or throws a helper's error).
+    void Wait_For_Helpers();
     void Merge_Helpers(cWalk& w);
     template <class Real> bool Build(); // false when a cancel stopped it
     void Free_Tables();
@@ -276,7 +280,8 @@ private:
     std::mutex Share_Mutex;
     std::condition_variable Share_Done;
     uint32_t Helpers = 0;
-    std::vector<std::unique_ptr<cWalk>> Handed_Over;
+    std::list<std::unique_ptr<cWalk>> Handed_Over;
+    std::exception_ptr Helper_Error;
     cStats Stats_;
 };
 
