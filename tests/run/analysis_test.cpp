@@ -377,55 +377,60 @@ TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
 }
 
 // Workers that share their calls (a run with the analysis) each end with their own range's
-// results: here two idle workers (empty ranges) help two busy ones, running at once.
+// results: here two idle workers (empty ranges, started first) help two busy ones, all running
+// at once. Whether a helper gets a group before the owners have taken them all depends on the
+// scheduler: the run is repeated until one has, each time with the reference's results.
 TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
 {
     const cQuestion questions[] = {
         {cPrecision::Extended_64, {8, 16200000}},
         {cPrecision::Double_53, {8, 268435455}},
     };
+    cAnalysis_Options options;
+    options.Sample = 0;
     for (const cQuestion& question : questions) {
         SCOPED_TRACE(Name_Of(question));
         const auto reference = Run_Workers(question, 1, 2, cIntersection_Engine::Reference);
-        Analysis_Worst_Binade.store(INT32_MIN);
-        const uint64_t helped = Call_Board.Groups_Helped();
-        const float part_size_float = Part_Size_Float_For(question.Grid, 2);
-        std::vector<cWorker_Ptr> fast;
-        for (uint32_t d = 0; d < 4; ++d) {
-            const cRange range = d < 2 ? Partition(question.Grid, d, 2, part_size_float)
-                                       : cRange{0, 0};
-            fast.push_back(Make_Worker(1, range.Begin, range.End, cIntersection_Engine::Fast));
-            fast.back()->Discrete = question.Grid.Step;
-            fast.back()->Question = question;
-            fast.back()->Analysis = true;
-            fast.back()->Analysis_Tail = Tail;
-            fast.back()->Share_Calls = true;
-            fast.back()->Busy.store(1);
-            Call_Board.Enroll();
-        }
-        for (const cWorker_Ptr& worker : fast)
-            worker->Resume();
-        for (const cWorker_Ptr& worker : fast)
-            while (worker->Busy.load(std::memory_order_acquire) != 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_GT(Call_Board.Groups_Helped(), helped);
-
-        cAnalysis_Options options;
-        options.Sample = 0;
         const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
-        fast.resize(2);
-        const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
-        ASSERT_TRUE(found.Run.has_value());
-        EXPECT_FALSE(found.Run->Partial);
-        EXPECT_EQ(found.Run->Tail->From, expected.Run->Tail->From);
-        EXPECT_EQ(found.Run->Tail->Binades, expected.Run->Tail->Binades);
-        for (size_t d = 0; d < 2; ++d) {
-            SCOPED_TRACE("worker " + std::to_string(d));
-            EXPECT_EQ(found.Workers[d]->Tail->Binades, expected.Workers[d]->Tail->Binades);
-            EXPECT_EQ(fast[d]->Over_Tolerance_Count, reference[d]->Over_Tolerance_Count);
-            EXPECT_EQ(fast[d]->Heat_Worst, reference[d]->Heat_Worst);
-            Expect_Same_Record(*fast[d], *reference[d]);
+        const float part_size_float = Part_Size_Float_For(question.Grid, 2);
+        const uint64_t helped = Call_Board.Groups_Helped();
+        for (int attempt = 0; attempt < 20 && Call_Board.Groups_Helped() == helped; ++attempt) {
+            Analysis_Worst_Binade.store(INT32_MIN);
+            std::vector<cWorker_Ptr> fast;
+            for (uint32_t d = 0; d < 4; ++d) {
+                const cRange range = d < 2 ? Partition(question.Grid, d, 2, part_size_float)
+                                           : cRange{0, 0};
+                fast.push_back(
+                    Make_Worker(1, range.Begin, range.End, cIntersection_Engine::Fast));
+                fast.back()->Discrete = question.Grid.Step;
+                fast.back()->Question = question;
+                fast.back()->Analysis = true;
+                fast.back()->Analysis_Tail = Tail;
+                fast.back()->Share_Calls = true;
+                fast.back()->Busy.store(1);
+                Call_Board.Enroll();
+            }
+            for (size_t d = 4; d-- > 0;)
+                fast[d]->Resume();
+            for (const cWorker_Ptr& worker : fast)
+                while (worker->Busy.load(std::memory_order_acquire) != 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+            fast.resize(2);
+            const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
+            ASSERT_TRUE(found.Run.has_value());
+            EXPECT_FALSE(found.Run->Partial);
+            EXPECT_EQ(found.Run->Tail->From, expected.Run->Tail->From);
+            EXPECT_EQ(found.Run->Tail->Binades, expected.Run->Tail->Binades);
+            for (size_t d = 0; d < 2; ++d) {
+                SCOPED_TRACE("worker " + std::to_string(d));
+                EXPECT_EQ(found.Workers[d]->Tail->Binades, expected.Workers[d]->Tail->Binades);
+                EXPECT_EQ(fast[d]->Over_Tolerance_Count, reference[d]->Over_Tolerance_Count);
+                EXPECT_EQ(fast[d]->Heat_Worst, reference[d]->Heat_Worst);
+                Expect_Same_Record(*fast[d], *reference[d]);
+            }
         }
+        EXPECT_GT(Call_Board.Groups_Helped(), helped);
     }
 }
 
