@@ -9,12 +9,10 @@
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
 #include "search/shared_state.h"
-
 #include "support/quiet_services.h"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -120,9 +118,8 @@ BENCHMARK(Fast_One_Value)
 void Fast_Partition_Range(benchmark::State& state)
 {
     const uint32_t workers = static_cast<uint32_t>(state.range(0));
-    const cRange range =
-        Partition(cGrid{}, static_cast<uint32_t>(state.range(1)), workers,
-                  Part_Size_Float_For(cGrid{}, workers));
+    const cRange range = Partition(cGrid{}, static_cast<uint32_t>(state.range(1)), workers,
+                                   Part_Size_Float_For(cGrid{}, workers));
     Sweep_Range_Fast(state, range.Begin, range.End);
 }
 BENCHMARK(Fast_Partition_Range)
@@ -166,8 +163,10 @@ BENCHMARK(Fast_Whole_Run)
     ->Iterations(1);
 
 // A whole run with 14 workers, plain (tail 0) and with the analysis (tail 3, the default, or 6):
-// the tail, the exact count over the tolerance and the heat map, no sample. Targets: under 10x
-// the plain run with tail 3, under 50x with tail 6.
+// the tail, the exact count over the tolerance and the heat map, no sample; the second argument
+// is the precision. Targets: under 10x the plain run with tail 3, under 50x with tail 6, and at
+// 53 bits (where the exact count over the tolerance means evaluating every pair whose bound
+// reaches 0.5) under 10 minutes.
 void Fast_Whole_Run_Analysis(benchmark::State& state)
 {
     platform::cScoped_Services services(Quiet_Services());
@@ -176,18 +175,26 @@ void Fast_Whole_Run_Analysis(benchmark::State& state)
     Intersection_Engine = cIntersection_Engine::Fast;
     Analysis_Requested = state.range(0) != 0;
     Analysis_Options.Tail = static_cast<uint32_t>(std::max<int64_t>(1, state.range(0)));
+    Analysis_Options.Sample = 0;
+    cQuestion question = Default_Question;
+    if (state.range(1) == 53)
+        question.Precision = cPrecision::Double_53;
     cCaption_Store display;
     display.Intersections = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Run_Search(display, 1));
+        benchmark::DoNotOptimize(Run_Search(display, 1, question));
     Analysis_Requested = false;
     Analysis_Options = cAnalysis_Options{};
-    state.SetLabel(state.range(0) == 0 ? "plain" : "tail " + std::to_string(state.range(0)));
+    state.SetLabel(
+        (state.range(0) == 0 ? std::string("plain") : "tail " + std::to_string(state.range(0))) +
+        ", " + std::to_string(state.range(1)) + " bits");
 }
 BENCHMARK(Fast_Whole_Run_Analysis)
-    ->Arg(0)
-    ->Arg(3)
-    ->Arg(6)
+    ->Args({0, 64})
+    ->Args({3, 64})
+    ->Args({6, 64})
+    ->Args({0, 53})
+    ->Args({3, 53})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

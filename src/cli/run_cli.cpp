@@ -174,7 +174,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     Question = options.Question;
     // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
     if (const auto refusal =
-            Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count)) {
+            Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count,
+                           options.Analysis)) {
         err << "linedrift-cli: " << *refusal << '\n' << std::flush;
         return Exit_Bad_Input;
     }

@@ -253,6 +253,9 @@ void cTerminal_View::Draw_Progress()
             entry.resize(std::max(entry.size(), cell), ' ');
         lines.back() += entry;
     }
+    // A run with its analysis tells what is left of it on a line of its own.
+    if (std::string left = Caption(Label_Time_Left.Name); !left.empty())
+        lines.push_back(std::move(left));
 
     std::lock_guard<std::mutex> lock(Err_Lock);
     std::string block = "\r";

@@ -24,6 +24,10 @@ inline constexpr cLabel_Heading Label_X2_Deviation_Max{
 inline constexpr cLabel_Heading Label_Y2_Deviation_Max{
     "Label_Y2_Deviation_Max", "при Y2 (от одной или двух линий (зависит от режима)"};
 
+// What is left of a run with its analysis: the estimate of its time while its workers sweep,
+// then the sample's progress; empty otherwise (plain runs never write it).
+inline constexpr cLabel_Heading Label_Time_Left{"Label_Time_Left", ""};
+
 // The five overall result labels, in the order the run writes them.
 inline constexpr std::array<cLabel_Heading, 5> Overall_Labels{
     Label_Deviation_Max, Label_X1_Deviation_Max, Label_Y1_Deviation_Max, Label_X2_Deviation_Max,

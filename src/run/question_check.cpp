@@ -80,13 +80,13 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
     return question;
 }
 
-uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count)
+uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis)
 {
     const float part_size_float = Part_Size_Float_For(grid, thread_count);
     uint64_t bytes = 0;
     for (uint32_t d = 0; d < thread_count; ++d) {
         const cRange range = Partition(grid, d, thread_count, part_size_float);
-        bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End);
+        bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis);
     }
     return bytes;
 }
@@ -112,7 +112,8 @@ std::string Bytes_Text(uint64_t bytes)
 }
 
 std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
-                                          cIntersection_Engine engine, uint32_t thread_count)
+                                          cIntersection_Engine engine, uint32_t thread_count,
+                                          bool analysis)
 {
     if (mode != 1 || engine != cIntersection_Engine::Fast)
         return std::nullopt;
@@ -121,7 +122,7 @@ std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mod
         available_memory ? available_memory() : std::optional<uint64_t>();
     if (!available)
         return std::nullopt;
-    const uint64_t needed = Fast_Tables_Bytes(question.Grid, thread_count);
+    const uint64_t needed = Fast_Tables_Bytes(question.Grid, thread_count, analysis);
     if (needed <= *available)
         return std::nullopt;
     return "a grid of " + std::to_string(question.Grid.Values) + " values needs about " +

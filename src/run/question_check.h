@@ -33,14 +33,16 @@ struct cQuestion_Error {
 std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& texts);
 
 // The fast engine's table bytes summed over the workers of a run of `grid` with
-// `thread_count` workers (the ranges of Partition), each estimated by Fast_Intersections_Bytes.
-uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count);
+// `thread_count` workers (the ranges of Partition), each estimated by Fast_Intersections_Bytes
+// (with the analysis's tables when `analysis`).
+uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis = false);
 
 // A run of `mode` with `engine` would build fast-engine tables that the available memory cannot
 // hold: the message says how much is needed and suggests a smaller grid. Empty when the run
 // needs no tables, when they fit, or when the available memory cannot be told.
 std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
-                                          cIntersection_Engine engine, uint32_t thread_count);
+                                          cIntersection_Engine engine, uint32_t thread_count,
+                                          bool analysis = false);
 
 // Bytes as "1.5 GB" / "640 MB", rounded up, for messages.
 std::string Bytes_Text(uint64_t bytes);

@@ -1,7 +1,5 @@
 #include "run/run_analysis.h"
 
-#include "run/run_sample.h"
-
 #include <algorithm>
 
 namespace {
@@ -118,12 +116,9 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
         run.Tail = Tail_Of(sum, run_top, options.Tail);
     run.Heat_Map = Heat_Map_Of(grid, 0, grid.Values - 1, heat);
     // The sampled body draws from every pair the sweep evaluates: only of a whole sweep.
-    if (mode != 0 && !partial) {
-        std::vector<cSample_Range> ranges;
+    if (mode != 0 && !partial)
         for (const cThread_Deviation_Lines* worker : workers)
             if (worker)
-                ranges.push_back({worker->Begin, worker->End});
-        run.Sample = Sample_Pairs(question, ranges, options.Sample, options.Seed);
-    }
+                result.Sample_Ranges.push_back({worker->Begin, worker->End});
     return result;
 }

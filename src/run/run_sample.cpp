@@ -10,6 +10,7 @@
 #include <exception>
 #include <numeric>
 #include <random>
+#include <stop_token>
 #include <thread>
 
 namespace {
@@ -61,11 +62,15 @@ template <class Real> struct cRange_Table {
     }
 };
 
-template <class Real> cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range)
+// A stopped build leaves the table empty (no pairs to draw); the caller sees the stop itself.
+template <class Real>
+cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std::stop_token stop)
 {
     cRange_Table<Real> table;
     std::vector<cLine_Point> pass;
     for (uint64_t x1 = range.Begin; x1 < range.End; x1 += question.Grid.Step) {
+        if (stop.stop_requested())
+            return {};
         Line1_Points_Of_Pass(question.Grid, static_cast<long double>(x1), pass);
         table.Lines.insert(table.Lines.end(), pass.begin(), pass.end());
     }
@@ -78,6 +83,8 @@ template <class Real> cRange_Table<Real> Table_Of(const cQuestion& question, cSa
         line.Calc_K_B(false);
         table.K[i] = line.K;
     }
+    if (stop.stop_requested())
+        return {};
     // By K, the sweep order among equal K.
     std::vector<std::pair<Real, uint32_t>> keyed(count);
     for (size_t i = 0; i < count; ++i)
@@ -87,6 +94,8 @@ template <class Real> cRange_Table<Real> Table_Of(const cQuestion& question, cSa
     for (size_t i = 0; i < count; ++i)
         by_k[i] = keyed[i].second;
     keyed = {};
+    if (stop.stop_requested())
+        return {};
     // Lines 2: those that pass the pair step's test against zero, as written.
     for (const uint32_t i : by_k)
         if (!(Compare_Real<Real>(table.K[i], static_cast<Real>(0), false) < 0))
@@ -143,9 +152,10 @@ std::vector<uint64_t> Shares_Of(const std::vector<uint64_t>& totals, uint64_t si
     return shares;
 }
 
+// A stop ends the draw early with the pairs so far, which the caller discards.
 template <class Real>
 std::vector<cSampled_Pair> Draw_From(const cRange_Table<Real>& table, uint64_t share, uint64_t seed,
-                                     size_t range_index)
+                                     size_t range_index, std::stop_token stop)
 {
     std::vector<cSampled_Pair> pairs;
     if (share == 0 || table.Total() == 0)
@@ -154,9 +164,14 @@ std::vector<cSampled_Pair> Draw_From(const cRange_Table<Real>& table, uint64_t s
                         static_cast<uint32_t>(range_index)};
     std::mt19937_64 generator(seeds);
     std::vector<uint64_t> indices(share);
-    for (uint64_t& index : indices)
-        index = Uniform_Below(generator, table.Total());
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % 65536 == 0 && stop.stop_requested())
+            return pairs;
+        indices[i] = Uniform_Below(generator, table.Total());
+    }
     std::sort(indices.begin(), indices.end());
+    if (stop.stop_requested())
+        return pairs;
     pairs.reserve(share);
     size_t line1 = 0;
     std::pair<size_t, size_t> failing = table.Failing(table.K[0]);
@@ -197,20 +212,24 @@ template <class tWork> void On_Threads(size_t count, const tWork& work)
             std::rethrow_exception(failure);
 }
 
+// A stop leaves the pairs drawn so far (maybe none): the caller discards them.
 template <class Real>
 std::vector<std::vector<cSampled_Pair>>
 Draw_In(const cQuestion& question, std::span<const cSample_Range> ranges, uint64_t size,
-        uint64_t seed, std::vector<cRange_Table<Real>>& tables)
+        uint64_t seed, std::vector<cRange_Table<Real>>& tables, std::stop_token stop)
 {
     tables.resize(ranges.size());
-    On_Threads(ranges.size(), [&](size_t r) { tables[r] = Table_Of<Real>(question, ranges[r]); });
+    On_Threads(ranges.size(),
+               [&](size_t r) { tables[r] = Table_Of<Real>(question, ranges[r], stop); });
+    if (stop.stop_requested())
+        return std::vector<std::vector<cSampled_Pair>>(ranges.size());
     std::vector<uint64_t> totals(ranges.size());
     for (size_t r = 0; r < ranges.size(); ++r)
         totals[r] = tables[r].Total();
     const std::vector<uint64_t> shares = Shares_Of(totals, size);
     std::vector<std::vector<cSampled_Pair>> pairs(ranges.size());
     On_Threads(ranges.size(), [&](size_t r) {
-        pairs[r] = Draw_From(tables[r], shares[r], seed, r);
+        pairs[r] = Draw_From(tables[r], shares[r], seed, r, stop);
         tables[r] = cRange_Table<Real>{};
     });
     return pairs;
@@ -286,18 +305,27 @@ cFormula_Errors Formula_Errors_Of(std::vector<double>& errors)
 }
 
 template <class Real>
-cSample Sample_In(const cQuestion& question, std::span<const cSample_Range> ranges, uint64_t size,
-                  uint64_t seed)
+std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSample_Range> ranges,
+                                 uint64_t size, uint64_t seed, std::stop_token stop,
+                                 std::atomic<uint64_t>* measured)
 {
     std::vector<cRange_Table<Real>> tables;
     const std::vector<std::vector<cSampled_Pair>> pairs =
-        Draw_In<Real>(question, ranges, size, seed, tables);
+        Draw_In<Real>(question, ranges, size, seed, tables, stop);
     std::vector<std::vector<cPair_Errors>> errors(ranges.size());
     On_Threads(ranges.size(), [&](size_t r) {
         errors[r].reserve(pairs[r].size());
-        for (const cSampled_Pair& pair : pairs[r])
+        for (const cSampled_Pair& pair : pairs[r]) {
+            // A pair's truth takes some microseconds: a stop is seen within one of them.
+            if (stop.stop_requested())
+                return;
             errors[r].push_back(Errors_Of<Real>(pair));
+            if (measured)
+                measured->fetch_add(1, std::memory_order_relaxed);
+        }
     });
+    if (stop.stop_requested())
+        return std::nullopt;
     cSample sample;
     sample.Seed = seed;
     std::vector<double> formula_1;
@@ -324,16 +352,73 @@ std::vector<std::vector<cSampled_Pair>> Draw_Pairs(const cQuestion& question,
 {
     if (question.Precision == cPrecision::Double_53) {
         std::vector<cRange_Table<double>> tables;
-        return Draw_In<double>(question, ranges, size, seed, tables);
+        return Draw_In<double>(question, ranges, size, seed, tables, {});
     }
     std::vector<cRange_Table<long double>> tables;
-    return Draw_In<long double>(question, ranges, size, seed, tables);
+    return Draw_In<long double>(question, ranges, size, seed, tables, {});
+}
+
+std::optional<cSample> Sample_Pairs(const cQuestion& question,
+                                    std::span<const cSample_Range> ranges, uint64_t size,
+                                    uint64_t seed, std::stop_token stop,
+                                    std::atomic<uint64_t>* measured)
+{
+    if (question.Precision == cPrecision::Double_53)
+        return Sample_In<double>(question, ranges, size, seed, stop, measured);
+    return Sample_In<long double>(question, ranges, size, seed, stop, measured);
 }
 
 cSample Sample_Pairs(const cQuestion& question, std::span<const cSample_Range> ranges,
                      uint64_t size, uint64_t seed)
 {
-    if (question.Precision == cPrecision::Double_53)
-        return Sample_In<double>(question, ranges, size, seed);
-    return Sample_In<long double>(question, ranges, size, seed);
+    // Nothing can stop it: there is always a sample.
+    return *Sample_Pairs(question, ranges, size, seed, {}, nullptr);
+}
+
+cSample_Job::cSample_Job(const cQuestion& question, std::vector<cSample_Range> ranges,
+                         uint64_t size, uint64_t seed)
+    : Size(size),
+      Thread([this, question, ranges = std::move(ranges), size, seed](std::stop_token stop) {
+          try {
+              Result = Sample_Pairs(question, ranges, size, seed, stop, &Measured);
+          } catch (...) {
+              Failure = std::current_exception();
+          }
+          // Release: the result (or the failure) is written before the end is seen.
+          Finished.store(true, std::memory_order_release);
+      })
+{
+}
+
+cSample_Job::~cSample_Job()
+{
+    // The jthread asks its thread to stop and joins it; the ranges' threads end with it.
+    Stop();
+}
+
+bool cSample_Job::Done() const
+{
+    return Finished.load(std::memory_order_acquire);
+}
+
+void cSample_Job::Stop()
+{
+    Thread.request_stop();
+}
+
+uint32_t cSample_Job::Percent() const
+{
+    if (Size == 0)
+        return 0;
+    const uint64_t measured = Measured.load(std::memory_order_relaxed);
+    return static_cast<uint32_t>(std::min<uint64_t>(measured, Size) * 100 / Size);
+}
+
+std::optional<cSample> cSample_Job::Take()
+{
+    if (Thread.joinable())
+        Thread.join();
+    if (Failure)
+        std::rethrow_exception(Failure);
+    return std::move(Result);
 }

@@ -8,7 +8,10 @@
 #include "run/labels.h"
 #include "run/run_analysis.h"
 #include "run/run_details_build.h"
+#include "run/run_sample.h"
 #include "run/run_texts.h"
+#include "run/time_left.h"
+#include "search/call_board.h"
 #include "search/shared_state.h"
 
 #include <algorithm>
@@ -20,6 +23,8 @@ using platform::Float_To_Str;
 namespace {
 
 cRun_Details Last_Details;
+// A run is measuring its sample, its workers gone: a Start in its event pumps is refused.
+bool Sample_Running = false;
 
 // Whole seconds of a time, truncated toward zero, as "%i".
 std::string Whole_Seconds(long double seconds)
@@ -104,6 +109,9 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Top_Count = top;
     worker->Analysis = Analysis_Requested;
     worker->Analysis_Tail = Analysis_Options.Tail;
+    // The analysis's intersections sweeps are uneven across the ranges: the workers share them.
+    worker->Share_Calls = Analysis_Requested && mode == 1 &&
+                          Intersection_Engine == cIntersection_Engine::Fast;
     worker->Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
@@ -115,7 +123,83 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     form.Set_Row_Caption(Labels_Thread_Part_Size, d,
                          Text_Load + Float_To_Str(load) + " (" +
                              std::to_string(static_cast<int32_t>(load / worker->Discrete)) + ")");
-    worker->Resume();
+    if (worker->Share_Calls)
+        Call_Board.Enroll();
+    try {
+        worker->Resume();
+    } catch (...) {
+        // It will never finish by itself: the others must not wait for it.
+        if (worker->Share_Calls)
+            Call_Board.Finish();
+        throw;
+    }
+}
+
+// The X1 passes of a worker's range: its values Begin, Begin + D, ... below End.
+uint32_t Passes_Of(const cThread_Deviation_Lines& worker)
+{
+    if (worker.End <= worker.Begin || worker.Discrete == 0)
+        return 1;
+    return (worker.End - worker.Begin - 1) / worker.Discrete + 1;
+}
+
+// The estimate of the time left from the workers running at the pass's start (`states`), shown
+// when its text changes. The fast engine's inner figure is its progress over the pass; the
+// reference's is over one line 1, so there the pass counts by its outer figure alone.
+void Show_Time_Left(cDisplay& form, const int32_t* states, unsigned count, int32_t mode,
+                    int64_t time_begin, std::string& shown)
+{
+    std::vector<cWorker_Progress> running;
+    for (unsigned i = 0; i < count; ++i) {
+        if (states[i] != 1)
+            continue;
+        const cThread_Deviation_Lines& worker = *Threads[i];
+        const bool pass_inner = mode == 1 && worker.Engine == cIntersection_Engine::Fast;
+        running.push_back({worker.Percent.load(std::memory_order_relaxed),
+                           pass_inner ? worker.Percent_Inner.load(std::memory_order_relaxed) : 0,
+                           Passes_Of(worker)});
+    }
+    const std::optional<long double> left =
+        Time_Left(running, Ticks_To_Seconds(time_begin, platform::Query_Performance_Counter()));
+    const std::string text = left ? Time_Left_Text(*left) : std::string();
+    if (text != shown) {
+        form.Set_Caption(Label_Time_Left.Name, text);
+        shown = text;
+    }
+}
+
+// The run's sample, measured on threads of its own while the display goes on with its events
+// and shows the share measured. A cancel (the button, the key, a close of the window) stops it:
+// a cancel seen before the sample is taken leaves none, whether or not it was complete.
+std::optional<cSample> Sample_While_Polling(cDisplay& form, const cQuestion& question,
+                                            std::vector<cSample_Range> ranges,
+                                            const cAnalysis_Options& options)
+{
+    Sample_Running = true;
+    struct cClear {
+        ~cClear() { Sample_Running = false; }
+    } clear;
+    cSample_Job job(question, std::move(ranges), options.Sample, options.Seed);
+    std::string shown;
+    for (;;) {
+        const std::string text = Text_Sample_Progress + std::to_string(job.Percent()) + "%";
+        if (text != shown) {
+            form.Set_Caption(Label_Time_Left.Name, text);
+            shown = text;
+        }
+        form.Process_Messages();
+        if (form.Context_Menu_Key_Down())
+            Cancel_Flag.store(1, std::memory_order_relaxed);
+        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+            job.Stop();
+        if (job.Done())
+            break;
+        form.Pause_After_Row(0, 1);
+    }
+    std::optional<cSample> sample = job.Take();
+    if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        sample.reset();
+    return sample;
 }
 
 } // namespace
@@ -127,6 +211,11 @@ bool Run_Search(cDisplay& Form, int32_t Mode)
 
 bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
 {
+    // The run before is still measuring its sample: refused before it is touched.
+    if (Sample_Running) {
+        platform::Message_Box(Text_Refusal, Caption_Refusal);
+        return false;
+    }
     Time_Run_Begin = platform::Query_Performance_Counter();
     // Read once: a click during the run's event pumps changes the next run, not this one.
     const uint32_t top = std::clamp<uint32_t>(Top_Count, 1, Top_Count_Max);
@@ -178,6 +267,9 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     }
 
     bool over_tolerance = false;
+    // A refused Start in the loop's event pumps rewrites Time_Run_Begin: the estimate keeps this.
+    const int64_t time_begin = Time_Run_Begin;
+    std::string time_left_shown;
     bool done = false;
     while (!done) {
         done = true;
@@ -202,14 +294,17 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
                 Cancel_Flag.store(1, std::memory_order_relaxed);
         }
         Show_Overall_Result(Form);
+        if (Analysis_Requested)
+            Show_Time_Left(Form, States, count, Mode, time_begin, time_left_shown);
     }
 
     // Every worker has published (or never ran): their analysis, before they go.
     std::optional<cRun_Analysis> analysis;
+    const cAnalysis_Options analysis_options = Analysis_Options;
     if (Analysis_Requested)
-        analysis = Analyse_Run(std::span<const cThread_Deviation_Lines* const>(Threads.data(), count),
-                               Mode, Analysis_Options,
-                               Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed);
+        analysis = Analyse_Run(
+            std::span<const cThread_Deviation_Lines* const>(Threads.data(), count), Mode,
+            analysis_options, Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed);
 
     // The workers' lists outlive them; slots without a worker (a start that failed) list none.
     std::vector<std::vector<cTop_Entry>> lists(count);
@@ -234,13 +329,25 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
     const bool partial =
         Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed || start_error;
     Last_Details = Build_Run_Details(Mode, question, partial, top, lists, numbers);
+    std::exception_ptr sample_error;
     if (analysis) {
+        if (!analysis->Sample_Ranges.empty() && analysis->Run) {
+            try {
+                analysis->Run->Sample = Sample_While_Polling(
+                    Form, question, std::move(analysis->Sample_Ranges), analysis_options);
+            } catch (...) {
+                sample_error = std::current_exception(); // the run ends without its sample
+            }
+        }
+        Form.Set_Caption(Label_Time_Left.Name, std::string());
         Last_Details.Analysis = std::move(analysis->Run);
         Last_Details.Worker_Analysis = std::move(analysis->Workers);
     }
     Form.Run_Details_Ready(Last_Details);
     if (start_error)
         std::rethrow_exception(start_error);
+    if (sample_error)
+        std::rethrow_exception(sample_error);
     platform::Beep(1000, 1800);
     return true;
 }

@@ -17,3 +17,10 @@ inline constexpr const char* Text_Deviation = "Макс. погр.: ";
 // After a row's deviation, in the lines mode of a question other than the default one, when
 // some of its checks went over the tolerance: " (сверх допуска: 14664)".
 inline constexpr const char* Text_Over_Tolerance = " (сверх допуска: ";
+// The estimate of the time left during a run with its analysis: "Осталось около 1 мин 20 с".
+inline constexpr const char* Text_Time_Left = "Осталось около ";
+inline constexpr const char* Text_Hours = " ч";
+inline constexpr const char* Text_Minutes = " мин";
+inline constexpr const char* Text_Seconds = " с";
+// While the sample of an intersections analysis is measured: "Выборка: 40%".
+inline constexpr const char* Text_Sample_Progress = "Выборка: ";

@@ -7,11 +7,14 @@
 #include "core/compare_long_double.h"
 #include "core/line.h"
 #include "platform/fpu.h"
+#include "search/call_board.h"
 #include "search/fast_lines.h"
 #include "search/shared_state.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <list>
 #include <tuple>
 #include <unordered_map>
 
@@ -19,8 +22,10 @@ using namespace fast_lines;
 
 namespace {
 
-// Points probed before a sweep (see Sweep_Of).
+// Points probed before a sweep (see Sweep_Of), and with the analysis on at least the largest
+// groups of each heat-map cell.
 constexpr size_t Probe_Points = 2048;
+constexpr uint32_t Probe_Per_Cell = 16;
 
 // Whether the calling thread's units compute as the bounds assume: the bounds themselves are
 // evaluated in SSE doubles rounded to nearest, and at 64 bits the pairs on the x87 unit with a
@@ -33,6 +38,17 @@ template <class Real> bool Unit_As_Assumed()
         return true;
     else
         return platform::Fpu_Is_Extended_Nearest();
+}
+
+// K1 and B1 of a swept point, exactly (hi + lo).
+template <class Point> long double K1_Of(const Point& point)
+{
+    return static_cast<long double>(point.K_Hi) + static_cast<long double>(point.K_Lo);
+}
+
+template <class Point> long double B1_Of(const Point& point)
+{
+    return static_cast<long double>(point.B_Hi) + static_cast<long double>(point.B_Lo);
 }
 
 } // namespace
@@ -82,10 +98,19 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     Worker = &worker;
     Call_Points = points;
     Top_Many = worker.Top.Capacity() > 1;
-    Reports.clear();
-    Cancelled = false;
-    Work = 0;
-    Next_Poll = Poll_Interval;
+    cWalk& w = Own;
+    w.Reports.clear();
+    w.Cancelled = false;
+    w.Work = 0;
+    w.Next_Poll = Poll_Interval;
+    w.Stats = {};
+    if (Analysing) {
+        w.Counts = worker.Tally->Counts.data();
+        w.Over_Tolerance = &worker.Tally->Over_Tolerance;
+        w.Cells = worker.Heat_Worst.data();
+    }
+    Next_Group.store(0, std::memory_order_relaxed);
+    Points_Total = 0;
     worker.Percent_Inner.store(0, std::memory_order_relaxed);
 
     // K1 and B1 of every point, as the reference pair step computes them; of identical lines 1
@@ -148,44 +173,75 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
                 static_cast<uint64_t>(points[p].Y1) / step * Question.Grid.Values +
                 static_cast<uint64_t>(points[p].X1) / step);
     }
-    // K1 and B1 of a swept point, exactly (hi + lo).
-    auto k1_of = [](const cPoint& point) {
-        return static_cast<long double>(point.K_Hi) + static_cast<long double>(point.K_Lo);
-    };
-    auto b1_of = [](const cPoint& point) {
-        return static_cast<long double>(point.B_Hi) + static_cast<long double>(point.B_Lo);
-    };
 
-    cBest best;
-    best.Value = worker.Deviation_Max;
-    Points_Total = order.size();
-    Points_Done = 0;
+    w.Best = cBest{};
+    w.Best.Value = worker.Deviation_Max;
     // A silent probe first: a sample of the points, each against the few blocks of lines 2 with
     // the largest bounds, raises the record to near its final value before the sweep proper, so
-    // that the sweep can skip most pairs from its first point on.
-    Silent = true;
-    Analysis_Limit = INFINITY;
+    // that the sweep can skip most pairs from its first point on. With the analysis on, the
+    // largest groups of every heat-map cell are probed too, against the analysis's thresholds,
+    // so that each cell starts from a deviation of its own.
+    w.Silent = true;
+    w.Analysis_Limit = INFINITY;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
-    for (size_t i = 0; i < order.size() && !Cancelled; i += probe_stride) {
-        Current_Group = i;
-        Walk<Real, true>(order[i].Point, k1_of(order[i]), b1_of(order[i]), best);
-    }
-    Silent = false;
-    for (size_t g = 0; g < order.size(); ++g) {
-        const cPoint& point = order[g];
-        if (Cancelled)
-            break;
+    std::vector<uint32_t> cell_probes;
+    if (Analysing)
+        cell_probes.assign(Worker->Heat_Worst.size(), 0);
+    for (size_t i = 0; i < order.size() && !w.Cancelled; ++i) {
+        bool probe = i % probe_stride == 0;
         if (Analysing) {
-            Current_Group = g;
-            Analysis_Limit = Analysis_Threshold();
+            uint32_t& probes = cell_probes[Member_Cell[Member_Start[i]]];
+            if (probes < Probe_Per_Cell) {
+                ++probes;
+                probe = true;
+            }
         }
-        Walk<Real, false>(point.Point, k1_of(point), b1_of(point), best);
-        if (Cancelled)
-            break;
-        ++Points_Done;
-        ++Stats_.Points;
+        if (!probe)
+            continue;
+        if (Analysing)
+            Enter_Group(w, i);
+        Walk<Real, true>(w, order[i].Point, K1_Of(order[i]), B1_Of(order[i]));
     }
+    w.Silent = false;
+    w.Analysis_Limit = INFINITY;
 
+    // The sweep: the groups one at a time from a shared cursor, with the analysis also to the
+    // workers of the run that have finished their own ranges.
+    const bool shared = Analysing && !Top_Many && worker.Share_Calls && !w.Cancelled;
+    if (shared) {
+        Open_Best = w.Best;
+        Open_Measured = w.Measured_Max;
+        Open_Cells = worker.Heat_Worst;
+        Open_Counts = worker.Tally->Counts.size();
+        Helpers = 0;
+        Handed_Over.clear();
+        Helper_Error = nullptr;
+    }
+    Points_Total = order.size();
+    if (shared) {
+        Call_Board.Open(*this);
+        // Also when the walk throws: no helper may go on with a call that has ended.
+        struct cClose {
+            cFast_Intersections& Call;
+            ~cClose()
+            {
+                Call_Board.Close(Call);
+                Call.Wait_For_Helpers();
+            }
+        } close{*this};
+        if (!w.Cancelled)
+            Walk_Groups<Real>(w);
+    } else if (!w.Cancelled) {
+        Walk_Groups<Real>(w);
+    }
+    if (shared)
+        Merge_Helpers(w);
+    Stats_.Points += w.Stats.Points;
+    Stats_.Box_Checks += w.Stats.Box_Checks;
+    Stats_.Pair_Checks += w.Stats.Pair_Checks;
+    Stats_.Pair_Evaluations += w.Stats.Pair_Evaluations;
+
+    const cBest& best = w.Best;
     if (best.Point >= 0) {
         const cLine_Point& line1 = points[static_cast<size_t>(best.Point)];
         const cLine_Point line2 = Line2_At<Real>(best.Line2);
@@ -196,10 +252,112 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     }
     if (Top_Many)
         Complete_Top_Entries<Real>();
-    if (!Reports.empty())
-        Show_Reports<Real>(points, group);
+    if (!w.Reports.empty())
+        Show_Reports<Real>(points, group, w.Reports);
+    w.Reports.clear();
     Worker = nullptr;
-    return !Cancelled;
+    return !w.Cancelled;
+}
+
+template <class Real> void cFast_Intersections::Walk_Groups(cWalk& w)
+{
+    for (;;) {
+        const uint64_t g = Next_Group.fetch_add(1, std::memory_order_relaxed);
+        if (g >= Points_Total)
+            return;
+        const cPoint& point = Point_Order[g];
+        if (Analysing)
+            Enter_Group(w, g);
+        Walk<Real, false>(w, point.Point, K1_Of(point), B1_Of(point));
+        if (w.Cancelled)
+            return;
+        ++w.Stats.Points;
+    }
+}
+
+void cFast_Intersections::Join()
+{
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    ++Helpers;
+}
+
+void cFast_Intersections::Help()
+{
+    if (Question.Precision == cPrecision::Double_53)
+        Help_Of<double>();
+    else
+        Help_Of<long double>();
+}
+
+template <class Real> void cFast_Intersections::Help_Of()
+{
+    // The state goes back to the owner whatever happens here; an error fails the owner's call.
+    std::list<std::unique_ptr<cWalk>> state;
+    std::exception_ptr error;
+    try {
+        state.push_back(std::make_unique<cWalk>());
+        cWalk& w = *state.back();
+        w.Helper = true;
+        // A thread whose units do not compute as the bounds assume takes no group.
+        if (Unit_As_Assumed<Real>()) {
+            w.Best = Open_Best;
+            w.Measured_Max = Open_Measured;
+            w.Own_Cells = Open_Cells;
+            w.Own_Counts.assign(Open_Counts, 0);
+            w.Counts = w.Own_Counts.data();
+            w.Over_Tolerance = &w.Own_Over_Tolerance;
+            w.Cells = w.Own_Cells.data();
+            w.Next_Poll = Poll_Interval;
+            Walk_Groups<Real>(w);
+            Call_Board.Count_Helped(w.Stats.Points);
+        }
+    } catch (...) {
+        error = std::current_exception();
+        state.clear();
+    }
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    Handed_Over.splice(Handed_Over.end(), state);
+    if (error && !Helper_Error)
+        Helper_Error = error;
+    --Helpers;
+    Share_Done.notify_all();
+}
+
+void cFast_Intersections::Wait_For_Helpers()
+{
+    std::unique_lock<std::mutex> lock(Share_Mutex);
+    // A helper holds one group at most once the cursor has run out: a short wait.
+    Share_Done.wait(lock, [this] { return Helpers == 0; });
+}
+
+void cFast_Intersections::Merge_Helpers(cWalk& w)
+{
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    if (Helper_Error) {
+        const std::exception_ptr error = Helper_Error;
+        Helper_Error = nullptr;
+        Handed_Over.clear();
+        std::rethrow_exception(error);
+    }
+    for (const std::unique_ptr<cWalk>& helper : Handed_Over) {
+        const cBest& b = helper->Best;
+        if (b.Point >= 0 && w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2,
+                                              b.Which))
+            w.Best = b;
+        w.Reports.insert(w.Reports.end(), helper->Reports.begin(), helper->Reports.end());
+        for (size_t i = 0; i < helper->Own_Counts.size(); ++i)
+            w.Counts[i] += helper->Own_Counts[i];
+        *w.Over_Tolerance += helper->Own_Over_Tolerance;
+        for (size_t i = 0; i < helper->Own_Cells.size(); ++i)
+            w.Cells[i] = std::max(w.Cells[i], helper->Own_Cells[i]);
+        w.Measured_Max = std::max(w.Measured_Max, helper->Measured_Max);
+        w.Cancelled = w.Cancelled || helper->Cancelled;
+        w.Stats.Points += helper->Stats.Points;
+        w.Stats.Box_Checks += helper->Stats.Box_Checks;
+        w.Stats.Pair_Checks += helper->Stats.Pair_Checks;
+        w.Stats.Pair_Evaluations += helper->Stats.Pair_Evaluations;
+    }
+    Handed_Over.clear();
 }
 
 template <class Real> void cFast_Intersections::Count_Copies()
@@ -254,13 +412,14 @@ template <class Real> void cFast_Intersections::Complete_Top_Entries()
 
 template <class Real>
 void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
-                                       const std::vector<uint32_t>& group)
+                                       const std::vector<uint32_t>& group,
+                                       const std::vector<cReport>& reports)
 {
     // Every pair identical to a reported one reports too: the points of the call with the same
     // K1 and B1, times the lines 2 of the range with the same K2 and B2.
     auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
     std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> lines2;
-    for (const cReport& report : Reports)
+    for (const cReport& report : reports)
         lines2.try_emplace(key_of(report.Line2));
     Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         line.Calc_K_B(false);
@@ -277,7 +436,7 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
         long double Diff;
     };
     std::vector<cShown> shown;
-    for (const cReport& report : Reports) {
+    for (const cReport& report : reports) {
         const std::vector<uint32_t>& same2 = lines2[key_of(report.Line2)];
         for (size_t p = 0; p < points.size(); ++p) {
             if (group[p] != group[report.Point])
@@ -292,5 +451,4 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
     for (const cShown& s : shown)
         Report_Over_Tolerance(s.Diff);
     Worker->Over_Tolerance_Count += shown.size();
-    Reports.clear();
 }

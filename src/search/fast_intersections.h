@@ -5,8 +5,14 @@
 #include "search/intersection.h"
 #include "search/thread_deviation_lines.h"
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -36,12 +42,14 @@
 //   significand to nearest) every pair is evaluated, by the reference pair step;
 // - with the worker's analysis on, each line 1 is walked against the least of the record's limit
 //   and the analysis's thresholds: the tail's lowest binade below the worst deviation measured so
-//   far by any worker of the run (the probe's pairs included), the tolerance (for the count over it) and the worst deviation so far of each heat-map
-//   cell of the line's points (the probe's pairs raise the cells first). Every pair evaluated
-//   outside the probe goes to the tally, weighted
-//   by the identical lines 1 and 2 it stands for. A pair left out has every deviation below all
-//   three thresholds, so the counts from the final lowest binade up, the count over the
-//   tolerance and the cells are those of the reference pair step.
+//   far by any worker of the run (the probe's pairs included), the tolerance (for the count over
+//   it) and the worst deviation so far of each heat-map cell of the line's points (the probe's
+//   pairs raise the cells first). The thresholds rise during the walk as pairs raise them, and
+//   the walk takes the boxes of largest bound first, so that they rise early. Every pair
+//   evaluated outside the probe goes to the tally, weighted by the identical lines 1 and 2 it
+//   stands for. A pair left out has every deviation below all three thresholds (which only
+//   rise), so the counts from the final lowest binade up, the count over the tolerance and the
+//   cells are those of the reference pair step.
 class cFast_Intersections {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
@@ -56,6 +64,21 @@ public:
     // False on cancel, with the worst case of the pairs examined so far recorded.
     bool Sweep(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
 
+    // With the worker's analysis on and Share_Calls set, the sweep of a call hands its line-1
+    // groups out one at a time through the run's call board (search/call_board.h): a worker of
+    // the same run that has finished its own range takes groups too, with a walk state of its
+    // own that the owner merges before the call ends (the results are those of the owner alone,
+    // the order of the groups changing only the work done). Called by the board on a helping
+    // worker's thread, after Join: takes groups until none is left, then hands its state over.
+    void Help();
+    // Called by the board under its lock: one more helper takes part until it has handed over.
+    void Join();
+    // Whether groups of the call are still to be handed out.
+    bool Has_Groups() const
+    {
+        return Next_Group.load(std::memory_order_relaxed) < Points_Total;
+    }
+
     // Work counters since construction, for benchmarks.
     struct cStats {
         uint64_t Lines = 0;       // lines 2 of the range
@@ -66,7 +89,7 @@ public:
         uint64_t Pair_Evaluations = 0;
     };
     const cStats& Stats() const { return Stats_; }
-    // Bytes held by the line tables and the box tree.
+    // Bytes held by the line tables, the box tree and the analysis's tables.
     size_t Memory_Bytes() const;
 
 private:
@@ -109,42 +132,95 @@ private:
         long double Diff;
     };
 
+    // The state of one walker over the call's groups: the owner's, or a helper's. The owner's
+    // tally and cells are the worker's; a helper's are its own until they are merged.
+    struct cWalk {
+        cBest Best;
+        double Limit = 0.0;        // the least of the two below: what a pair's bound must reach
+        double Record_Limit = 0.0; // the record's (and on the default question the tolerance's)
+        double Analysis_Limit = INFINITY;
+        size_t Group = 0;              // the group being walked
+        uint32_t Group_Members = 0;    // its points
+        long double Feed_Floor = 0.0L; // the least of Measured_Max and the group's cells' worst
+        double Feed_Floor_Double = 0.0; // the largest double not above it
+        long double Measured_Max = 0.0L;
+        bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
+        bool Cancelled = false;
+        bool Helper = false;
+        uint64_t Work = 0;
+        uint64_t Next_Poll = 0;
+        cStats Stats;
+        std::vector<cReport> Reports;
+        uint64_t* Counts = nullptr;
+        uint64_t* Over_Tolerance = nullptr;
+        long double* Cells = nullptr;
+        // A helper's own tally and cells.
+        std::vector<uint64_t> Own_Counts;
+        uint64_t Own_Over_Tolerance = 0;
+        std::vector<long double> Own_Cells;
+    };
+
     template <class Real>
     bool Sweep_Of(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
+    // The groups of the call from the shared cursor, walked with `w` until none is left or a
+    // cancel.
+    template <class Real> void Walk_Groups(cWalk& w);
+    template <class Real> void Help_Of();
+    // The owner, after the last group and the call's Close: waits until every helper has handed
+    // its state over, then merges them into `w` (or throws a helper's error).
+    void Wait_For_Helpers();
+    void Merge_Helpers(cWalk& w);
     template <class Real> bool Build(); // false when a cancel stopped it
     void Free_Tables();
     void Build_Levels();
     // The walk of one line 1 over the box tree; the probe takes the largest bounds first and
     // stops after a few blocks.
     template <class Real, bool probe>
-    void Walk(uint64_t point, long double k1, long double b1, cBest& best);
+    void Walk(cWalk& w, uint64_t point, long double k1, long double b1);
     template <class Real>
-    void Evaluate_Block(uint64_t point, Real k1, Real b1, const fast_bounds::cLine1& line1,
-                        size_t block, cBest& best);
+    void Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
+                        const fast_bounds::cLine1& line1, size_t block);
+    // At 53 bits with the analysis on: every pair of a block that the first bound keeps is
+    // evaluated, in vector registers, instead of being checked against the sharper bound.
+    void Evaluate_Doubles(cWalk& w, uint64_t point, double k1, double b1, size_t first,
+                          size_t count, const double* slack);
+    // The deviation an evaluated pair must reach to be an event, as a value of the precision
+    // (a deviation is below it exactly when it is below the true one).
+    template <class Real> Real Gate_Of(const cBest& best) const;
+    // An evaluated pair: the analysis's tally, the thresholds, and an event when it reaches the
+    // gate (which it then raises).
     template <class Real>
-    [[gnu::noinline]] void Record_Event(uint64_t point, size_t candidate, Real k1, Real b1,
-                                        const cIntersection_Of<Real>& at, Real deviation_x,
-                                        Real deviation_y, cBest& best);
-    void Raise_Limit(const cBest& best);
-    // The analysis's share of the pair step: a pair evaluated for the current line-1 group.
-    template <class Real> void Feed(size_t candidate, Real deviation_x, Real deviation_y);
-    // Raises the worst deviation measured (and the run's worst binade) to `deviation`.
-    template <class Real> void Note_Measured(Real deviation);
-    // A probed pair of the current group: the worst values and its cells raised, nothing counted.
-    template <class Real> void Seed(Real deviation);
+    [[gnu::always_inline]] void Take_Pair(cWalk& w, uint64_t point, size_t candidate, Real k1,
+                                          Real b1, Real deviation_x, Real deviation_y,
+                                          Real& gate);
+    // An event of a pair (a deviation that reaches the record's gate): its intersection is
+    // computed again, by the same operations.
+    template <class Real>
+    [[gnu::noinline]] void Record_Event(cWalk& w, uint64_t point, size_t candidate, Real k1,
+                                        Real b1, Real deviation_x, Real deviation_y);
+    void Raise_Limit(cWalk& w);
+    // Takes the analysis's thresholds again after a pair raised one of them.
+    void Raise_Analysis_Limit(cWalk& w);
+    // The analysis's state for line-1 group `group`: its members, the feed floor, the limit.
+    void Enter_Group(cWalk& w, size_t group);
+    void Take_Feed_Floor(cWalk& w);
+    // A pair of the current group above the feed floor: raises the worst deviation measured
+    // (and the run's worst binade) and the group's cells, then the thresholds.
+    template <class Real> [[gnu::noinline]] void Raise_Measured(cWalk& w, Real deviation);
     // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
     // the tolerance).
-    double Analysis_Threshold() const;
+    double Analysis_Threshold(const cWalk& w) const;
     template <class Real> void Count_Copies();
     // The deviation an event must reach: the record's, or with a worst-T list above one entry
     // its T-th entry's when that is lower.
     long double Event_Floor(const cBest& best) const;
     // The line-2 coordinates of this call's entries of the worker's worst-T list.
     template <class Real> void Complete_Top_Entries();
-    void Poll();
+    void Poll(cWalk& w);
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
     template <class Real>
-    void Show_Reports(std::span<const cLine_Point> points, const std::vector<uint32_t>& group);
+    void Show_Reports(std::span<const cLine_Point> points, const std::vector<uint32_t>& group,
+                      const std::vector<cReport>& reports);
     // K and B of a candidate in the run's precision: the exact sum hi + lo at 64 bits, the
     // double itself at 53.
     template <class Real> Real K_Of(size_t candidate) const;
@@ -184,24 +260,28 @@ private:
     cThread_Deviation_Lines* Worker = nullptr;
     std::span<const cLine_Point> Call_Points;
     bool Top_Many = false; // the worker keeps a worst-T list of more than one entry
-    std::vector<cReport> Reports;
     // The analysis (Worker's tally on): lines 2 per candidate (identical ones), the points of
-    // each swept group (Members[Member_Start[g] ..]) with their heat-map cells, the group being
-    // walked, the worst deviation measured by the engine so far and the threshold of the walk.
+    // each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
     bool Analysing = false;
     std::vector<uint32_t> Copies;
     std::vector<uint32_t> Member_Start;
     std::vector<uint32_t> Member_Cell;
-    size_t Current_Group = 0;
-    long double Measured_Max = 0.0L;
-    double Analysis_Limit = INFINITY;
-    double Limit = 0.0;
-    bool Cancelled = false;
-    bool Silent = false; // probing: pairs are evaluated again later, so they report nothing now
-    uint64_t Work = 0;
-    uint64_t Next_Poll = 0;
-    uint64_t Points_Done = 0;
+    // The owner's walk state (the worst deviation measured by the engine carries over calls).
+    cWalk Own;
+    // The groups handed out so far, of Points_Total.
+    std::atomic<uint64_t> Next_Group{0};
     uint64_t Points_Total = 0;
+    // Sharing a call: what a helper starts from (the owner's state after the probe), the
+    // helpers taking part and the states they handed over, under Share_Mutex.
+    cBest Open_Best;
+    long double Open_Measured = 0.0L;
+    std::vector<long double> Open_Cells;
+    size_t Open_Counts = 0;
+    std::mutex Share_Mutex;
+    std::condition_variable Share_Done;
+    uint32_t Helpers = 0;
+    std::list<std::unique_ptr<cWalk>> Handed_Over;
+    std::exception_ptr Helper_Error;
     cStats Stats_;
 };
 
@@ -224,6 +304,8 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 }
 
 // An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
-// for one worker of [begin, end) on `grid`, at their peak while they are built, computed without
-// building them. The same for both precisions (the 64-bit tables are the larger).
-uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end);
+// for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,
+// also while its copies are counted), computed without building them. The same for both
+// precisions (the 64-bit tables are the larger).
+uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
+                                  bool analysis = false);

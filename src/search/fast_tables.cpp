@@ -62,7 +62,7 @@ uint64_t fast_lines::Count_Kept_Lines(const cGrid& grid, uint32_t begin, uint32_
     return kept;
 }
 
-uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end)
+uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis)
 {
     const uint64_t kept = Count_Kept_Lines(grid, begin, end);
     const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
@@ -75,17 +75,25 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t tables =
         kept * (raw + 3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
     const uint64_t tree = kept * 4;
-    // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1).
-    const uint64_t pass = per_pass * (sizeof(cLine_Point) + 6 * sizeof(uint64_t) +
-                                      sizeof(uint32_t) + 5 * sizeof(uint64_t));
-    return std::max(building, tables) + tree + pass + (uint64_t{1} << 20);
+    // The analysis: the copies of each kept line, counted beside the tables through a sorted
+    // table of their keys.
+    const uint64_t copies =
+        analysis ? kept * (sizeof(uint32_t) + sizeof(std::pair<cKey, uint32_t>)) : 0;
+    // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1), and with
+    // the analysis each group's points and cells.
+    const uint64_t pass =
+        per_pass * (sizeof(cLine_Point) + 6 * sizeof(uint64_t) + sizeof(uint32_t) +
+                    5 * sizeof(uint64_t) + (analysis ? 3 * sizeof(uint32_t) : 0));
+    return std::max(building, tables + copies) + tree + pass + (uint64_t{1} << 20);
 }
 
 size_t cFast_Intersections::Memory_Bytes() const
 {
     size_t bytes = (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
                    (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
-                   Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity();
+                   Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity() +
+                   (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) *
+                       sizeof(uint32_t);
     for (const cLevel& level : Levels)
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
     return bytes;

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/fpu.h"
 #include "platform/message_box.h"
+#include "search/call_board.h"
 #include "search/fast_intersections.h"
 #include "search/intersection.h"
 #include "search/search_texts.h"
@@ -61,8 +62,13 @@ void cThread_Deviation_Lines::Execute()
         Execute_In<double>();
     else
         Execute_In<long double>();
+    if (Share_Calls)
+        Call_Board.Finish();
     Busy.store(0, std::memory_order_release);
-    // From here on the worker writes nothing: it waits for its owner to destroy it.
+    // From here on the worker writes nothing of its own: it may help the run's other workers
+    // (into their calls' states), then waits for its owner to destroy it.
+    if (Share_Calls)
+        Call_Board.Help_Until_Done();
     Suspend();
 }
 

@@ -76,6 +76,11 @@ public:
     // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
     // this many below it (the run's tail lies within).
     uint32_t Analysis_Tail = 3;
+    // Set by the owner before the start, with Call_Board.Enroll() (search/call_board.h): the
+    // fast engine's analysis sweeps hand their line-1 groups out through the run's call board,
+    // and once its own range is swept (and published) the worker helps the others' until every
+    // worker of the run has swept its own.
+    bool Share_Calls = false;
     // T of the worst-T list, 1 to 1000, set by the owner before the start.
     uint32_t Top_Count = 1;
 

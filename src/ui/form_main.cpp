@@ -189,8 +189,9 @@ void TForm_Main::Button_StartClick()
         const int32_t mode = RadioButton_Lines->isChecked()           ? 0
                              : RadioButton_Intersections->isChecked() ? 1
                                                                       : -1;
+        const bool analysis = Start_Depth == 1 ? CheckBox_Analysis->isChecked() : Details_Wanted;
         if (const auto refusal =
-                Memory_Refusal(question, mode, Intersection_Engine, Thread_Count)) {
+                Memory_Refusal(question, mode, Intersection_Engine, Thread_Count, analysis)) {
             throw std::runtime_error(*refusal);
         }
         Question = question;
@@ -254,6 +255,10 @@ cLabel* TForm_Main::Label_By_Name(std::string_view name) const
         Label_Time_Min,         Label_Time_Max,         Label_Time_Count,
         Label_Time_Last,        Label_Deviation_Max,    Label_X1_Deviation_Max,
         Label_Y1_Deviation_Max, Label_X2_Deviation_Max, Label_Y2_Deviation_Max};
+    // The panel's label of the time left exists while the panel does.
+    if (name == ::Label_Time_Left.Name) {
+        return ui::Label_Time_Left;
+    }
     const QString wanted = Text(name);
     const auto found = std::find_if(labels.begin(), labels.end(), [&](const cLabel* label) {
         return label->objectName() == wanted;

@@ -59,7 +59,7 @@ public:
 
     // The area the controls and the tracking panel are placed on (the form's client area).
     QWidget* Client_Area() const;
-    // A label of the form by its name, or null.
+    // A label of the form by its name (and the panel's Label_Time_Left while it exists), or null.
     cLabel* Label_By_Name(std::string_view name) const;
     // What the run control writes through.
     cDisplay& Display();

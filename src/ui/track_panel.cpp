@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 
 namespace ui {
@@ -17,6 +19,7 @@ cLabel_Table Labels_Thread_Percent{};
 cLabel_Table Labels_Thread_Time{};
 cLabel_Table Labels_Thread_Deviation{};
 cLabel_Table Labels_Thread_XY{};
+cLabel* Label_Time_Left = nullptr;
 
 namespace {
 
@@ -45,6 +48,19 @@ QFont Own_Default_Font()
     QFont font = QApplication::font();
     font.setResolveMask(QFont::AllPropertiesResolved);
     return font;
+}
+
+// Where the group box's style draws its title, in the box's coordinates.
+QRect Title_Bounds(const QGroupBox& box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.textAlignment = box.alignment();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    return box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
+                                       &box);
 }
 
 // Never more rows than the tables hold.
@@ -107,6 +123,17 @@ void Create_Track_Panel(TForm_Main& Owner)
             Fit_Track_Panel(Owner, *(*column.Table)[i]);
         }
     }
+    // Above the time column, or further right when the title reaches past it; on the title's
+    // line, above the first row. Shows the group box behind its text, as the text columns do.
+    constexpr int Title_Gap = 24;
+    const QRect title = Title_Bounds(*GroupBox_Track_Threads);
+    Label_Time_Left = new cLabel(GroupBox_Track_Threads, true);
+    Label_Time_Left->setObjectName(QString::fromUtf8(
+        ::Label_Time_Left.Name.data(), static_cast<qsizetype>(::Label_Time_Left.Name.size())));
+    Label_Time_Left->setFont(Own_Default_Font());
+    Label_Time_Left->setAutoFillBackground(false);
+    Label_Time_Left->move(std::max(Columns[4].Left, title.right() + 1 + Title_Gap), title.top());
+    Label_Time_Left->Set_Caption(QString());
     // Made while the window is being shown: show them explicitly.
     GroupBox_Track_Threads->show();
     Owner.Update_Client_Extent();
@@ -141,6 +168,8 @@ void Destroy_Track_Panel()
             (*column.Table)[i] = nullptr;
         }
     }
+    delete Label_Time_Left;
+    Label_Time_Left = nullptr;
     delete GroupBox_Track_Threads;
     GroupBox_Track_Threads = nullptr;
 }

@@ -26,6 +26,9 @@ extern cLabel_Table Labels_Thread_Percent;
 extern cLabel_Table Labels_Thread_Time;
 extern cLabel_Table Labels_Thread_Deviation;
 extern cLabel_Table Labels_Thread_XY;
+// On the panel's title line, right of its title, over the time column: what is left of a run
+// with its analysis (run/labels.h's Label_Time_Left); empty otherwise. Null with the panel.
+extern cLabel* Label_Time_Left;
 
 inline constexpr const char* Track_Panel_Caption =
     "Слежение за потоками (постоянно занятый родительский №0 - не анализируется)";

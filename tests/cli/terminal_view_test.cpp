@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -157,6 +158,34 @@ TEST(TerminalView, ProgressIsClearedBeforeOtherOutput)
 
     view.End_Progress();
     EXPECT_EQ(err.str().size(), progress.size() + after_report.size()) << "nothing left to clear";
+    Thread_Count = saved_thread_count;
+}
+
+// A run with its analysis writes what is left of it; the progress shows it below the rows, and
+// without it the rows alone.
+TEST(TerminalView, ProgressShowsTheTimeLeftOnALineOfItsOwn)
+{
+    const uint32_t saved_thread_count = Thread_Count;
+    Thread_Count = 2;
+    std::ostringstream out;
+    std::ostringstream err;
+    cTerminal_View::cConfig config = Lines_Config();
+    config.Progress = true;
+    cTerminal_View view(config, out, err);
+    view.Set_Row_Caption(Labels_Thread_Percent, 0, "37% (5%)");
+    view.Process_Messages();
+    const std::string plain = err.str();
+    EXPECT_EQ(plain.find("Осталось"), std::string::npos) << plain;
+
+    view.Set_Caption(Label_Time_Left.Name, "Осталось около 1 мин 20 с");
+    view.End_Progress(); // so that the next pump draws at once
+    const size_t before = err.str().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120)); // past the progress interval
+    view.Process_Messages();
+    const std::string drawn = err.str().substr(before);
+    EXPECT_NE(drawn.find("1: 37% (5%)"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("\nОсталось около 1 мин 20 с\033[K"), std::string::npos) << drawn;
+    view.End_Progress();
     Thread_Count = saved_thread_count;
 }
 

@@ -319,21 +319,35 @@ TEST(FastTables, KeptLinesCountedWithoutBuilding)
     }
 }
 
-// The estimate of a worker's table memory bounds what the tables take once built.
+// The estimate of a worker's table memory bounds what the tables take once built, with the
+// analysis's tables too when it is on.
 TEST(FastTables, MemoryEstimateBoundsTheTables)
 {
     Cancel_Flag.store(0);
-    for (cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
+    // The analysis's tables are the same for both precisions.
+    const std::pair<cPrecision, bool> cases[] = {{cPrecision::Extended_64, false},
+                                                 {cPrecision::Double_53, false},
+                                                 {cPrecision::Extended_64, true}};
+    for (const auto& [precision, analysis] : cases) {
+        SCOPED_TRACE(std::string(analysis ? "analysis, " : "") +
+                     std::to_string(static_cast<int>(precision)) + " bits");
         const cQuestion question{precision, cGrid{}};
         auto worker = Make_Worker(question, 1, cIntersection_Engine::Fast, {7 * D, 9 * D});
+        if (analysis)
+            worker->Start_Analysis();
         cFast_Intersections engine(question, 7 * D, 9 * D);
         const cLine_Point point{7.0L * D, 0.0L, 1.0L, 0.0L};
         EXPECT_TRUE(engine.Sweep(*worker, {&point, 1}));
-        const uint64_t estimate = Fast_Intersections_Bytes(question.Grid, 7 * D, 9 * D);
+        const uint64_t estimate =
+            Fast_Intersections_Bytes(question.Grid, 7 * D, 9 * D, analysis);
         EXPECT_GE(estimate, engine.Memory_Bytes());
         // Not vacuous: within a small factor of the tables.
         EXPECT_LT(estimate, 8 * engine.Memory_Bytes() + (uint64_t{64} << 20));
     }
+    // The analysis's copies are counted.
+    EXPECT_GT(Fast_Intersections_Bytes(cGrid{}, 7 * D, 9 * D, true),
+              Fast_Intersections_Bytes(cGrid{}, 7 * D, 9 * D) +
+                  4 * fast_lines::Count_Kept_Lines(cGrid{}, 7 * D, 9 * D));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -48,7 +50,7 @@ const cColumn_Look Columns[] = {
 
 bool Panel_Freed()
 {
-    if (ui::GroupBox_Track_Threads != nullptr) {
+    if (ui::GroupBox_Track_Threads != nullptr || ui::Label_Time_Left != nullptr) {
         return false;
     }
     for (const cColumn_Look& column : Columns) {
@@ -311,6 +313,7 @@ private slots:
                          qPrintable(QString::number(i)));
             }
         }
+        expected_order << "Label_Time_Left"; // on the title line, after the rows
         QStringList built_order;
         for (QObject* child : box->children()) {
             if (qobject_cast<QLabel*>(child) != nullptr) {
@@ -395,6 +398,37 @@ private slots:
         form.RadioButton_Intersections->setChecked(true);
         QVERIFY(display.Intersections_Checked());
         QVERIFY(!display.Lines_Checked());
+    }
+
+    // The time left lies on the panel's title line, right of the title and above the first row,
+    // empty until a run writes it; its longest texts show whole and clear of the title.
+    void Time_Left_Label()
+    {
+        cDisplay& display = Window->Form.Display();
+        QGroupBox* box = ui::GroupBox_Track_Threads;
+        cLabel* left = ui::Label_Time_Left;
+        QVERIFY(left != nullptr);
+        QCOMPARE(left->parentWidget(), box);
+        QCOMPARE(left->text(), QString());
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, box);
+        for (const char* text :
+             {"Осталось около 59 мин 59 с", "Осталось около 277777 ч 47 мин", "Выборка: 100%"}) {
+            display.Set_Caption(::Label_Time_Left.Name, text);
+            QCOMPARE(display.Caption(::Label_Time_Left.Name), std::string(text));
+            const QRect bounds = left->geometry();
+            QVERIFY(bounds.width() >= left->fontMetrics().horizontalAdvance(left->text()));
+            QVERIFY(bounds.left() > title.right());
+            QVERIFY(bounds.left() >= ui::Labels_Thread_Time[0]->x());
+            QVERIFY(bounds.bottom() < ui::Labels_Thread_Time[0]->y());
+            QVERIFY(box->rect().contains(bounds));
+        }
+        display.Set_Caption(::Label_Time_Left.Name, "");
+        QCOMPARE(left->text(), QString());
     }
 
     // The text columns show the group box's own background behind their text.

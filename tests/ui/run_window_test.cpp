@@ -3,8 +3,10 @@
 
 #include "run/caption_store.h"
 #include "search/shared_state.h"
+#include "ui/form_details.h"
 #include "window_fixture.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -284,6 +286,69 @@ private slots:
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
         QTRY_VERIFY(!form.isVisible());
         QVERIFY(ui::GroupBox_Track_Threads == nullptr);
+    }
+
+    // With «Анализ» an intersections run measures its sample of a million pairs after its
+    // sweep; meanwhile the window goes on with its events: timers fire and Cancel, or a close,
+    // ends the run at once, without its sample.
+    void Sample_Leaves_The_Window_Responsive_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("close") << true;
+    }
+
+    void Sample_Leaves_The_Window_Responsive()
+    {
+        QFETCH(bool, close);
+        QObject scope; // owns the test's timers
+        auto window = std::make_unique<cWindow>(3);
+        TForm_Main& form = window->Form;
+        form.Question_Controls.Edit_Grid_Values->setText("6");
+        form.Question_Controls.Edit_Grid_Step->setText("21600000");
+        form.CheckBox_Analysis->setChecked(true);
+        form.RadioButton_Intersections->setChecked(true);
+        form.Edit_Time_Count->setText("2");
+
+        int ticks_while_sampling = 0;
+        bool close_refused = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (ui::Label_Time_Left == nullptr ||
+                !ui::Label_Time_Left->text().startsWith(QString("Выборка: "))) {
+                return;
+            }
+            // Every row has ended: only the sample is left.
+            for (unsigned i = 0; i < Thread_Count; ++i) {
+                QCOMPARE(Row_Text(ui::Labels_Thread_Percent, i), QString("100%"));
+            }
+            if (++ticks_while_sampling == 5) {
+                if (close) {
+                    close_refused = !form.close();
+                } else {
+                    QTest::mouseClick(form.Button_Cancel, Qt::LeftButton);
+                }
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the series is over
+        watch.stop();
+
+        QVERIFY(ticks_while_sampling >= 5);
+        QVERIFY(All_Slots_Empty());
+        QCOMPARE(form.Label_Time_Count->text(), QString("1")); // the series ended with the run
+        const cRun_Details& details = Last_Run_Details();
+        QVERIFY(details.Analysis.has_value());
+        QVERIFY(!details.Analysis->Sample.has_value());
+        QVERIFY(details.Analysis->Tail.has_value());
+        if (close) {
+            QVERIFY(close_refused);
+            QTRY_VERIFY(!form.isVisible());
+            QVERIFY(ui::Label_Time_Left == nullptr);
+        } else {
+            QCOMPARE(ui::Label_Time_Left->text(), QString());
+            QVERIFY(form.Details_Window() != nullptr && form.Details_Window()->isVisible());
+        }
     }
 
     void Close_During_Run()

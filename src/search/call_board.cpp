@@ -1,0 +1,60 @@
+#include "search/call_board.h"
+
+#include "search/fast_intersections.h"
+
+#include <algorithm>
+
+cCall_Board Call_Board;
+
+void cCall_Board::Enroll()
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    ++Sweeping;
+}
+
+void cCall_Board::Finish()
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    --Sweeping;
+    Changed.notify_all();
+}
+
+void cCall_Board::Open(cFast_Intersections& call)
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    Open_Calls.push_back(&call);
+    Changed.notify_all();
+}
+
+void cCall_Board::Close(cFast_Intersections& call)
+{
+    std::lock_guard<std::mutex> lock(Mutex);
+    Open_Calls.erase(std::remove(Open_Calls.begin(), Open_Calls.end(), &call), Open_Calls.end());
+    Changed.notify_all();
+}
+
+void cCall_Board::Help_Until_Done()
+{
+    std::unique_lock<std::mutex> lock(Mutex);
+    for (;;) {
+        // A call whose groups are all handed out ends soon; its Close wakes the helpers.
+        cFast_Intersections* call = nullptr;
+        for (cFast_Intersections* open : Open_Calls)
+            if (open->Has_Groups()) {
+                call = open;
+                break;
+            }
+        if (call != nullptr) {
+            // Joined under the board's lock: the owner's Close, then its wait for the helpers,
+            // cannot miss this one.
+            call->Join();
+            lock.unlock();
+            call->Help();
+            lock.lock();
+            continue;
+        }
+        if (Sweeping == 0)
+            return;
+        Changed.wait(lock);
+    }
+}
