@@ -181,7 +181,7 @@ private:
     void Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
                         const fast_bounds::cLine1& line1, size_t block);
     // At 53 bits with the analysis on: every pair of a block that the first bound keeps is
-    // evaluated, in vector registers, instead of being checked against the sharper bound.
+    // evaluated, in vector registers (with the analysis on, no sharper bound is checked).
     void Evaluate_Doubles(cWalk& w, uint64_t point, double k1, double b1, size_t first,
                           size_t count, const double* slack);
     // The deviation an evaluated pair must reach to be an event, as a value of the precision

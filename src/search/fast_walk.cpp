@@ -258,17 +258,23 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         }
     }
     // The sharper bound of every pair, two at a time (a last odd one is paired with itself).
+    // With the analysis on, whose thresholds lie far below the record, nearly every pair that
+    // the first bound keeps is evaluated anyway: the sharper bound would cost more than the few
+    // evaluations it saves (a pair evaluated that a bound did not need lies below every
+    // threshold, see Take_Pair).
     double sharp[Block_Size]; // > 0: the sharper bound is below the limit
-    for (size_t i = 0; i < count; i += 2) {
-        const size_t j = i + 1 < count ? i + 1 : i;
-        const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
-            l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
-        sharp[i] = limit - bounds[0];
-        sharp[j] = limit - bounds[1];
-    }
+    const bool sharpen = !Analysing;
+    if (sharpen)
+        for (size_t i = 0; i < count; i += 2) {
+            const size_t j = i + 1 < count ? i + 1 : i;
+            const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
+                l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
+            sharp[i] = limit - bounds[0];
+            sharp[j] = limit - bounds[1];
+        }
     Real gate = Gate_Of<Real>(w.Best);
     for (size_t i = 0; i < count; ++i) {
-        if (slack[i] > 0.0 || sharp[i] > 0.0)
+        if (slack[i] > 0.0 || (sharpen && sharp[i] > 0.0))
             continue;
         const size_t c = first + i;
         ++w.Stats.Pair_Evaluations;
