@@ -328,7 +328,6 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
         for (const uint32_t depth : {3u, 20u}) {
             cAnalysis_Options options;
             options.Tail = depth;
-            options.Sample = 100; // the tail is checked here, the sample in its own tests
             const cRun_Analysis analysis = Analyse_Run(Pointers(workers), 1, options, false);
             if (question.Precision == cPrecision::Double_53)
                 Expect_Intersections_Match<double>(workers, analysis, question.Grid, depth);
@@ -356,7 +355,6 @@ TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
             Tail = depth;
             cAnalysis_Options options;
             options.Tail = depth;
-            options.Sample = 100; // the tail is checked here, the sample in its own tests
             const auto fast = Run_Workers(question, 1, 3, cIntersection_Engine::Fast);
             const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
             const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
@@ -472,7 +470,6 @@ TEST_F(Analysis, CancelledWorkerMarksTheRunPartial)
     const auto workers = Run_Workers(question, 1, 2);
     EXPECT_TRUE(workers[0]->Analysis_Partial);
     cAnalysis_Options options;
-    options.Sample = 100; // the tail is checked here, the sample in its own tests
     const cRun_Analysis analysis = Analyse_Run(Pointers(workers), 1, options, false);
     ASSERT_TRUE(analysis.Run.has_value());
     EXPECT_TRUE(analysis.Run->Partial);
