@@ -236,10 +236,7 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     }
     if (shared)
         Merge_Helpers(w);
-    Stats_.Points += w.Stats.Points;
-    Stats_.Box_Checks += w.Stats.Box_Checks;
-    Stats_.Pair_Checks += w.Stats.Pair_Checks;
-    Stats_.Pair_Evaluations += w.Stats.Pair_Evaluations;
+    Stats_.Add_Walk(w.Stats);
 
     const cBest& best = w.Best;
     if (best.Point >= 0) {
@@ -352,10 +349,7 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
             w.Cells[i] = std::max(w.Cells[i], helper->Own_Cells[i]);
         w.Measured_Max = std::max(w.Measured_Max, helper->Measured_Max);
         w.Cancelled = w.Cancelled || helper->Cancelled;
-        w.Stats.Points += helper->Stats.Points;
-        w.Stats.Box_Checks += helper->Stats.Box_Checks;
-        w.Stats.Pair_Checks += helper->Stats.Pair_Checks;
-        w.Stats.Pair_Evaluations += helper->Stats.Pair_Evaluations;
+        w.Stats.Add_Walk(helper->Stats);
     }
     Handed_Over.clear();
 }

@@ -87,6 +87,15 @@ public:
         uint64_t Box_Checks = 0;  // box bounds computed
         uint64_t Pair_Checks = 0; // pair bounds computed
         uint64_t Pair_Evaluations = 0;
+
+        // Adds a walk's counters (a walk builds no tables).
+        void Add_Walk(const cStats& walk)
+        {
+            Points += walk.Points;
+            Box_Checks += walk.Box_Checks;
+            Pair_Checks += walk.Pair_Checks;
+            Pair_Evaluations += walk.Pair_Evaluations;
+        }
     };
     const cStats& Stats() const { return Stats_; }
     // Bytes held by the line tables, the box tree and the analysis's tables.

@@ -338,6 +338,26 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
     EXPECT_TRUE(Services.Messages().empty());
 }
 
+// The fast workers' analysis and records are the reference workers' of the same ranges, bit for
+// bit: the run's tail, and each worker's tail, count over the tolerance, cells and record.
+void Expect_Reference_Analysis(const cRun_Analysis& found, const cRun_Analysis& expected,
+                               const std::vector<cWorker_Ptr>& fast,
+                               const std::vector<cWorker_Ptr>& reference)
+{
+    ASSERT_TRUE(found.Run.has_value());
+    EXPECT_FALSE(found.Run->Partial);
+    EXPECT_EQ(found.Run->Tail->From, expected.Run->Tail->From);
+    EXPECT_EQ(found.Run->Tail->Binades, expected.Run->Tail->Binades);
+    for (size_t d = 0; d < fast.size(); ++d) {
+        SCOPED_TRACE("worker " + std::to_string(d));
+        EXPECT_EQ(found.Workers[d]->Tail->Binades, expected.Workers[d]->Tail->Binades);
+        EXPECT_EQ(fast[d]->Over_Tolerance_Count, reference[d]->Over_Tolerance_Count);
+        EXPECT_TRUE(fast[d]->Over_Tolerance_Count_Known);
+        EXPECT_EQ(fast[d]->Heat_Worst, reference[d]->Heat_Worst);
+        Expect_Same_Record(*fast[d], *reference[d]);
+    }
+}
+
 // The fast engine's tail, count over the tolerance and heat map are the reference's, bit for bit,
 // for the depths it was asked for.
 TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
@@ -358,17 +378,7 @@ TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
             const auto fast = Run_Workers(question, 1, 3, cIntersection_Engine::Fast);
             const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
             const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
-            ASSERT_TRUE(found.Run.has_value());
-            EXPECT_EQ(found.Run->Tail->From, expected.Run->Tail->From);
-            EXPECT_EQ(found.Run->Tail->Binades, expected.Run->Tail->Binades);
-            for (size_t d = 0; d < fast.size(); ++d) {
-                SCOPED_TRACE("worker " + std::to_string(d));
-                EXPECT_EQ(found.Workers[d]->Tail->Binades, expected.Workers[d]->Tail->Binades);
-                EXPECT_EQ(fast[d]->Over_Tolerance_Count, reference[d]->Over_Tolerance_Count);
-                EXPECT_TRUE(fast[d]->Over_Tolerance_Count_Known);
-                EXPECT_EQ(fast[d]->Heat_Worst, reference[d]->Heat_Worst);
-                EXPECT_EQ(fast[d]->Deviation_Max, reference[d]->Deviation_Max);
-            }
+            Expect_Reference_Analysis(found, expected, fast, reference);
         }
     }
     EXPECT_TRUE(Services.Messages().empty());
@@ -416,17 +426,7 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
 
             fast.resize(2);
             const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
-            ASSERT_TRUE(found.Run.has_value());
-            EXPECT_FALSE(found.Run->Partial);
-            EXPECT_EQ(found.Run->Tail->From, expected.Run->Tail->From);
-            EXPECT_EQ(found.Run->Tail->Binades, expected.Run->Tail->Binades);
-            for (size_t d = 0; d < 2; ++d) {
-                SCOPED_TRACE("worker " + std::to_string(d));
-                EXPECT_EQ(found.Workers[d]->Tail->Binades, expected.Workers[d]->Tail->Binades);
-                EXPECT_EQ(fast[d]->Over_Tolerance_Count, reference[d]->Over_Tolerance_Count);
-                EXPECT_EQ(fast[d]->Heat_Worst, reference[d]->Heat_Worst);
-                Expect_Same_Record(*fast[d], *reference[d]);
-            }
+            Expect_Reference_Analysis(found, expected, fast, reference);
         }
         EXPECT_GT(Call_Board.Groups_Helped(), helped);
     }
