@@ -49,13 +49,19 @@ void Show_Overall_Result(cDisplay& form)
 std::string Coordinates_Text(const cThread_Deviation_Lines& w, int32_t mode)
 {
     if (mode == 0)
-        return "X1: " + Float_To_Str(w.X1_Deviation_Max) + ", Y1: " + Float_To_Str(w.Y1_Deviation_Max) +
-               ", X2: " + Float_To_Str(w.X2_Deviation_Max) + ", Y2: " + Float_To_Str(w.Y2_Deviation_Max);
-    return "X1(1): " + Float_To_Str(w.X1_Line1) + ", Y1(1): " + Float_To_Str(w.Y1_Line1) +
-           ", X2(1): " + Float_To_Str(w.X2_Line1) + ", Y2(1): " + Float_To_Str(w.Y2_Line1) +
-           "; X1(2): " + Float_To_Str(w.X1_Line2) + ", Y1(2): " + Float_To_Str(w.Y1_Line2) +
-           ", X2(2): " + Float_To_Str(w.X2_Line2) + ", Y2(2): " + Float_To_Str(w.Y2_Line2) +
-           "; X12=: " + Float_To_Str(w.X12) + ", Y12: " + Float_To_Str(w.Y12);
+        return "X1: " + Float_To_Str(w.Results.Worst_Line.X1) +
+               ", Y1: " + Float_To_Str(w.Results.Worst_Line.Y1) +
+               ", X2: " + Float_To_Str(w.Results.Worst_Line.X2) +
+               ", Y2: " + Float_To_Str(w.Results.Worst_Line.Y2);
+    return "X1(1): " + Float_To_Str(w.Results.Line1.X1) +
+           ", Y1(1): " + Float_To_Str(w.Results.Line1.Y1) +
+           ", X2(1): " + Float_To_Str(w.Results.Line1.X2) +
+           ", Y2(1): " + Float_To_Str(w.Results.Line1.Y2) +
+           "; X1(2): " + Float_To_Str(w.Results.Line2.X1) +
+           ", Y1(2): " + Float_To_Str(w.Results.Line2.Y1) +
+           ", X2(2): " + Float_To_Str(w.Results.Line2.X2) +
+           ", Y2(2): " + Float_To_Str(w.Results.Line2.Y2) +
+           "; X12=: " + Float_To_Str(w.Results.X12) + ", Y12: " + Float_To_Str(w.Results.Y12);
 }
 
 // The deviation caption of a finished row. On a question other than the default one a worker
@@ -64,10 +70,10 @@ std::string Coordinates_Text(const cThread_Deviation_Lines& w, int32_t mode)
 void Show_Row_Deviation(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode,
                         const cQuestion& question)
 {
-    std::string text = Text_Deviation + Float_To_Str(w.Deviation_Max);
-    const bool summarised = !question.Is_Default() && w.Over_Tolerance;
-    if (summarised && mode == 0 && w.Over_Tolerance_Count_Known)
-        text += Text_Over_Tolerance + std::to_string(w.Over_Tolerance_Count) + ")";
+    std::string text = Text_Deviation + Float_To_Str(w.Results.Deviation_Max);
+    const bool summarised = !question.Is_Default() && w.Results.Over_Tolerance;
+    if (summarised && mode == 0 && w.Results.Over_Tolerance_Count_Known)
+        text += Text_Over_Tolerance + std::to_string(w.Results.Over_Tolerance_Count) + ")";
     form.Set_Row_Caption(Labels_Thread_Deviation, i, text);
     if (summarised)
         form.Set_Row_Text_Colour(Labels_Thread_Deviation, i, clRed);
@@ -78,9 +84,10 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
                        const cQuestion& question)
 {
     form.Set_Row_Colour(i, clBlack);
-    form.Set_Row_Caption(Labels_Thread_Time, i,
-                         Text_Time + Whole_Seconds(Ticks_To_Seconds(w.Time_Begin, w.Time_End)));
-    if (w.Failed) {
+    form.Set_Row_Caption(
+        Labels_Thread_Time, i,
+        Text_Time + Whole_Seconds(Ticks_To_Seconds(w.Results.Time_Begin, w.Results.Time_End)));
+    if (w.Results.Failed) {
         form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Failed);
         Worker_Failed = true;
     } else if (Cancel_Flag.load(std::memory_order_relaxed) == 0) {
@@ -98,38 +105,42 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     const cRange range = Partition(question.Grid, d, count, part_size_float);
     auto* worker = new cThread_Deviation_Lines(true);
     Threads[d] = worker;
-    worker->Mode = mode;
-    worker->Number = static_cast<int32_t>(d + 1);
+    worker->Settings.Mode = mode;
+    worker->Settings.Number = static_cast<int32_t>(d + 1);
     worker->Set_Priority_Time_Critical();
-    worker->Begin = range.Begin;
-    worker->End = range.End;
-    worker->Discrete = question.Grid.Step;
-    worker->Engine = Intersection_Engine;
-    worker->Question = question;
-    worker->Top_Count = top;
-    worker->Analysis = Analysis_Requested;
-    worker->Analysis_Tail = Analysis_Options.Tail;
+    worker->Settings.Begin = range.Begin;
+    worker->Settings.End = range.End;
+    worker->Settings.Discrete = question.Grid.Step;
+    worker->Settings.Engine = Intersection_Engine;
+    worker->Settings.Question = question;
+    worker->Settings.Top_Count = top;
+    worker->Settings.Analysis = Analysis_Requested;
+    worker->Settings.Analysis_Tail = Analysis_Options.Tail;
     // The analysis's intersections sweeps are uneven across the ranges: the workers share them.
-    worker->Share_Calls = Analysis_Requested && mode == 1 &&
-                          Intersection_Engine == cIntersection_Engine::Fast;
-    worker->Busy.store(1, std::memory_order_relaxed);
+    worker->Settings.Share_Calls =
+        Analysis_Requested && mode == 1 && Intersection_Engine == cIntersection_Engine::Fast;
+    worker->Progress.Busy.store(1, std::memory_order_relaxed);
 
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
-                         Text_For + Float_To_Str(worker->Begin) + Text_Arrow +
-                             Float_To_Str(worker->End) + Text_Step + Float_To_Str(worker->Discrete));
+                         Text_For + Float_To_Str(worker->Settings.Begin) + Text_Arrow +
+                             Float_To_Str(worker->Settings.End) + Text_Step +
+                             Float_To_Str(worker->Settings.Discrete));
     // A range past the axis end (on the default grid, 62 or more workers) has Begin > End: its
     // load is 0, not the wrapped unsigned difference.
-    const uint32_t load = worker->End > worker->Begin ? worker->End - worker->Begin : 0;
-    form.Set_Row_Caption(Labels_Thread_Part_Size, d,
-                         Text_Load + Float_To_Str(load) + " (" +
-                             std::to_string(static_cast<int32_t>(load / worker->Discrete)) + ")");
-    if (worker->Share_Calls)
+    const uint32_t load = worker->Settings.End > worker->Settings.Begin
+                              ? worker->Settings.End - worker->Settings.Begin
+                              : 0;
+    form.Set_Row_Caption(
+        Labels_Thread_Part_Size, d,
+        Text_Load + Float_To_Str(load) + " (" +
+            std::to_string(static_cast<int32_t>(load / worker->Settings.Discrete)) + ")");
+    if (worker->Settings.Share_Calls)
         Call_Board.Enroll();
     try {
         worker->Resume();
     } catch (...) {
         // It will never finish by itself: the others must not wait for it.
-        if (worker->Share_Calls)
+        if (worker->Settings.Share_Calls)
             Call_Board.Finish();
         throw;
     }
@@ -138,9 +149,9 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
 // The X1 passes of a worker's range: its values Begin, Begin + D, ... below End.
 uint32_t Passes_Of(const cThread_Deviation_Lines& worker)
 {
-    if (worker.End <= worker.Begin || worker.Discrete == 0)
+    if (worker.Settings.End <= worker.Settings.Begin || worker.Settings.Discrete == 0)
         return 1;
-    return (worker.End - worker.Begin - 1) / worker.Discrete + 1;
+    return (worker.Settings.End - worker.Settings.Begin - 1) / worker.Settings.Discrete + 1;
 }
 
 // The estimate of the time left from the workers running at the pass's start (`states`), shown
@@ -154,10 +165,11 @@ void Show_Time_Left(cDisplay& form, const int32_t* states, unsigned count, int32
         if (states[i] != 1)
             continue;
         const cThread_Deviation_Lines& worker = *Threads[i];
-        const bool pass_inner = mode == 1 && worker.Engine == cIntersection_Engine::Fast;
-        running.push_back({worker.Percent.load(std::memory_order_relaxed),
-                           pass_inner ? worker.Percent_Inner.load(std::memory_order_relaxed) : 0,
-                           Passes_Of(worker)});
+        const bool pass_inner = mode == 1 && worker.Settings.Engine == cIntersection_Engine::Fast;
+        running.push_back(
+            {worker.Progress.Percent.load(std::memory_order_relaxed),
+             pass_inner ? worker.Progress.Percent_Inner.load(std::memory_order_relaxed) : 0,
+             Passes_Of(worker)});
     }
     const std::optional<long double> left =
         Time_Left(running, Ticks_To_Seconds(time_begin, platform::Query_Performance_Counter()));
@@ -261,7 +273,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         } catch (...) {
             start_error = std::current_exception();
             if (Threads[d])
-                Threads[d]->Busy.store(0, std::memory_order_release); // it never ran
+                Threads[d]->Progress.Busy.store(0, std::memory_order_release); // it never ran
             Cancel_Flag.store(1, std::memory_order_relaxed);
         }
     }
@@ -281,12 +293,15 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
                 const cThread_Deviation_Lines& worker = *Threads[i];
                 Form.Set_Row_Caption(
                     Labels_Thread_Percent, i,
-                    std::to_string(worker.Percent.load(std::memory_order_relaxed)) + "% (" +
-                        std::to_string(worker.Percent_Inner.load(std::memory_order_relaxed)) + "%)");
+                    std::to_string(worker.Progress.Percent.load(std::memory_order_relaxed)) +
+                        "% (" +
+                        std::to_string(
+                            worker.Progress.Percent_Inner.load(std::memory_order_relaxed)) +
+                        "%)");
                 done = false;
             } else if (States[i] == 0 && Form.Row_Colour(i) != clBlack) {
                 Show_Finished_Row(Form, i, *Threads[i], Mode, question);
-                over_tolerance = over_tolerance || Threads[i]->Over_Tolerance;
+                over_tolerance = over_tolerance || Threads[i]->Results.Over_Tolerance;
             }
             Form.Pause_After_Row(i, count);
             Form.Process_Messages();
@@ -313,7 +328,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
         numbers[i] = i + 1;
         if (Threads[i]) {
             Threads[i]->Release_And_Join();
-            lists[i] = Threads[i]->Top.Entries();
+            lists[i] = Threads[i]->Results.Top.Entries();
             delete Threads[i];
             Threads[i] = nullptr;
         }

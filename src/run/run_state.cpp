@@ -31,7 +31,9 @@ void Snapshot_Thread_States(int32_t* States)
 {
     for (unsigned i = 0; i < Max_Threads; ++i) {
         const cThread_Deviation_Lines* worker = Threads[i];
-        States[i] = worker ? static_cast<int32_t>(worker->Busy.load(std::memory_order_acquire)) : -1;
+        States[i] =
+            worker ? static_cast<int32_t>(worker->Progress.Busy.load(std::memory_order_acquire))
+                   : -1;
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/line_point.h"
 #include "core/question.h"
+#include "search/call_board.h"
 #include "search/fast_bounds.h"
 #include "search/intersection.h"
-#include "search/thread_deviation_lines.h"
+#include "search/pair_sink.h"
 
 #include <atomic>
 #include <cmath>
@@ -50,31 +52,28 @@
 //   stands for. A pair left out has every deviation below all three thresholds (which only
 //   rise), so the counts from the final lowest binade up, the count over the tolerance and the
 //   cells are those of the reference pair step.
-class cFast_Intersections {
+class cFast_Intersections : public cShared_Call {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
     ~cFast_Intersections();
     cFast_Intersections(const cFast_Intersections&) = delete;
     cFast_Intersections& operator=(const cFast_Intersections&) = delete;
 
-    // Same contract as cThread_Deviation_Lines::Sweep_Intersections with the reference engine:
-    // every line 2 of [begin, end) against each of `points` in order. Updates the worker's
-    // Deviation_Max, its ten coordinates, its over-tolerance count on the default question and
-    // Percent_Inner (0..99 over this call); reads Cancel_Flag every few milliseconds of work.
-    // False on cancel, with the worst case of the pairs examined so far recorded.
-    bool Sweep(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
+    // Same contract as the worker's Sweep_Intersections with the reference engine: every line 2
+    // of [begin, end) against each of `points` in order. Updates the sink's record, its worst-T
+    // list, its reports on the default question (in the reference's order) and its progress
+    // (0..99 over this call); reads Cancel_Flag every few milliseconds of work. False on cancel,
+    // with the worst case of the pairs examined so far recorded.
+    bool Sweep(cPair_Sink& sink, std::span<const cLine_Point> points);
 
-    // With the worker's analysis on and Share_Calls set, the sweep of a call hands its line-1
+    // With the sink's analysis on and a call board given, the sweep of a call hands its line-1
     // groups out one at a time through the run's call board (search/call_board.h): a worker of
     // the same run that has finished its own range takes groups too, with a walk state of its
     // own that the owner merges before the call ends (the results are those of the owner alone,
-    // the order of the groups changing only the work done). Called by the board on a helping
-    // worker's thread, after Join: takes groups until none is left, then hands its state over.
-    void Help();
-    // Called by the board under its lock: one more helper takes part until it has handed over.
-    void Join();
-    // Whether groups of the call are still to be handed out.
-    bool Has_Groups() const
+    // the order of the groups changing only the work done).
+    void Help() override;
+    void Join() override;
+    bool Has_Groups() const override
     {
         return Next_Group.load(std::memory_order_relaxed) < Points_Total;
     }
@@ -148,9 +147,9 @@ private:
         double Limit = 0.0;        // the least of the two below: what a pair's bound must reach
         double Record_Limit = 0.0; // the record's (and on the default question the tolerance's)
         double Analysis_Limit = INFINITY;
-        size_t Group = 0;              // the group being walked
-        uint32_t Group_Members = 0;    // its points
-        long double Feed_Floor = 0.0L; // the least of Measured_Max and the group's cells' worst
+        size_t Group = 0;               // the group being walked
+        uint32_t Group_Members = 0;     // its points
+        long double Feed_Floor = 0.0L;  // the least of Measured_Max and the group's cells' worst
         double Feed_Floor_Double = 0.0; // the largest double not above it
         long double Measured_Max = 0.0L;
         bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
@@ -169,8 +168,21 @@ private:
         std::vector<long double> Own_Cells;
     };
 
-    template <class Real>
-    bool Sweep_Of(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
+    template <class Real> bool Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points);
+    // The call's state before its walks: the tables built (false when a cancel stopped that),
+    // the sink's tables taken, the owner's walk reset.
+    template <class Real> bool Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points);
+    // K1 and B1 of every point, the groups of identical lines 1 and their order (Point_Order,
+    // Point_Group).
+    template <class Real> void Order_Points(std::span<const cLine_Point> points);
+    // With the analysis on: the points of each group and the heat-map cells they fall in.
+    void Gather_Members(std::span<const cLine_Point> points);
+    // The silent probe that raises the record (and the cells) before the sweep proper.
+    template <class Real> void Probe(cWalk& w);
+    // Every group walked, by the owner alone or with the helpers of the run's call board.
+    template <class Real> void Walk_Call(cWalk& w);
+    // The call's worst case, list entries and reports handed to the sink.
+    template <class Real> void Publish_Call(cWalk& w, std::span<const cLine_Point> points);
     // The groups of the call from the shared cursor, walked with `w` until none is left or a
     // cancel.
     template <class Real> void Walk_Groups(cWalk& w);
@@ -200,8 +212,7 @@ private:
     // gate (which it then raises).
     template <class Real>
     [[gnu::always_inline]] void Take_Pair(cWalk& w, uint64_t point, size_t candidate, Real k1,
-                                          Real b1, Real deviation_x, Real deviation_y,
-                                          Real& gate);
+                                          Real b1, Real deviation_x, Real deviation_y, Real& gate);
     // An event of a pair (a deviation that reaches the record's gate): its intersection is
     // computed again, by the same operations.
     template <class Real>
@@ -223,7 +234,7 @@ private:
     // The deviation an event must reach: the record's, or with a worst-T list above one entry
     // its T-th entry's when that is lower.
     long double Event_Floor(const cBest& best) const;
-    // The line-2 coordinates of this call's entries of the worker's worst-T list.
+    // The line-2 coordinates of this call's entries of the sink's worst-T list.
     template <class Real> void Complete_Top_Entries();
     void Poll(cWalk& w);
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
@@ -266,11 +277,14 @@ private:
     std::vector<cPoint_Key> Point_Keys;
     std::vector<uint32_t> Point_Group;
     std::vector<cPoint> Point_Order;
-    cThread_Deviation_Lines* Worker = nullptr;
+    // The call's sink, and its list and analysis's tables (null with the analysis off).
+    cPair_Sink* Sink = nullptr;
+    const cTop_List* Top = nullptr;
+    const cAnalysis_Target* Tables = nullptr;
     std::span<const cLine_Point> Call_Points;
-    bool Top_Many = false; // the worker keeps a worst-T list of more than one entry
-    // The analysis (Worker's tally on): lines 2 per candidate (identical ones), the points of
-    // each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
+    bool Top_Many = false; // the sink keeps a worst-T list of more than one entry
+    // The analysis (the sink's tables given): lines 2 per candidate (identical ones), the points
+    // of each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
     bool Analysing = false;
     std::vector<uint32_t> Copies;
     std::vector<uint32_t> Member_Start;
@@ -280,8 +294,9 @@ private:
     // The groups handed out so far, of Points_Total.
     std::atomic<uint64_t> Next_Group{0};
     uint64_t Points_Total = 0;
-    // Sharing a call: what a helper starts from (the owner's state after the probe), the
-    // helpers taking part and the states they handed over, under Share_Mutex.
+    // Sharing a call: the run's call board, what a helper starts from (the owner's state after the
+    // probe), the helpers taking part and the states they handed over, under Share_Mutex.
+    cCall_Board* Board = nullptr;
     cBest Open_Best;
     long double Open_Measured = 0.0L;
     std::vector<long double> Open_Cells;

@@ -63,7 +63,7 @@ long double cFast_Intersections::Event_Floor(const cBest& best) const
 {
     if (!Top_Many)
         return best.Value;
-    return std::min(best.Value, Worker->Top.Floor());
+    return std::min(best.Value, Top->Floor());
 }
 
 double cFast_Intersections::Analysis_Threshold(const cWalk& w) const
@@ -75,7 +75,7 @@ double cFast_Intersections::Analysis_Threshold(const cWalk& w) const
     if (w.Measured_Max > 0)
         worst = std::max(worst, std::ilogb(w.Measured_Max));
     if (worst != INT32_MIN) {
-        const int floor = worst - static_cast<int>(Worker->Analysis_Tail);
+        const int floor = worst - static_cast<int>(Tables->Tail);
         limit = std::min(limit, std::ldexp(1.0, std::max(floor, -1074)));
     } else {
         limit = 0;
@@ -126,8 +126,7 @@ template <class Real> void cFast_Intersections::Raise_Measured(cWalk& w, Real de
 }
 
 template <class Real, bool probe>
-void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value,
-                               long double b1_value)
+void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, long double b1_value)
 {
     if (Levels.empty())
         return;
@@ -357,8 +356,7 @@ template <class Real> Real cFast_Intersections::Gate_Of(const cBest& best) const
 
 template <class Real>
 inline void cFast_Intersections::Take_Pair(cWalk& w, uint64_t point, size_t candidate, Real k1,
-                                           Real b1, Real deviation_x, Real deviation_y,
-                                           Real& gate)
+                                           Real b1, Real deviation_x, Real deviation_y, Real& gate)
 {
     if (Analysing) {
         // The analysis's share of the pair step: every pair evaluated outside the probe is
@@ -388,11 +386,12 @@ inline void cFast_Intersections::Take_Pair(cWalk& w, uint64_t point, size_t cand
 }
 
 template <class Real>
-void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidate, Real k1,
-                                       Real b1, Real deviation_x, Real deviation_y)
+void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidate, Real k1, Real b1,
+                                       Real deviation_x, Real deviation_y)
 {
     cBest& best = w.Best;
-    const cIntersection_Of<Real> at = Intersect(k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate));
+    const cIntersection_Of<Real> at =
+        Intersect(k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate));
     const uint32_t line2 = Sweep_Index[candidate];
     long double value_x = deviation_x;
     long double value_y = deviation_y;
@@ -422,9 +421,15 @@ void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidat
     if (Top_Many && (value_x > 0.0L || value_y > 0.0L)) {
         const cLine_Point& line1 = Call_Points[point];
         // Line 2's coordinates are found at the end of the call, for the entries still listed.
-        if (Worker->Top.Floor() <= std::max(value_x, value_y)) {
-            Worker->Offer_Pair(line1, {}, k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate),
-                               value_x, value_y, at.Xa, at.Ya, at.Xb, at.Yb, point, line2);
+        if (Top->Floor() <= std::max(value_x, value_y)) {
+            Sink->Offer_Pair({line1,
+                              {},
+                              {k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate)},
+                              {at.Xa, at.Ya, at.Xb, at.Yb},
+                              value_x,
+                              value_y,
+                              point,
+                              line2});
             raised = true;
         }
     }
@@ -442,9 +447,8 @@ void cFast_Intersections::Poll(cWalk& w)
     // The owner's progress: the groups handed out so far (to it and to its helpers).
     if (w.Helper)
         return;
-    const uint64_t done = std::min<uint64_t>(Next_Group.load(std::memory_order_relaxed),
-                                             Points_Total);
+    const uint64_t done =
+        std::min<uint64_t>(Next_Group.load(std::memory_order_relaxed), Points_Total);
     const uint64_t percent = Points_Total == 0 ? 0 : done * 100 / Points_Total;
-    Worker->Percent_Inner.store(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)),
-                                std::memory_order_relaxed);
+    Sink->Show_Progress(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)));
 }

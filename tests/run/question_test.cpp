@@ -6,6 +6,7 @@
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
 #include "search/fast_lines.h"
+#include "search/pass_lines.h"
 #include "search/search_texts.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
@@ -26,8 +27,8 @@ cWorker_Ptr Make_Worker(const cQuestion& question, int32_t mode, cIntersection_E
                         cRange range)
 {
     cWorker_Ptr worker = Make_Worker(mode, range.Begin, range.End, engine);
-    worker->Discrete = question.Grid.Step;
-    worker->Question = question;
+    worker->Settings.Discrete = question.Grid.Step;
+    worker->Settings.Question = question;
     return worker;
 }
 
@@ -69,15 +70,19 @@ template <class Real> void Expect_Lines_Worker_As_Written(const cQuestion& quest
     const cWritten_Lines<Real> written(question.Grid, range.Begin, range.End);
     auto worker = Make_Worker(question, 0, cIntersection_Engine::Reference, range);
     Run_To_End(*worker);
-    EXPECT_EQ(worker->Deviation_Max, static_cast<long double>(written.Line.Deviation_Max));
-    EXPECT_EQ(worker->X1_Deviation_Max, static_cast<long double>(written.Line.X1_Deviation_Max));
-    EXPECT_EQ(worker->Y1_Deviation_Max, static_cast<long double>(written.Line.Y1_Deviation_Max));
-    EXPECT_EQ(worker->X2_Deviation_Max, static_cast<long double>(written.Line.X2_Deviation_Max));
-    EXPECT_EQ(worker->Y2_Deviation_Max, static_cast<long double>(written.Line.Y2_Deviation_Max));
-    EXPECT_TRUE(worker->Over_Tolerance_Count_Known);
-    EXPECT_EQ(worker->Over_Tolerance_Count, written.Line.Over_Tolerance_Count);
-    EXPECT_EQ(worker->Over_Tolerance, written.Line.Over_Tolerance_Count > 0);
-    EXPECT_EQ(worker->First_Error_Text, written.First_Error);
+    EXPECT_EQ(worker->Results.Deviation_Max, static_cast<long double>(written.Line.Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.X1,
+              static_cast<long double>(written.Line.X1_Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.Y1,
+              static_cast<long double>(written.Line.Y1_Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.X2,
+              static_cast<long double>(written.Line.X2_Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.Y2,
+              static_cast<long double>(written.Line.Y2_Deviation_Max));
+    EXPECT_TRUE(worker->Results.Over_Tolerance_Count_Known);
+    EXPECT_EQ(worker->Results.Over_Tolerance_Count, written.Line.Over_Tolerance_Count);
+    EXPECT_EQ(worker->Results.Over_Tolerance, written.Line.Over_Tolerance_Count > 0);
+    EXPECT_EQ(worker->Results.First_Error_Text, written.First_Error);
 }
 
 class Questions : public ::testing::Test {
@@ -109,13 +114,13 @@ bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t
                 Run_To_End(*reference);
                 Run_To_End(*fast);
                 Expect_Same_Record(*fast, *reference);
-                EXPECT_EQ(fast->Over_Tolerance, reference->Over_Tolerance);
-                EXPECT_FALSE(fast->Over_Tolerance_Count_Known);
-                EXPECT_FALSE(reference->Over_Tolerance_Count_Known);
+                EXPECT_EQ(fast->Results.Over_Tolerance, reference->Results.Over_Tolerance);
+                EXPECT_FALSE(fast->Results.Over_Tolerance_Count_Known);
+                EXPECT_FALSE(reference->Results.Over_Tolerance_Count_Known);
                 if (range.End > range.Begin) {
-                    EXPECT_GT(reference->Deviation_Max, 0.0L);
+                    EXPECT_GT(reference->Results.Deviation_Max, 0.0L);
                 }
-                over_seen = over_seen || reference->Over_Tolerance;
+                over_seen = over_seen || reference->Results.Over_Tolerance;
             }
         }
     }
@@ -158,10 +163,11 @@ TEST_F(Questions, DoubleLinesOnTheDefaultGridAsWrittenOut)
         Expect_Lines_Worker_As_Written<double>(question, {k * D, (k + 1) * D});
     auto last = Make_Worker(question, 0, cIntersection_Engine::Reference, {59 * D, 60 * D});
     Run_To_End(*last);
-    EXPECT_TRUE(last->Over_Tolerance);
-    EXPECT_GT(last->Over_Tolerance_Count, 100u);
-    EXPECT_GT(last->Deviation_Max, 0.5L);
-    EXPECT_NE(last->First_Error_Text.find("Исходные данные: X1=127440000"), std::string::npos);
+    EXPECT_TRUE(last->Results.Over_Tolerance);
+    EXPECT_GT(last->Results.Over_Tolerance_Count, 100u);
+    EXPECT_GT(last->Results.Deviation_Max, 0.5L);
+    EXPECT_NE(last->Results.First_Error_Text.find("Исходные данные: X1=127440000"),
+              std::string::npos);
     EXPECT_TRUE(Services.Messages().empty());
 }
 
@@ -189,7 +195,7 @@ TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
         EXPECT_TRUE(reference->Sweep_Intersections(points));
         EXPECT_TRUE(fast->Sweep_Intersections(points));
         Expect_Same_Record(*fast, *reference);
-        EXPECT_GT(fast->Deviation_Max, 0.0L);
+        EXPECT_GT(fast->Results.Deviation_Max, 0.0L);
     }
     EXPECT_TRUE(Services.Messages().empty());
 }
@@ -205,12 +211,12 @@ TEST_F(Questions, DefaultQuestionAloneShowsBoxes)
         auto worker = Make_Worker(question, 1, cIntersection_Engine::Reference, {2 * D, 3 * D});
         EXPECT_TRUE(worker->Sweep_Intersections({&huge, 1}));
         if (question.Is_Default()) {
-            EXPECT_EQ(worker->Deviation_Max, Over_Tolerance_Marker);
-            EXPECT_GT(worker->Over_Tolerance_Count, 1000u);
-            EXPECT_EQ(worker->Over_Tolerance_Count, services.Messages().size());
+            EXPECT_EQ(worker->Results.Deviation_Max, Over_Tolerance_Marker);
+            EXPECT_GT(worker->Results.Over_Tolerance_Count, 1000u);
+            EXPECT_EQ(worker->Results.Over_Tolerance_Count, services.Messages().size());
         } else {
-            EXPECT_GT(worker->Deviation_Max, 0.5L);
-            EXPECT_NE(worker->Deviation_Max, Over_Tolerance_Marker);
+            EXPECT_GT(worker->Results.Deviation_Max, 0.5L);
+            EXPECT_NE(worker->Results.Deviation_Max, Over_Tolerance_Marker);
             EXPECT_TRUE(services.Messages().empty());
         }
     }
@@ -285,7 +291,7 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
             EXPECT_TRUE(engine.Sweep(*fast, points));
             upward.reset();
             Expect_Same_Record(*fast, *reference);
-            EXPECT_GT(fast->Deviation_Max, 0.0L);
+            EXPECT_GT(fast->Results.Deviation_Max, 0.0L);
             EXPECT_EQ(engine.Stats().Candidates, 0u);
             EXPECT_EQ(engine.Stats().Pair_Evaluations, 0u);
         });
@@ -308,12 +314,12 @@ TEST(FastTables, KeptLinesCountedWithoutBuilding)
                            {{60, 2160000}, 59 * D, 60 * D}};
     for (const cCase& c : cases) {
         uint64_t kept = 0;
-        fast_lines::Visit_Range_Lines<long double>(
-            c.Grid, c.Begin, c.End, [&](uint64_t, cLine_Of<long double>& line) {
-                line.Calc_K_B(false);
-                kept += __builtin_fabsl(line.K) > 0.5L ? 1 : 0;
-                return true;
-            });
+        Visit_Range_Lines<long double>(c.Grid, c.Begin, c.End,
+                                       [&](uint64_t, cLine_Of<long double>& line) {
+                                           line.Calc_K_B(false);
+                                           kept += __builtin_fabsl(line.K) > 0.5L ? 1 : 0;
+                                           return true;
+                                       });
         EXPECT_EQ(fast_lines::Count_Kept_Lines(c.Grid, c.Begin, c.End), kept)
             << c.Grid.Values << " x " << c.Grid.Step << " from " << c.Begin;
     }

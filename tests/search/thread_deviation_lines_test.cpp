@@ -1,14 +1,13 @@
+#include "platform/fpu.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
-#include "platform/fpu.h"
 #include "support/fpu_mode.h"
 #include "support/recording_services.h"
 #include "support/worker.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,10 +26,10 @@ cWorker_Ptr Run_Worker(int32_t mode, uint32_t begin, uint32_t end,
 // An intersections worker over the range of X1 = 0 alone, for sweeps of chosen line-1 points.
 void Prepare_Pairs_Of_First_Value(cThread_Deviation_Lines& worker)
 {
-    worker.Mode = 1;
-    worker.Begin = 0;
-    worker.End = D;
-    worker.Discrete = D;
+    worker.Settings.Mode = 1;
+    worker.Settings.Begin = 0;
+    worker.Settings.End = D;
+    worker.Settings.Discrete = D;
 }
 
 class ThreadDeviationLines : public ::testing::Test {
@@ -96,17 +95,17 @@ TEST_F(ThreadDeviationLines, LinesSweepCoversTheNudgedGridAndMerges)
         long double where[4];
         const long double expected = Worst_Of_Pass_Written_Out(k * Dl, where);
         auto worker = Run_Worker(0, k * D, (k + 1) * D);
-        EXPECT_EQ(worker->Percent.load(), 0u);
-        EXPECT_EQ(worker->Deviation_Max, expected) << k;
-        EXPECT_GT(worker->Deviation_Max, 0.0L);
-        EXPECT_EQ(worker->X1_Deviation_Max, where[0]);
-        EXPECT_EQ(worker->Y1_Deviation_Max, where[1]);
-        EXPECT_EQ(worker->X2_Deviation_Max, where[2]);
-        EXPECT_EQ(worker->Y2_Deviation_Max, where[3]);
+        EXPECT_EQ(worker->Progress.Percent.load(), 0u);
+        EXPECT_EQ(worker->Results.Deviation_Max, expected) << k;
+        EXPECT_GT(worker->Results.Deviation_Max, 0.0L);
+        EXPECT_EQ(worker->Results.Worst_Line.X1, where[0]);
+        EXPECT_EQ(worker->Results.Worst_Line.Y1, where[1]);
+        EXPECT_EQ(worker->Results.Worst_Line.X2, where[2]);
+        EXPECT_EQ(worker->Results.Worst_Line.Y2, where[3]);
         EXPECT_EQ(Deviation_Max_Global.Deviation, expected);
         EXPECT_EQ(Deviation_Max_Global.X1, where[0]);
         EXPECT_EQ(Deviation_Max_Global.Y2, where[3]);
-        EXPECT_LE(worker->Time_Begin, worker->Time_End);
+        EXPECT_LE(worker->Results.Time_Begin, worker->Results.Time_End);
     }
     EXPECT_TRUE(Services.Messages().empty());
 }
@@ -115,9 +114,9 @@ TEST_F(ThreadDeviationLines, LinesWorkerKeepsItsOwnWorstBesideALargerSharedRecor
 {
     Deviation_Max_Global.Deviation = 0.25L;
     auto worker = Run_Worker(0, 3 * D, 4 * D);
-    EXPECT_GT(worker->Deviation_Max, 0.0L);
-    EXPECT_LT(worker->Deviation_Max, 0.25L);
-    EXPECT_GT(worker->X1_Deviation_Max, 0.0L);
+    EXPECT_GT(worker->Results.Deviation_Max, 0.0L);
+    EXPECT_LT(worker->Results.Deviation_Max, 0.25L);
+    EXPECT_GT(worker->Results.Worst_Line.X1, 0.0L);
     EXPECT_EQ(Deviation_Max_Global.Deviation, 0.25L);
     EXPECT_EQ(Deviation_Max_Global.X1, 0.0L);
 }
@@ -126,15 +125,15 @@ TEST_F(ThreadDeviationLines, EmptyRangeAndEarlyCancelPublishZeros)
 {
     Deviation_Max_Global.Deviation = 0.0L;
     auto empty = Run_Worker(0, 5 * D, 5 * D);
-    EXPECT_EQ(empty->Deviation_Max, 0.0L);
-    EXPECT_EQ(empty->Percent.load(), 0u);
+    EXPECT_EQ(empty->Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(empty->Progress.Percent.load(), 0u);
     auto inverted = Run_Worker(1, 129600000, 127440000);
-    EXPECT_EQ(inverted->Deviation_Max, 0.0L);
+    EXPECT_EQ(inverted->Results.Deviation_Max, 0.0L);
 
     Cancel_Flag.store(1);
     auto cancelled = Run_Worker(0, 0, 129600000);
-    EXPECT_EQ(cancelled->Deviation_Max, 0.0L);
-    EXPECT_EQ(cancelled->Percent.load(), 0u);
+    EXPECT_EQ(cancelled->Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(cancelled->Progress.Percent.load(), 0u);
     EXPECT_EQ(Deviation_Max_Global.Deviation, 0.0L);
 }
 
@@ -146,8 +145,8 @@ TEST_F(ThreadDeviationLines, HorizontalLine1IsIntersectedNormally)
     Prepare_Pairs_Of_First_Value(worker);
     const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
     EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
-    EXPECT_EQ(worker.Deviation_Max, 0.0L);
-    EXPECT_EQ(worker.Percent_Inner.load(), 98u);
+    EXPECT_EQ(worker.Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.Progress.Percent_Inner.load(), 98u);
 }
 
 TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
@@ -158,8 +157,8 @@ TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
     // no pair with a deviation.
     const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
     EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
-    EXPECT_EQ(worker.Deviation_Max, 0.0L);
-    EXPECT_EQ(worker.X2_Line1, 0.0L);
+    EXPECT_EQ(worker.Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.Results.Line1.X2, 0.0L);
 
     // The 219,616th pair: line 1 through (0, 0), (1, 2,160,000); line 2 through
     // (0, 2,160,000), (1, 32,400,000).
@@ -180,8 +179,8 @@ TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
     // The sweep of that second point records it or something larger.
     const cLine_Point second{0.0L, 0.0L, 1.0L, Dl};
     EXPECT_TRUE(worker.Sweep_Intersections({&second, 1}));
-    EXPECT_GE(worker.Deviation_Max, 0x1p-46L);
-    EXPECT_EQ(worker.Y2_Line1, Dl);
+    EXPECT_GE(worker.Results.Deviation_Max, 0x1p-46L);
+    EXPECT_EQ(worker.Results.Line1.Y2, Dl);
     EXPECT_TRUE(Services.Messages().empty());
 }
 
@@ -190,14 +189,14 @@ TEST_F(ThreadDeviationLines, CancelInsideLine2SweepStopsAndMergesDeviationAlone)
     // A whole intersections range never ends in a test; a cancel after the first pairs with a
     // deviation stops it at the next line-2 Y1 head.
     auto worker = Run_Worker(1, 0, D, std::chrono::milliseconds(400));
-    EXPECT_GE(worker->Deviation_Max, 0x1p-46L);
-    EXPECT_EQ(worker->Percent.load(), 0u);
-    EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Deviation_Max);
+    EXPECT_GE(worker->Results.Deviation_Max, 0x1p-46L);
+    EXPECT_EQ(worker->Progress.Percent.load(), 0u);
+    EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Results.Deviation_Max);
     EXPECT_EQ(Deviation_Max_Global.X1, 0.0L);
     EXPECT_EQ(Deviation_Max_Global.Y1, 0.0L);
     EXPECT_EQ(Deviation_Max_Global.X2, 0.0L);
     EXPECT_EQ(Deviation_Max_Global.Y2, 0.0L);
-    EXPECT_EQ(worker->X1_Deviation_Max, 0.0L);
+    EXPECT_EQ(worker->Results.Worst_Line.X1, 0.0L);
 }
 
 TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
@@ -207,7 +206,7 @@ TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
     Cancel_Flag.store(1);
     const cLine_Point point{0.0L, 0.0L, 1.0L, Dl};
     EXPECT_FALSE(worker.Sweep_Intersections({&point, 1}));
-    EXPECT_EQ(worker.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.Results.Deviation_Max, 0.0L);
 }
 
 TEST_F(ThreadDeviationLines, TieWithSharedRecordLeavesItUnchanged)
@@ -215,7 +214,7 @@ TEST_F(ThreadDeviationLines, TieWithSharedRecordLeavesItUnchanged)
     auto first = Run_Worker(0, 3 * D, 4 * D);
     Deviation_Max_Global.X1 = -7.0L; // marks the record as the earlier worker's
     auto second = Run_Worker(0, 3 * D, 4 * D);
-    EXPECT_EQ(second->Deviation_Max, first->Deviation_Max);
+    EXPECT_EQ(second->Results.Deviation_Max, first->Results.Deviation_Max);
     EXPECT_EQ(Deviation_Max_Global.X1, -7.0L);
 }
 

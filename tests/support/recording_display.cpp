@@ -54,7 +54,7 @@ bool cRecording_Display::Context_Menu_Key_Down()
 
 void cRecording_Display::Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
 {
-    Finished_Deviation[row] = worker.Deviation_Max;
+    Finished_Deviation[row] = worker.Results.Deviation_Max;
 }
 
 std::vector<std::string> cRecording_Display::Writes_Starting(const std::string& prefix) const

@@ -7,21 +7,21 @@
 cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end, cIntersection_Engine engine)
 {
     cWorker_Ptr worker(new cThread_Deviation_Lines(true));
-    worker->Mode = mode;
-    worker->Number = 1;
-    worker->Begin = begin;
-    worker->End = end;
-    worker->Discrete = D;
-    worker->Engine = engine;
+    worker->Settings.Mode = mode;
+    worker->Settings.Number = 1;
+    worker->Settings.Begin = begin;
+    worker->Settings.End = end;
+    worker->Settings.Discrete = D;
+    worker->Settings.Engine = engine;
     return worker;
 }
 
 void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cancel_after)
 {
-    worker.Busy.store(1);
+    worker.Progress.Busy.store(1);
     worker.Resume();
     const auto start = std::chrono::steady_clock::now();
-    while (worker.Busy.load(std::memory_order_acquire) != 0) {
+    while (worker.Progress.Busy.load(std::memory_order_acquire) != 0) {
         if (cancel_after.count() > 0 && std::chrono::steady_clock::now() - start > cancel_after)
             Cancel_Flag.store(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
