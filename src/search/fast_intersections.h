@@ -4,6 +4,7 @@
 #include "core/question.h"
 #include "search/call_board.h"
 #include "search/fast_bounds.h"
+#include "search/fast_lines.h"
 #include "search/intersection.h"
 #include "search/pair_sink.h"
 
@@ -191,16 +192,58 @@ private:
     // its state over, then merges them into `w` (or throws a helper's error).
     void Wait_For_Helpers();
     void Merge_Helpers(cWalk& w);
-    template <class Real> bool Build(); // false when a cancel stopped it
+    // The cancel flag's polling while the tables are built (fast_tables.cpp).
+    struct cBuild_Poll;
+    // The tables, phase by phase; each is false when a cancel stopped it.
+    template <class Real> bool Build();
+    // The lines 2 of the range that pass the slope test against zero, in sweep order, with the
+    // first line of each X1 pass; `lines` counts every line 2.
+    template <class Real>
+    bool Collect_Lines(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
+                       uint64_t& lines);
+    // `raw` sorted by K, then B, then sweep order into `sorted` (`raw` is freed).
+    template <class Real>
+    bool Sort_By_Slope(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
+                       std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    template <class Real>
+    bool Keep_First_Of_Identical(cBuild_Poll& poll,
+                                 std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    template <class Real> bool Order_Slabs(std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    // The final tables from the lines in tree order.
+    template <class Real> void Fill_Tables(const std::vector<fast_lines::cRaw_Line<Real>>& sorted);
     void Free_Tables();
     void Build_Levels();
     // The walk of one line 1 over the box tree; the probe takes the largest bounds first and
     // stops after a few blocks.
     template <class Real, bool probe>
     void Walk(cWalk& w, uint64_t point, long double k1, long double b1);
+    // The boxes a walk has still to open, the next last: Fan_Out per level at most.
+    struct cBox_Stack {
+        struct cEntry {
+            uint32_t Level;
+            uint32_t Box;
+        };
+        cEntry Entries[fast_lines::Fan_Out * 32];
+        size_t Top = 0;
+    };
+    // Pushes the children [first, last) of `level` that can reach the walk's limit, so that the
+    // walk takes them in index order, or `by_bound` (the probe, the analysis) largest bound first.
+    template <class Real>
+    [[gnu::always_inline]] void Push_Children(cWalk& w, const fast_bounds::cLine1& line1,
+                                              bool by_bound, cBox_Stack& stack, uint32_t level,
+                                              size_t first, size_t last);
     template <class Real>
     void Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
                         const fast_bounds::cLine1& line1, size_t block);
+    // Each pair's first bound against `limit` for the `count` candidates from `first`: slack[i]
+    // > 0 where no deviation of the pair reaches it. True when some pair may.
+    template <class Real>
+    [[gnu::always_inline]] bool Pair_Slacks(const fast_bounds::cLine1& l, size_t first,
+                                            size_t count, double limit, double* slack) const;
+    // The same with the sharper bound: sharp[i] > 0 where it is below `limit`.
+    template <class Real>
+    [[gnu::always_inline]] void Sharp_Slacks(const fast_bounds::cLine1& l, size_t first,
+                                             size_t count, double limit, double* sharp) const;
     // At 53 bits with the analysis on: every pair of a block that the first bound keeps is
     // evaluated, in vector registers (with the analysis on, no sharper bound is checked).
     void Evaluate_Doubles(cWalk& w, uint64_t point, double k1, double b1, size_t first,

@@ -135,65 +135,13 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, l
     const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
     Raise_Limit(w);
 
-    struct cEntry {
-        uint32_t Level;
-        uint32_t Box;
-    };
-    cEntry stack[Fan_Out * 32]; // Fan_Out per level at most
-    size_t top = 0;
+    cBox_Stack stack;
     size_t blocks = 0;
     const bool by_bound = probe || Analysing;
-    // The children of a box that can reach the limit, pushed so that the walk takes them in
-    // index order, or for the probe largest bound first.
-    auto push_children = [&](uint32_t level, size_t first, size_t last) {
-        const cLevel& boxes = Levels[level];
-        double bounds[Fan_Out];
-        cEntry found[Fan_Out];
-        size_t count = 0;
-        for (size_t i = first; i < last; ++i) {
-            if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
-                continue;
-            const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
-            const double numerator =
-                fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
-                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
-                                           fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
-            if (fast_bounds::Below<Real>(numerator, gap, w.Limit))
-                continue;
-            // The sharper bound, worth its cost only near the limit.
-            if (fast_bounds::Below<Real>(numerator, gap, 3.0 * w.Limit) &&
-                fast_bounds::Box_Sharp_Bound<Real>(line1, boxes.K_Low[i], boxes.K_High[i],
-                                                   boxes.B_Low[i], boxes.B_High[i]) < w.Limit)
-                continue;
-            // The probe orders the children by bound (insertion into a sorted run, smallest
-            // first, so that the largest is pushed last and taken first).
-            size_t at = count;
-            if (by_bound) {
-                const double bound = fast_bounds::Bound<Real>(numerator, gap);
-                while (at > 0 && bounds[at - 1] > bound) {
-                    bounds[at] = bounds[at - 1];
-                    found[at] = found[at - 1];
-                    --at;
-                }
-                bounds[at] = bound;
-            }
-            found[at] = {level, static_cast<uint32_t>(i)};
-            ++count;
-        }
-        if (by_bound) {
-            for (size_t i = 0; i < count; ++i)
-                stack[top++] = found[i];
-        } else {
-            for (size_t i = count; i-- > 0;)
-                stack[top++] = found[i];
-        }
-        w.Stats.Box_Checks += last - first;
-        w.Work += last - first;
-    };
     const uint32_t top_level = static_cast<uint32_t>(Levels.size() - 1);
-    push_children(top_level, 0, Levels[top_level].Size());
-    while (top > 0) {
-        const cEntry entry = stack[--top];
+    Push_Children<Real>(w, line1, by_bound, stack, top_level, 0, Levels[top_level].Size());
+    while (stack.Top > 0) {
+        const cBox_Stack::cEntry entry = stack.Entries[--stack.Top];
         if (entry.Level == 0) {
             Evaluate_Block<Real>(w, point, k1, b1, line1, entry.Box);
             if constexpr (probe) {
@@ -203,7 +151,8 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, l
         } else {
             const size_t below = Levels[entry.Level - 1].Size();
             const size_t first = static_cast<size_t>(entry.Box) * Fan_Out;
-            push_children(entry.Level - 1, first, std::min(first + Fan_Out, below));
+            Push_Children<Real>(w, line1, by_bound, stack, entry.Level - 1, first,
+                                std::min(first + Fan_Out, below));
         }
         if (w.Work >= w.Next_Poll) {
             Poll(w);
@@ -211,6 +160,55 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, l
                 return;
         }
     }
+}
+
+template <class Real>
+inline void cFast_Intersections::Push_Children(cWalk& w, const cLine1& line1, bool by_bound,
+                                               cBox_Stack& stack, uint32_t level, size_t first,
+                                               size_t last)
+{
+    const cLevel& boxes = Levels[level];
+    double bounds[Fan_Out];
+    cBox_Stack::cEntry found[Fan_Out];
+    size_t count = 0;
+    for (size_t i = first; i < last; ++i) {
+        if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
+            continue;
+        const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
+        const double numerator = fast_bounds::Box_Numerator(
+            line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i], boxes.B_High[i], boxes.Q_Low[i],
+            boxes.Q_High[i], fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
+        if (fast_bounds::Below<Real>(numerator, gap, w.Limit))
+            continue;
+        // The sharper bound, worth its cost only near the limit.
+        if (fast_bounds::Below<Real>(numerator, gap, 3.0 * w.Limit) &&
+            fast_bounds::Box_Sharp_Bound<Real>(line1, boxes.K_Low[i], boxes.K_High[i],
+                                               boxes.B_Low[i], boxes.B_High[i]) < w.Limit)
+            continue;
+        // By bound: insertion into a sorted run, smallest first, so that the largest is pushed
+        // last and taken first.
+        size_t at = count;
+        if (by_bound) {
+            const double bound = fast_bounds::Bound<Real>(numerator, gap);
+            while (at > 0 && bounds[at - 1] > bound) {
+                bounds[at] = bounds[at - 1];
+                found[at] = found[at - 1];
+                --at;
+            }
+            bounds[at] = bound;
+        }
+        found[at] = {level, static_cast<uint32_t>(i)};
+        ++count;
+    }
+    if (by_bound) {
+        for (size_t i = 0; i < count; ++i)
+            stack.Entries[stack.Top++] = found[i];
+    } else {
+        for (size_t i = count; i-- > 0;)
+            stack.Entries[stack.Top++] = found[i];
+    }
+    w.Stats.Box_Checks += last - first;
+    w.Work += last - first;
 }
 
 template void cFast_Intersections::Walk<long double, true>(cWalk&, uint64_t, long double,
@@ -233,22 +231,9 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     if (Analysing)
         __builtin_prefetch(Copies.data() + first);
     // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
-    const double* k2s = K_Hi.data() + first;
-    const double* b2s = B_Hi.data() + first;
-    const double* q2s = Q.data() + first;
-    const uint8_t* exact2 = Exact.data() + first;
-    const double exact1 = l.Exact ? 1.0 : 0.0;
     const double limit = w.Limit;
     double slack[Block_Size]; // > 0: no deviation of the pair reaches the limit
-    for (size_t i = 0; i < count; ++i) {
-        const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
-            l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
-        slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor<Real> * check.Numerator;
-    }
-    bool any = false;
-    for (size_t i = 0; i < count; ++i)
-        any = any || slack[i] <= 0.0;
-    if (!any)
+    if (!Pair_Slacks<Real>(l, first, count, limit, slack))
         return;
     if constexpr (sizeof(Real) == sizeof(double)) {
         if (Analysing) {
@@ -264,13 +249,7 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     double sharp[Block_Size]; // > 0: the sharper bound is below the limit
     const bool sharpen = !Analysing;
     if (sharpen)
-        for (size_t i = 0; i < count; i += 2) {
-            const size_t j = i + 1 < count ? i + 1 : i;
-            const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
-                l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
-            sharp[i] = limit - bounds[0];
-            sharp[j] = limit - bounds[1];
-        }
+        Sharp_Slacks<Real>(l, first, count, limit, sharp);
     Real gate = Gate_Of<Real>(w.Best);
     for (size_t i = 0; i < count; ++i) {
         if (slack[i] > 0.0 || (sharpen && sharp[i] > 0.0))
@@ -292,6 +271,42 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
         Take_Pair<Real>(w, point, c, k1, b1, deviation_x, deviation_y, gate);
+    }
+}
+
+template <class Real>
+inline bool cFast_Intersections::Pair_Slacks(const cLine1& l, size_t first, size_t count,
+                                             double limit, double* slack) const
+{
+    const double* k2s = K_Hi.data() + first;
+    const double* b2s = B_Hi.data() + first;
+    const double* q2s = Q.data() + first;
+    const uint8_t* exact2 = Exact.data() + first;
+    const double exact1 = l.Exact ? 1.0 : 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
+            l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
+        slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor<Real> * check.Numerator;
+    }
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+        any = any || slack[i] <= 0.0;
+    return any;
+}
+
+template <class Real>
+inline void cFast_Intersections::Sharp_Slacks(const cLine1& l, size_t first, size_t count,
+                                              double limit, double* sharp) const
+{
+    // Two at a time; a last odd one is paired with itself.
+    const double* k2s = K_Hi.data() + first;
+    const double* b2s = B_Hi.data() + first;
+    for (size_t i = 0; i < count; i += 2) {
+        const size_t j = i + 1 < count ? i + 1 : i;
+        const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
+            l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
+        sharp[i] = limit - bounds[0];
+        sharp[j] = limit - bounds[1];
     }
 }
 

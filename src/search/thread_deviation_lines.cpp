@@ -278,7 +278,6 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
     const Real begin = static_cast<Real>(Settings.Begin);
     const Real end = static_cast<Real>(Settings.End);
     const Real zero = 0;
-    const Real tolerance = static_cast<Real>(Tolerance);
 
     line1.Calc_K_B(false);
     [[maybe_unused]] const uint64_t point = Top_Point++;
@@ -301,54 +300,64 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
                     if (Compare_Real<Real>(line2.K, zero, false) < 0)
                         continue;
 
-                    const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
-                    Real deviation_x;
-                    Real deviation_y;
-                    if constexpr (boxes) {
-                        deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
-                        deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
-                        if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]
-                            Results.Over_Tolerance_Count += uint64_t{deviation_x > tolerance} +
-                                                            uint64_t{deviation_y > tolerance};
-                    } else {
-                        // Measured as itself: no box, no marker.
-                        deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
-                        deviation_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
-                    }
-                    if constexpr (analysed) {
-                        // Measured values, never the marker.
-                        Real measured_x = deviation_x;
-                        Real measured_y = deviation_y;
-                        if (measured_x > tolerance || measured_y > tolerance) [[unlikely]] {
-                            measured_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
-                            measured_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
-                            Results.Tally->Over_Tolerance +=
-                                uint64_t{measured_x > tolerance} + uint64_t{measured_y > tolerance};
-                        }
-                        Results.Tally->Add(measured_x > measured_y ? measured_x : measured_y);
-                    }
-                    if (deviation_x > Results.Deviation_Max)
-                        Record_Pair(line1, line2, deviation_x, at.Xa, at.Ya, 1);
-                    if (deviation_y > Results.Deviation_Max)
-                        Record_Pair(line1, line2, deviation_y, at.Xb, at.Yb, 2);
-                    if constexpr (top) {
-                        const long double floor = Results.Top.Floor();
-                        if ((deviation_x >= floor || deviation_y >= floor) &&
-                            (deviation_x > zero || deviation_y > zero)) [[unlikely]]
-                            Offer_Pair({line1.Points(),
-                                        line2.Points(),
-                                        {line1.K, line1.B, line2.K, line2.B},
-                                        {at.Xa, at.Ya, at.Xb, at.Yb},
-                                        deviation_x,
-                                        deviation_y,
-                                        point,
-                                        index});
-                    }
+                    Pair_At<Real, boxes, top, analysed>(line1, line2, point, index);
                 }
             }
         }
     }
     return true;
+}
+
+template <class Real, bool boxes, bool top, bool analysed>
+inline void cThread_Deviation_Lines::Pair_At(const cLine_Of<Real>& line1,
+                                             const cLine_Of<Real>& line2, uint64_t point,
+                                             uint32_t index)
+{
+    const Real zero = 0;
+    const Real tolerance = static_cast<Real>(Tolerance);
+    const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
+    Real deviation_x;
+    Real deviation_y;
+    if constexpr (boxes) {
+        deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
+        deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
+        if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]
+            Results.Over_Tolerance_Count +=
+                uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance};
+    } else {
+        // Measured as itself: no box, no marker.
+        deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+        deviation_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+    }
+    if constexpr (analysed) {
+        // Measured values, never the marker.
+        Real measured_x = deviation_x;
+        Real measured_y = deviation_y;
+        if (measured_x > tolerance || measured_y > tolerance) [[unlikely]] {
+            measured_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+            measured_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+            Results.Tally->Over_Tolerance +=
+                uint64_t{measured_x > tolerance} + uint64_t{measured_y > tolerance};
+        }
+        Results.Tally->Add(measured_x > measured_y ? measured_x : measured_y);
+    }
+    if (deviation_x > Results.Deviation_Max)
+        Record_Pair(line1, line2, deviation_x, at.Xa, at.Ya, 1);
+    if (deviation_y > Results.Deviation_Max)
+        Record_Pair(line1, line2, deviation_y, at.Xb, at.Yb, 2);
+    if constexpr (top) {
+        const long double floor = Results.Top.Floor();
+        if ((deviation_x >= floor || deviation_y >= floor) &&
+            (deviation_x > zero || deviation_y > zero)) [[unlikely]]
+            Offer_Pair({line1.Points(),
+                        line2.Points(),
+                        {line1.K, line1.B, line2.K, line2.B},
+                        {at.Xa, at.Ya, at.Xb, at.Yb},
+                        deviation_x,
+                        deviation_y,
+                        point,
+                        index});
+    }
 }
 
 template bool cThread_Deviation_Lines::Pair_Step<long double>(cLine&, cLine&);

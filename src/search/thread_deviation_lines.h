@@ -104,7 +104,7 @@ struct cSweep_Results : cPair_Record {
 // in [Begin, End), keeps its worst case, merges it into Deviation_Max_Global, publishes its
 // results, clears Busy and parks until its owner destroys it. An intersections engine sees it
 // as a cPair_Sink.
-class cThread_Deviation_Lines : public platform::cThread, public cPair_Sink {
+class cThread_Deviation_Lines final : public platform::cThread, public cPair_Sink {
 public:
     cSweep_Settings Settings;
     cSweep_Progress Progress;
@@ -170,6 +170,10 @@ private:
     // The pair step with the default question's boxes and marker, or measuring as itself.
     template <class Real, bool boxes, bool top, bool analysed>
     bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    // One pair of the step that passed both slope tests: measured, tallied, recorded, offered.
+    template <class Real, bool boxes, bool top, bool analysed>
+    [[gnu::always_inline]] void Pair_At(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
+                                        uint64_t point, uint32_t index);
     void Merge_Lines(long double deviation, const cLine_Point& line);
     void Merge_Intersections();
     // Raises the heat map's cell of first point (x1, y1) to `worst` (-1: nothing measured).
