@@ -2,6 +2,7 @@
 
 #include "core/compare_long_double.h"
 #include "core/line.h"
+#include "core/precision.h"
 #include "exact/truth.h"
 #include "search/intersection.h"
 
@@ -350,12 +351,10 @@ std::vector<std::vector<cSampled_Pair>> Draw_Pairs(const cQuestion& question,
                                                    std::span<const cSample_Range> ranges,
                                                    uint64_t size, uint64_t seed)
 {
-    if (question.Precision == cPrecision::Double_53) {
-        std::vector<cRange_Table<double>> tables;
-        return Draw_In<double>(question, ranges, size, seed, tables, {});
-    }
-    std::vector<cRange_Table<long double>> tables;
-    return Draw_In<long double>(question, ranges, size, seed, tables, {});
+    return With_Precision(question.Precision, [&]<class Real>(Real) {
+        std::vector<cRange_Table<Real>> tables;
+        return Draw_In<Real>(question, ranges, size, seed, tables, {});
+    });
 }
 
 std::optional<cSample> Sample_Pairs(const cQuestion& question,
@@ -363,9 +362,9 @@ std::optional<cSample> Sample_Pairs(const cQuestion& question,
                                     uint64_t seed, std::stop_token stop,
                                     std::atomic<uint64_t>* measured)
 {
-    if (question.Precision == cPrecision::Double_53)
-        return Sample_In<double>(question, ranges, size, seed, stop, measured);
-    return Sample_In<long double>(question, ranges, size, seed, stop, measured);
+    return With_Precision(question.Precision, [&]<class Real>(Real) {
+        return Sample_In<Real>(question, ranges, size, seed, stop, measured);
+    });
 }
 
 cSample Sample_Pairs(const cQuestion& question, std::span<const cSample_Range> ranges,

@@ -457,18 +457,14 @@ void cThread_Deviation_Lines::Check_Fpu()
 {
     if (Unit_Is_Right())
         return;
+    // The unit of the question's precision: SSE at 53 bits, the x87 unit at 64.
+    const bool sse = Settings.Question.Precision == cPrecision::Double_53;
     char word[16];
-    if (Settings.Question.Precision == cPrecision::Double_53) {
-        std::snprintf(word, sizeof word, "0x%04X", platform::Sse_Control_Status());
-        platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Settings.Number) +
-                                  Text_Sse_Mode_Body + word + ".",
-                              Caption_Sse_Mode);
-        return;
-    }
-    std::snprintf(word, sizeof word, "0x%04X", platform::Fpu_Control_Word());
+    std::snprintf(word, sizeof word, "0x%04X",
+                  sse ? platform::Sse_Control_Status() : unsigned{platform::Fpu_Control_Word()});
     platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Settings.Number) +
-                              Text_Fpu_Mode_Body + word + ".",
-                          Caption_Fpu_Mode);
+                              (sse ? Text_Sse_Mode_Body : Text_Fpu_Mode_Body) + word + ".",
+                          sse ? Caption_Sse_Mode : Caption_Fpu_Mode);
 }
 
 void cThread_Deviation_Lines::Report_Unexpected_Error(const char* what)

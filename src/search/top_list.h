@@ -48,7 +48,6 @@ public:
     // The entries to complete in place (coordinates found after the fact); their deviations,
     // keys and orders stay as they are.
     std::span<cTop_Entry> Edit() { return Items; }
-    void Clear() { Items.clear(); }
 
 private:
     uint32_t Capacity_ = 1;

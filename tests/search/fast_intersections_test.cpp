@@ -1,6 +1,7 @@
 #include "platform/fpu.h"
 #include "search/fast_bounds.h"
 #include "search/fast_intersections.h"
+#include "search/fast_lines.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
@@ -374,20 +375,23 @@ template <class Real> void Audit_Bounds()
             b[i] = line.B;
         }
         // Boxes as the engine makes them: lines 2 that pass the test against zero, by slope in
-        // slabs of 256, each slab by intercept, cut into blocks of 16.
+        // slabs, each slab by intercept, cut into blocks.
         std::vector<size_t> kept;
         for (size_t c = 0; c < lines.size(); ++c)
             if (Abs_Of(k[c]) > static_cast<Real>(0.5))
                 kept.push_back(c);
         std::sort(kept.begin(), kept.end(), [&](size_t x, size_t y) { return k[x] < k[y]; });
-        for (size_t slab = 0; slab < kept.size(); slab += 256)
+        using fast_lines::Block_Size;
+        using fast_lines::Slab_Size;
+        for (size_t slab = 0; slab < kept.size(); slab += Slab_Size)
             std::sort(kept.begin() + static_cast<std::ptrdiff_t>(slab),
-                      kept.begin() + static_cast<std::ptrdiff_t>(std::min(slab + 256, kept.size())),
+                      kept.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, kept.size())),
                       [&](size_t x, size_t y) { return b[x] < b[y]; });
         for (size_t p = sample.First; p < lines.size(); p += sample.Stride) {
             const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(k[p], b[p]);
-            for (size_t first = 0; first < kept.size(); first += 16) {
-                const size_t last = std::min(first + 16, kept.size());
+            for (size_t first = 0; first < kept.size(); first += Block_Size) {
+                const size_t last = std::min(first + Block_Size, kept.size());
                 double kl = INFINITY, kh = -INFINITY, bl = INFINITY, bh = -INFINITY;
                 double ql = INFINITY, qh = -INFINITY;
                 bool exact = true;
