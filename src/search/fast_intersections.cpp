@@ -416,11 +416,7 @@ template <class Real> void cFast_Intersections::Complete_Top_Entries()
     size_t next = 0;
     Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         while (next < pending.size() && pending[next]->Line2 == index) {
-            cTop_Entry& entry = *pending[next++];
-            entry.Coordinates[4] = line.X1;
-            entry.Coordinates[5] = line.Y1;
-            entry.Coordinates[6] = line.X2;
-            entry.Coordinates[7] = line.Y2;
+            pending[next++]->Place_Line(4, line.Points());
         }
         return next < pending.size();
     });

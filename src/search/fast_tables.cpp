@@ -369,7 +369,7 @@ template <class Real> cLine_Point cFast_Intersections::Line2_At(uint32_t index) 
                            [&](uint64_t j, const cLine_Of<Real>& line) {
                                if (j < index)
                                    return true;
-                               at = {line.X1, line.Y1, line.X2, line.Y2};
+                               at = line.Points();
                                return false;
                            });
     return at;

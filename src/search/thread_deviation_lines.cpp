@@ -232,8 +232,7 @@ template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>
     if (deviation > 0.0L && deviation >= Results.Top.Floor()) [[unlikely]] {
         cTop_Entry entry;
         entry.Deviation = deviation;
-        const cLine_Point at = line1.Points();
-        entry.Coordinates = {at.X1, at.Y1, at.X2, at.Y2};
+        entry.Place_Line(0, line1.Points());
         entry.Point = Top_Point;
         Results.Top.Offer(entry);
     }
@@ -520,8 +519,7 @@ void cThread_Deviation_Lines::Finish_Top()
     cTop_Entry entry;
     entry.Deviation = Results.Deviation_Max;
     if (Settings.Mode == 0) {
-        const cLine_Point& worst = Results.Worst_Line;
-        entry.Coordinates = {worst.X1, worst.Y1, worst.X2, worst.Y2};
+        entry.Place_Line(0, Results.Worst_Line);
     } else {
         entry.Formula = Results.Record_Formula;
         entry.Coordinates = Results.Coordinates();
