@@ -53,7 +53,6 @@ void Analysis_Range(benchmark::State& state)
         worker.Settings.Mode = 1;
         worker.Settings.Begin = range.Begin;
         worker.Settings.End = range.End;
-        worker.Settings.Discrete = question.Grid.Step;
         worker.Settings.Engine = cIntersection_Engine::Fast;
         worker.Settings.Question = question;
         Analysis_Worst_Binade.store(question.Precision == cPrecision::Double_53 ? 6 : -4);

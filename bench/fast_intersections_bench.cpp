@@ -48,7 +48,6 @@ std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine
     worker->Settings.Mode = 1;
     worker->Settings.Begin = begin;
     worker->Settings.End = end;
-    worker->Settings.Discrete = D;
     worker->Settings.Engine = engine;
     return worker;
 }

@@ -28,7 +28,6 @@ void Lines_One_X1_Value(benchmark::State& state)
         worker.Settings.Mode = 0;
         worker.Settings.Begin = x1;
         worker.Settings.End = x1 + D;
-        worker.Settings.Discrete = D;
         worker.Progress.Busy.store(1);
         worker.Resume();
         while (worker.Progress.Busy.load(std::memory_order_acquire) != 0)

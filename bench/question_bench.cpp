@@ -57,7 +57,6 @@ cRun_Result Run_Workers(const cQuestion& question, int32_t mode, uint32_t count)
         worker->Settings.Number = static_cast<int32_t>(d + 1);
         worker->Settings.Begin = range.Begin;
         worker->Settings.End = range.End;
-        worker->Settings.Discrete = question.Grid.Step;
         worker->Settings.Question = question;
         worker->Settings.Engine = cIntersection_Engine::Fast;
         worker->Progress.Busy.store(1);

@@ -86,7 +86,7 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     result.Number = worker.Settings.Number;
     result.Begin = worker.Settings.Begin;
     result.End = worker.Settings.End;
-    result.Discrete = worker.Settings.Discrete;
+    result.Discrete = worker.Settings.Discrete();
     // As the row's time caption shows it: truncated to whole seconds.
     result.Seconds =
         static_cast<int32_t>(Ticks_To_Seconds(worker.Results.Time_Begin, worker.Results.Time_End));

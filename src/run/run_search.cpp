@@ -110,7 +110,6 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     worker->Set_Priority_Time_Critical();
     worker->Settings.Begin = range.Begin;
     worker->Settings.End = range.End;
-    worker->Settings.Discrete = question.Grid.Step;
     worker->Settings.Engine = Intersection_Engine;
     worker->Settings.Question = question;
     worker->Settings.Top_Count = top;
@@ -124,7 +123,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
                          Text_For + Float_To_Str(worker->Settings.Begin) + Text_Arrow +
                              Float_To_Str(worker->Settings.End) + Text_Step +
-                             Float_To_Str(worker->Settings.Discrete));
+                             Float_To_Str(worker->Settings.Discrete()));
     // A range past the axis end (on the default grid, 62 or more workers) has Begin > End: its
     // load is 0, not the wrapped unsigned difference.
     const uint32_t load = worker->Settings.End > worker->Settings.Begin
@@ -133,7 +132,7 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
     form.Set_Row_Caption(
         Labels_Thread_Part_Size, d,
         Text_Load + Float_To_Str(load) + " (" +
-            std::to_string(static_cast<int32_t>(load / worker->Settings.Discrete)) + ")");
+            std::to_string(static_cast<int32_t>(load / worker->Settings.Discrete())) + ")");
     if (worker->Settings.Share_Calls)
         Call_Board.Enroll();
     try {
@@ -149,9 +148,9 @@ void Start_Worker(cDisplay& form, unsigned d, uint32_t count, float part_size_fl
 // The X1 passes of a worker's range: its values Begin, Begin + D, ... below End.
 uint32_t Passes_Of(const cThread_Deviation_Lines& worker)
 {
-    if (worker.Settings.End <= worker.Settings.Begin || worker.Settings.Discrete == 0)
+    if (worker.Settings.End <= worker.Settings.Begin || worker.Settings.Discrete() == 0)
         return 1;
-    return (worker.Settings.End - worker.Settings.Begin - 1) / worker.Settings.Discrete + 1;
+    return (worker.Settings.End - worker.Settings.Begin - 1) / worker.Settings.Discrete() + 1;
 }
 
 // The estimate of the time left from the workers running at the pass's start (`states`), shown

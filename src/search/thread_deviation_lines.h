@@ -39,8 +39,6 @@ struct cSweep_Settings {
     int32_t Number = 99999;
     uint32_t Begin = 0;
     uint32_t End = 0;
-    // The grid step D, from the question.
-    uint32_t Discrete = 0;
     // The lines mode ignores it.
     cIntersection_Engine Engine = cIntersection_Engine::Reference;
     // The precision and the grid of the sweep; the sweep takes its step and bound from Grid. The
@@ -60,6 +58,9 @@ struct cSweep_Settings {
     bool Share_Calls = false;
     // T of the worst-T list, 1 to 1000.
     uint32_t Top_Count = 1;
+
+    // The grid step D, from the question.
+    uint32_t Discrete() const { return Question.Grid.Step; }
 };
 
 // What the display reads while the worker runs.

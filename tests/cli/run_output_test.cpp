@@ -51,7 +51,7 @@ public:
     {
         Workers[row] = {worker.Settings.Begin,
                         worker.Settings.End,
-                        worker.Settings.Discrete,
+                        worker.Settings.Discrete(),
                         worker.Progress.Percent.load(),
                         worker.Progress.Percent_Inner.load(),
                         worker.Results.Deviation_Max,

@@ -144,7 +144,6 @@ protected:
         for (uint32_t d = 0; d < count; ++d) {
             const cRange range = Partition(question.Grid, d, count, part_size_float);
             workers.push_back(Make_Worker(mode, range.Begin, range.End, engine));
-            workers.back()->Settings.Discrete = question.Grid.Step;
             workers.back()->Settings.Question = question;
             workers.back()->Settings.Analysis = true;
             workers.back()->Settings.Analysis_Tail = Tail;
@@ -411,9 +410,7 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
             for (uint32_t d = 0; d < 4; ++d) {
                 const cRange range = d < 2 ? Partition(question.Grid, d, 2, part_size_float)
                                            : cRange{0, 0};
-                fast.push_back(
-                    Make_Worker(1, range.Begin, range.End, cIntersection_Engine::Fast));
-                fast.back()->Settings.Discrete = question.Grid.Step;
+                fast.push_back(Make_Worker(1, range.Begin, range.End, cIntersection_Engine::Fast));
                 fast.back()->Settings.Question = question;
                 fast.back()->Settings.Analysis = true;
                 fast.back()->Settings.Analysis_Tail = Tail;
@@ -449,7 +446,6 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
          {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
         workers.push_back(Make_Worker(1, 0, 4 * 16200000, engine));
         workers.back()->Settings.Question = question;
-        workers.back()->Settings.Discrete = question.Grid.Step;
         workers.back()->Settings.Analysis_Tail = 20;
         workers.back()->Start_Analysis();
         ASSERT_TRUE(workers.back()->Sweep_Intersections(points));

@@ -27,7 +27,6 @@ cWorker_Ptr Make_Worker(const cQuestion& question, int32_t mode, cIntersection_E
                         cRange range)
 {
     cWorker_Ptr worker = Make_Worker(mode, range.Begin, range.End, engine);
-    worker->Settings.Discrete = question.Grid.Step;
     worker->Settings.Question = question;
     return worker;
 }

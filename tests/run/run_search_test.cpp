@@ -259,7 +259,7 @@ public:
     {
         cRecording_Display::Worker_Finished(row, worker);
         Worker_Questions[row] = worker.Settings.Question;
-        Worker_Steps[row] = worker.Settings.Discrete;
+        Worker_Steps[row] = worker.Settings.Discrete();
     }
     std::map<unsigned, cQuestion> Worker_Questions;
     std::map<unsigned, uint32_t> Worker_Steps;

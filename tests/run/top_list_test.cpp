@@ -167,7 +167,6 @@ cWorker_Ptr Worker_For(const cQuestion& question, int32_t mode, cIntersection_En
                        cRange range, uint32_t top)
 {
     cWorker_Ptr worker = Make_Worker(mode, range.Begin, range.End, engine);
-    worker->Settings.Discrete = question.Grid.Step;
     worker->Settings.Question = question;
     worker->Settings.Top_Count = top;
     return worker;

@@ -329,7 +329,6 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
             workers[e] =
                 Make_Worker(e == 0 ? cIntersection_Engine::Reference : cIntersection_Engine::Fast,
                             c.Begin, c.End);
-            workers[e]->Settings.Discrete = c.Discrete;
             workers[e]->Settings.Question.Grid = {129600000 / c.Discrete, c.Discrete};
             Run_To_End(*workers[e]);
             merged[e] = Deviation_Max_Global.Deviation;

@@ -29,7 +29,6 @@ void Prepare_Pairs_Of_First_Value(cThread_Deviation_Lines& worker)
     worker.Settings.Mode = 1;
     worker.Settings.Begin = 0;
     worker.Settings.End = D;
-    worker.Settings.Discrete = D;
 }
 
 class ThreadDeviationLines : public ::testing::Test {

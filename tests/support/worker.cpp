@@ -11,7 +11,6 @@ cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end, cIntersectio
     worker->Settings.Number = 1;
     worker->Settings.Begin = begin;
     worker->Settings.End = end;
-    worker->Settings.Discrete = D;
     worker->Settings.Engine = engine;
     return worker;
 }
