@@ -235,12 +235,8 @@ private:
     template <class Real>
     void Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
                         const fast_bounds::cLine1& line1, size_t block);
-    // Each pair's first bound against `limit` for the `count` candidates from `first`: slack[i]
-    // > 0 where no deviation of the pair reaches it. True when some pair may.
-    template <class Real>
-    [[gnu::always_inline]] bool Pair_Slacks(const fast_bounds::cLine1& l, size_t first,
-                                            size_t count, double limit, double* slack) const;
-    // The same with the sharper bound: sharp[i] > 0 where it is below `limit`.
+    // The sharper bound of each pair against `limit` for the `count` candidates from `first`:
+    // sharp[i] > 0 where it is below `limit`.
     template <class Real>
     [[gnu::always_inline]] void Sharp_Slacks(const fast_bounds::cLine1& l, size_t first,
                                              size_t count, double limit, double* sharp) const;

@@ -233,7 +233,22 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
     const double limit = w.Limit;
     double slack[Block_Size]; // > 0: no deviation of the pair reaches the limit
-    if (!Pair_Slacks<Real>(l, first, count, limit, slack))
+    {
+        const double* k2s = K_Hi.data() + first;
+        const double* b2s = B_Hi.data() + first;
+        const double* q2s = Q.data() + first;
+        const uint8_t* exact2 = Exact.data() + first;
+        const double exact1 = l.Exact ? 1.0 : 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
+                l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
+            slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor<Real> * check.Numerator;
+        }
+    }
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+        any = any || slack[i] <= 0.0;
+    if (!any)
         return;
     if constexpr (sizeof(Real) == sizeof(double)) {
         if (Analysing) {
@@ -272,26 +287,6 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         deviation_y = Abs_Of(deviation_y);
         Take_Pair<Real>(w, point, c, k1, b1, deviation_x, deviation_y, gate);
     }
-}
-
-template <class Real>
-inline bool cFast_Intersections::Pair_Slacks(const cLine1& l, size_t first, size_t count,
-                                             double limit, double* slack) const
-{
-    const double* k2s = K_Hi.data() + first;
-    const double* b2s = B_Hi.data() + first;
-    const double* q2s = Q.data() + first;
-    const uint8_t* exact2 = Exact.data() + first;
-    const double exact1 = l.Exact ? 1.0 : 0.0;
-    for (size_t i = 0; i < count; ++i) {
-        const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
-            l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
-        slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor<Real> * check.Numerator;
-    }
-    bool any = false;
-    for (size_t i = 0; i < count; ++i)
-        any = any || slack[i] <= 0.0;
-    return any;
 }
 
 template <class Real>
