@@ -271,7 +271,7 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
 }
 
 template <class Real, bool boxes, bool top, bool analysed>
-bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+inline bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const cSweep_Grid<Real> grid(Settings.Question.Grid);
     const Real begin = static_cast<Real>(Settings.Begin);

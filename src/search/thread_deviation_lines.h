@@ -170,7 +170,7 @@ private:
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
     // The pair step with the default question's boxes and marker, or measuring as itself.
     template <class Real, bool boxes, bool top, bool analysed>
-    bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    [[gnu::always_inline]] bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     // One pair of the step that passed both slope tests: measured, tallied, recorded, offered.
     template <class Real, bool boxes, bool top, bool analysed>
     [[gnu::always_inline]] void Pair_At(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
