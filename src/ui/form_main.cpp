@@ -68,6 +68,9 @@ cLabel* Make_Label(QWidget* parent, const cLabel_Heading& heading, QRect bounds,
     label->setFont(Control_Font());
     label->setGeometry(bounds);
     label->Set_Caption(Text(heading.Heading));
+    // The deviation labels stand 16 pixels apart, closer than the font's line: an opaque label
+    // would paint over the bottoms of the letters of the one above. The window shows through.
+    label->setAutoFillBackground(false);
     return label;
 }
 

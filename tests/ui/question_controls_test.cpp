@@ -4,6 +4,7 @@
 #include "run/caption_store.h"
 #include "run/question_check.h"
 #include "search/shared_state.h"
+#include "ui/application.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -36,6 +37,9 @@ class cQuestion_Controls_Test : public QObject {
     Q_OBJECT
 
 private slots:
+    // The fonts the program runs with: the captions' widths are the window's own.
+    void initTestCase() { Install_Fonts(); }
+
     void init()
     {
         Engine = Intersection_Engine;
@@ -285,6 +289,61 @@ private slots:
                  To_QString(reference.Caption(::Label_Deviation_Max.Name)));
         QCOMPARE(form.Display().Text_Colour(::Label_Deviation_Max.Name),
                  reference.Text_Colour(::Label_Deviation_Max.Name));
+    }
+
+    // A run's long captions never reach into the next column of the panel: a column moves right
+    // of the widest caption before it and the group box grows with it. Also where the condensed
+    // face is missing and the wider sans stands in.
+    void Long_Captions_Keep_The_Columns_Apart_data()
+    {
+        QTest::addColumn<int>("precision_index");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("moved"); // the column the long captions push right
+        QTest::newRow("53-bit deviations with their counts") << 1 << "60"
+                                                             << "2160000"
+                                                             << "MS Sans Serif" << 6;
+        QTest::newRow("step of 35,791,394") << 0 << "60"
+                                            << "35791394"
+                                            << "MS Sans Serif" << 2;
+        QTest::newRow("2 grid values, wider face") << 0 << "2"
+                                                   << "2160000"
+                                                   << "DejaVu Sans" << 2;
+    }
+
+    void Long_Captions_Keep_The_Columns_Apart()
+    {
+        QFETCH(int, precision_index);
+        QFETCH(QString, values);
+        QFETCH(QString, step);
+        QFETCH(QString, face);
+        QFETCH(int, moved);
+        const QFont program_font = QApplication::font();
+        QFont font = program_font;
+        font.setFamily(face);
+        QApplication::setFont(font);
+        Window.reset();
+        Window = std::make_unique<cWindow>(15); // 14 workers
+        QApplication::setFont(program_font);
+        TForm_Main& form = Window->Form;
+        form.RadioButton_Lines->setChecked(true);
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(precision_index);
+        form.Question_Controls.Edit_Grid_Values->setText(values);
+        form.Question_Controls.Edit_Grid_Step->setText(step);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QVERIFY(All_Slots_Empty());
+        const cColumn_Look& pushed = Panel_Columns[moved];
+        QVERIFY((*pushed.Table)[0]->x() > pushed.Left);
+        QCOMPARE(Panel_Columns_Fault(), QString());
+        // The next run resets every row to "-": no column moves back left.
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(0);
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.Question_Controls.Edit_Grid_Step->setText("2160000");
+        const int left = (*pushed.Table)[0]->x();
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QVERIFY((*pushed.Table)[0]->x() >= left);
+        QCOMPARE(Panel_Columns_Fault(), QString());
     }
 
     // 53-bit lines on this grid go over the tolerance: no box opens, the rows over it and then
