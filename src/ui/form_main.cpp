@@ -245,6 +245,8 @@ void TForm_Main::Run_Details_Ready(const cRun_Details& details)
     Form_Details->Show_Details(details);
     Form_Details->show();
     Form_Details->raise();
+    // The results the user asked for: their table takes the keys.
+    Form_Details->activateWindow();
 }
 
 QWidget* TForm_Main::Client_Area() const
