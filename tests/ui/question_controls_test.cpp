@@ -144,32 +144,35 @@ private slots:
         QTest::addColumn<QString>("values");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("runs");
-        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("message");
         QTest::newRow("one value") << "1"
                                    << "2160000"
                                    << "1"
-                                   << "Значений по оси: '1'";
+                                   << "Значений по оси: «1» — нужно целое число от 2 до 100";
         QTest::newRow("no number") << "abc"
                                    << "2160000"
                                    << "1"
-                                   << "Значений по оси: 'abc'";
+                                   << "Значений по оси: «abc» — нужно целое число от 2 до 100";
         QTest::newRow("step 1") << "60"
                                 << "1"
                                 << "1"
-                                << "Шаг сетки: '1'";
+                                << "Шаг сетки: «1» — нужно целое число от 2 до 35791394 (60 "
+                                   "значений по оси × шаг — не больше 2147483648)";
         QTest::newRow("empty step") << "60"
                                     << ""
                                     << "1"
-                                    << "Шаг сетки: ''";
+                                    << "Шаг сетки: «» — нужно целое число от 2 до 35791394 (60 "
+                                       "значений по оси × шаг — не больше 2147483648)";
         QTest::newRow("past 2^31") << "50"
                                    << "50000000"
                                    << "1"
-                                   << "Шаг сетки: '50000000'";
+                                   << "Шаг сетки: «50000000» — нужно целое число от 2 до 42949672 "
+                                      "(50 значений по оси × шаг — не больше 2147483648)";
         // The question is read before the number of runs.
         QTest::newRow("bad runs too") << "101"
                                       << "2160000"
                                       << "abc"
-                                      << "Значений по оси: '101'";
+                                      << "Значений по оси: «101» — нужно целое число от 2 до 100";
     }
 
     void Bad_Question()
@@ -177,7 +180,7 @@ private slots:
         QFETCH(QString, values);
         QFETCH(QString, step);
         QFETCH(QString, runs);
-        QFETCH(QString, named);
+        QFETCH(QString, message);
         TForm_Main& form = Window->Form;
         form.RadioButton_Lines->setChecked(true);
         form.Question_Controls.ComboBox_Precision->setCurrentIndex(1);
@@ -188,7 +191,7 @@ private slots:
             cBox_Watcher watcher;
             QTest::mouseClick(form.Button_Start, Qt::LeftButton);
             QCOMPARE(watcher.Seen.size(), size_t(1));
-            QVERIFY2(watcher.Seen[0].Text.startsWith(named), qPrintable(watcher.Seen[0].Text));
+            QCOMPARE(watcher.Seen[0].Text, message);
             QCOMPARE(watcher.Seen[0].Buttons, 1);
         }
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
