@@ -77,8 +77,12 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
                                        " values times the step may reach " +
                                        std::to_string(cGrid::Max_Extent) + ")");
     if (const auto* message = std::get_if<std::string>(&step))
-        return cQuestion_Error{cQuestion_Field::Step, *message,     std::string(texts.Step),
-                               cGrid::Min_Step,       highest_step, question.Grid.Values};
+        return cQuestion_Error{.Field = cQuestion_Field::Step,
+                               .Message = *message,
+                               .Text = std::string(texts.Step),
+                               .Low = cGrid::Min_Step,
+                               .High = highest_step,
+                               .Values = question.Grid.Values};
     question.Grid.Step = std::get<uint32_t>(step);
     return question;
 }
