@@ -7,10 +7,12 @@
 #include "ui/application.h"
 #include "window_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -347,6 +349,59 @@ private slots:
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
         QVERIFY((*pushed.Table)[0]->x() >= left);
         QCOMPARE(Panel_Columns_Fault(), QString());
+    }
+
+    // Where the rows count their checks over the tolerance (lines, and intersections with
+    // «Анализ», of a question other than the default one), the overall deviation shows the run's
+    // total the same way; where no count is exact, neither shows one.
+    void Overall_Count_Over_The_Tolerance_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("analysis");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("53-bit lines") << 0 << false << true;
+        QTest::newRow("53-bit intersections with «Анализ»") << 1 << true << true;
+        QTest::newRow("53-bit intersections") << 1 << false << false;
+    }
+
+    void Overall_Count_Over_The_Tolerance()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, analysis);
+        QFETCH(bool, counted);
+        Intersection_Engine = cIntersection_Engine::Fast;
+        TForm_Main& form = Window->Form;
+        (mode == 0 ? form.RadioButton_Lines : form.RadioButton_Intersections)->setChecked(true);
+        form.CheckBox_Analysis->setChecked(analysis);
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(1);
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.Question_Controls.Edit_Grid_Step->setText("16200000");
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+
+        const QRegularExpression caption(
+            "^Макс\\. погр\\.: (\\S+)(?: \\(сверх допуска: (\\d+)\\))?$");
+        uint64_t total = 0;
+        QString worst;
+        for (unsigned i = 0; i < Thread_Count; ++i) {
+            const cLabel& row = *ui::Labels_Thread_Deviation[i];
+            const QRegularExpressionMatch match = caption.match(row.text());
+            QVERIFY2(match.hasMatch(), qPrintable(row.text()));
+            const bool red = row.palette().color(QPalette::WindowText) == QColor::fromRgb(clRed);
+            QCOMPARE(match.hasCaptured(2), red && counted);
+            total += match.captured(2).toULongLong();
+            if (worst.isEmpty() || match.captured(1).toDouble() > worst.toDouble()) {
+                worst = match.captured(1);
+            }
+        }
+        if (counted) {
+            QVERIFY(total > 0);
+            QCOMPARE(form.Label_Deviation_Max->text(),
+                     worst + " (сверх допуска: " + QString::number(total) + ")");
+        } else {
+            QCOMPARE(form.Label_Deviation_Max->text(), worst);
+        }
+        QCOMPARE(form.Label_Deviation_Max->palette().color(QPalette::WindowText),
+                 QColor::fromRgb(clRed));
     }
 
     // 53-bit lines on this grid go over the tolerance: no box opens, the rows over it and then
