@@ -361,6 +361,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
             try {
                 analysis->Run->Sample = Sample_While_Polling(
                     Form, question, std::move(analysis->Sample_Ranges), analysis_options);
+                analysis->Run->Sample_Stopped = !analysis->Run->Sample;
             } catch (...) {
                 sample_error = std::current_exception(); // the run ends without its sample
             }

@@ -280,10 +280,15 @@ void TForm_Details::Fill_Pictures(const cRun_Details& details)
     }
     Pictures_Scroll->show();
     const auto analysis = std::make_shared<const cAnalysis>(*details.Analysis);
+    const QString hover =
+        QStringLiteral("Наведите указатель на столбец или клетку, чтобы увидеть значение.");
     Label_Pictures_Note->setText(
         analysis->Partial || details.Partial
             ? QStringLiteral("Прогон прерван: счёты и карта охватывают только просмотренное.")
-            : QStringLiteral("Наведите указатель на столбец или клетку, чтобы увидеть значение."));
+        : analysis->Sample_Stopped
+            ? QStringLiteral("Выборка остановлена отменой: её графика нет, остальные полные. ") +
+                  hover
+            : hover);
     for (plot::cPicture_Kind kind : plot::Pictures_Of(*analysis)) {
         auto* widget = new ui::cPicture_Widget(analysis, kind, Pictures_Area);
         Pictures_Layout->addWidget(widget);

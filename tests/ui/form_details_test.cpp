@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <memory>
 #include <set>
@@ -405,20 +406,22 @@ private slots:
         QCOMPARE(tail.Image().size(), tail.size());
     }
 
-    // A run without an analysis, or a cancelled one, says so on the pictures' tab.
+    // A run without an analysis, a cancelled one, or one whose sample a cancel stopped, says so
+    // on the pictures' tab.
     void Notes_data()
     {
-        QTest::addColumn<bool>("analysis");
+        QTest::addColumn<int>("analysis"); // 0 none, 1 lines, 2 intersections without a sample
         QTest::addColumn<bool>("partial");
         QTest::addColumn<QString>("note");
         QTest::addColumn<int>("pictures");
-        QTest::newRow("no analysis") << false << false << "не вычислялся" << 0;
-        QTest::newRow("cancelled") << true << true << "прерван" << 2;
+        QTest::newRow("no analysis") << 0 << false << "не вычислялся" << 0;
+        QTest::newRow("cancelled") << 1 << true << "прерван" << 2;
+        QTest::newRow("sample stopped") << 2 << false << "Выборка остановлена" << 2;
     }
 
     void Notes()
     {
-        QFETCH(bool, analysis);
+        QFETCH(int, analysis);
         QFETCH(bool, partial);
         QFETCH(QString, note);
         QFETCH(int, pictures);
@@ -426,15 +429,53 @@ private slots:
         details.Show_Details(Lines_Details()); // a full run first: its pictures must go
         cRun_Details run = Lines_Details();
         run.Partial = partial;
-        if (analysis) {
+        if (analysis == 1) {
             run.Analysis = plot_fixture::Lines();
             run.Analysis->Partial = partial;
+        } else if (analysis == 2) {
+            run.Analysis = plot_fixture::Intersections();
+            run.Analysis->Sample.reset();
+            run.Analysis->Sample_Stopped = true;
         }
         details.Show_Details(run);
         QVERIFY2(details.Label_Pictures_Note->text().contains(note),
                  qPrintable(details.Label_Pictures_Note->text()));
         QCOMPARE(details.Pictures().size(), size_t(pictures));
         QCOMPARE(details.Label_Summary->text().contains("прерван"), partial);
+    }
+
+    // A cancel while the run's sample is measured: the run keeps its counts and lists, and the
+    // pictures' note says the sample was stopped.
+    void Cancel_During_The_Sample()
+    {
+        QObject scope; // owns the test's timer
+        TForm_Main& form = Window->Form;
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.RadioButton_Intersections->setChecked(true);
+        form.CheckBox_Analysis->setChecked(true);
+        bool cancelled_in_sample = false;
+        QTimer poll(&scope);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!cancelled_in_sample && ui::Label_Time_Left != nullptr &&
+                ui::Label_Time_Left->text().startsWith("Выборка: ")) {
+                cancelled_in_sample = true;
+                QTest::mouseClick(form.Button_Cancel, Qt::LeftButton);
+            }
+        });
+        poll.start(1);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
+        poll.stop();
+        QVERIFY(cancelled_in_sample);
+        const cRun_Details& run = Last_Run_Details();
+        QVERIFY(run.Analysis.has_value());
+        QVERIFY(!run.Analysis->Sample.has_value());
+        QVERIFY(!run.Analysis->Partial);
+        QVERIFY(!run.Partial);
+        TForm_Details* details = form.Details_Window();
+        QVERIFY(details != nullptr);
+        QVERIFY2(details->Label_Pictures_Note->text().contains("Выборка остановлена"),
+                 qPrintable(details->Label_Pictures_Note->text()));
+        QCOMPARE(details->Pictures().size(), size_t{2}); // the tail and the heat map
     }
 
 private:
