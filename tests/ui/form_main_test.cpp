@@ -2,8 +2,8 @@
 // display view, the handlers that start no run, and the close.
 
 #include "search/shared_state.h"
+#include "support/window_fixture.h"
 #include "ui/application.h"
-#include "window_fixture.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -19,20 +19,6 @@
 #include <memory>
 
 namespace {
-
-QString Caption_Of(const QWidget* widget)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        return label->text();
-    }
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        return button->text();
-    }
-    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-        return edit->text();
-    }
-    return {};
-}
 
 // The pixels of `label`'s glyphs, in its parent's coordinates: its text drawn alone, uncut, as
 // the label lays it out (top left, no margin); only the glyphs' solid cores count.
@@ -162,7 +148,7 @@ private slots:
         QVERIFY(control != nullptr);
         QCOMPARE(control->parentWidget(), Window->Form.Client_Area());
         QCOMPARE(QString(control->metaObject()->className()), class_name);
-        QCOMPARE(Caption_Of(control), caption);
+        QCOMPARE(Text_Of(control), caption);
         QCOMPARE(control->font().family(), QString("MS Sans Serif"));
         QCOMPARE(control->font().pixelSize(), 16);
         QVERIFY(control->font().bold());
