@@ -75,7 +75,7 @@ TEST(CliTop, OutOfRangeOrUnwritableIsBadInputBeforeAnyRun)
     EXPECT_EQ(nowhere.Out, "");
     // --force replaces it.
     const cChild_Result forced =
-        Run_Cli_Process({"lines", "--workers", "2", "--runs", "0", "--csv", existing, "--force"});
+        Run_Cli_Process({"lines", "--workers", "2", "--csv", existing, "--force"});
     EXPECT_EQ(forced.Exit_Code, 0);
     EXPECT_EQ(Read_File(existing).substr(0, 16), "run,rank,worker,");
     std::remove(existing.c_str());
