@@ -87,9 +87,10 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     result.Begin = worker.Begin;
     result.End = worker.End;
     result.Discrete = worker.Discrete;
-    // As the row's time caption shows it: truncated to whole seconds.
-    result.Seconds = static_cast<int32_t>(Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
-    result.Percent = worker.Percent.load(std::memory_order_relaxed);
+    result.Seconds = static_cast<double>(Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
+    // The row reads 100% for a worker that finished, unless the run was cancelled.
+    const bool done = !worker.Failed && Cancel_Flag.load(std::memory_order_relaxed) == 0;
+    result.Percent = done ? 100 : worker.Percent.load(std::memory_order_relaxed);
     result.Percent_Inner = worker.Percent_Inner.load(std::memory_order_relaxed);
     result.Deviation = worker.Deviation_Max;
     result.Failed = worker.Failed;
@@ -120,7 +121,7 @@ void cTerminal_View::Complete_Run()
     Pending_Details = cRun_Details{};
     // What the series checks right after this write to end itself.
     run.Cancelled = Cancel_Flag.load(std::memory_order_relaxed) != 0;
-    run.Seconds = platform::Str_To_Int(Caption(Label_Time_Last.Name));
+    run.Seconds = static_cast<double>(Ticks_To_Seconds(Time_Run_Begin, Time_Run_End));
     // Every worker has merged and ended: the record is final.
     run.Overall = Copy_Deviation_Max_Global();
     for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
