@@ -201,7 +201,9 @@ void cOutput_File::Remove_Temporary()
 {
     if (Slot < 0)
         return;
-    unlink(Temporary_Path.c_str());
+    if (Created)
+        unlink(Temporary_Path.c_str());
+    Created = false;
     Temporary_Slots[static_cast<size_t>(Slot)].Live.store(false);
     Temporary_Slots[static_cast<size_t>(Slot)].Taken.store(false);
     Slot = -1;
@@ -222,8 +224,10 @@ bool cOutput_File::Open()
         // Registered before it exists, so that no signal finds it unregistered.
         slot.Live.store(true);
         Fd = open(Temporary_Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd >= 0)
+        if (Fd >= 0) {
+            Created = true;
             return true;
+        }
         slot.Live.store(false);
         if (errno != EEXIST)
             return Fail(std::string("a temporary file beside it: ") + std::strerror(errno));
@@ -284,6 +288,7 @@ bool cOutput_File::Commit()
             return Fail(std::strerror(errno));
     }
     Committed = true;
+    Created = false;
     Temporary_Slots[static_cast<size_t>(Slot)].Live.store(false);
     Temporary_Slots[static_cast<size_t>(Slot)].Taken.store(false);
     Slot = -1;

@@ -57,6 +57,7 @@ private:
     int Fd = -1;
     int Slot = -1; // the temporary file's entry for Remove_Temporary_Outputs
     std::string Temporary_Path;
+    bool Created = false; // the temporary file exists and is this object's to remove
     bool Committed = false;
     std::string Failure;
 };
