@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/analysis.h"
 #include "core/question.h"
-#include "run/analysis.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
