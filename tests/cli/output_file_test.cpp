@@ -2,12 +2,13 @@
 // whole and renamed into place, never half-written, never through a link, never over a file that
 // appeared during the run.
 
-#include "cli/child_process.h"
 #include "cli/interrupt.h"
 #include "cli/output_file.h"
 #include "cli/run_cli.h"
 #include "platform/services.h"
 #include "run/run_search.h"
+#include "support/bad_input.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 #include <algorithm>
@@ -74,11 +75,7 @@ TEST(CliOutputFile, RefusedBeforeAnyRunWithTheReason)
     fs::create_hard_link(scratch.Path("old.csv"), scratch.Path("hard.svg"));
     const std::vector<std::string> before = scratch.Names();
     const std::string long_name = scratch.Path(std::string(256, 'n') + ".svg");
-    struct cCase {
-        std::vector<std::string> Outputs;
-        std::string Named;
-    };
-    const std::vector<cCase> cases = {
+    const std::vector<cBad_Input> outputs = {
         {{"--csv", scratch.Path("old.csv")},
          "--csv: '" + scratch.Path("old.csv") + "' exists (--force replaces it)"},
         {{"--plot", scratch.Path("old.svg")},
@@ -102,18 +99,15 @@ TEST(CliOutputFile, RefusedBeforeAnyRunWithTheReason)
         {{"--csv", "-", "--json"},
          "--csv -: the CSV goes to standard output, where --json would go too"},
     };
-    for (const cCase& c : cases) {
-        SCOPED_TRACE(c.Outputs[0] + " " + c.Outputs[1]);
-        const cChild_Result result = Run_Cli_Process(Joined(Small_Run, c.Outputs));
-        EXPECT_EQ(result.Exit_Code, 2);
-        EXPECT_EQ(result.Out, "") << "no run";
-        const std::string error = result.Err.substr(0, result.Err.find('\n'));
-        EXPECT_EQ(error.rfind("linedrift-cli: ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.Named), std::string::npos) << error;
+    std::vector<cBad_Input> cases;
+    for (const cBad_Input& c : outputs)
+        cases.push_back({Joined(Small_Run, c.Arguments), c.Named});
+    Expect_Refused(cases, [&](const cChild_Result& result) {
+        EXPECT_EQ(result.Err.rfind("linedrift-cli: ", 0), 0u) << result.Err;
         EXPECT_EQ(scratch.Names(), before) << "nothing created, nothing removed";
         EXPECT_EQ(Read_File(scratch.Path("old.csv")), "keep");
         EXPECT_EQ(Read_File(scratch.Path("old.svg")), "keep");
-    }
+    });
 }
 
 // A refusal for memory comes after the files' checks and before anything is written: the old
