@@ -561,13 +561,13 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
                      double h)
 {
     const cHeat_Map& map = *analysis.Heat_Map;
-    Add_Title(layout,
-              Titled(std::string(analysis.Mode == cAnalysis_Mode::Lines
-                                     ? Text_Heat_Map_Title_Lines
-                                     : Text_Heat_Map_Title_Intersections) +
-                         " (X1, Y1)",
-                     analysis),
-              x, y, w);
+    Add_Title(
+        layout,
+        Titled(std::string(analysis.Mode == cMode::Lines ? Text_Heat_Map_Title_Lines
+                                                         : Text_Heat_Map_Title_Intersections) +
+                   " (X1, Y1)",
+               analysis),
+        x, y, w);
     const size_t nx = map.X1.size();
     const size_t ny = map.Y1.size();
 
@@ -957,8 +957,8 @@ cFigure_Layout Layout_Figure(const cAnalysis& analysis)
     cLayout& head = figure.Heading;
     head.Shapes.push_back(cBox{0, 0, figure.Width, heading, White});
     const std::string title =
-        std::string(analysis.Mode == cAnalysis_Mode::Lines ? Text_Heading_Lines
-                                                           : Text_Heading_Intersections) +
+        std::string(analysis.Mode == cMode::Lines ? Text_Heading_Lines
+                                                  : Text_Heading_Intersections) +
         ": " + Question_Text(analysis.Question);
     Add_Text(head, title, Outer_Margin, 32, 17, cAnchor::Start, true);
     if (analysis.Partial) {

@@ -64,9 +64,9 @@ QRect Title_Bounds(const QGroupBox& box)
 }
 
 // Never more rows than the tables hold.
-unsigned Row_Count()
+unsigned Row_Count(TForm_Main& owner)
 {
-    return std::min<unsigned>(Thread_Count, Max_Threads);
+    return std::min<unsigned>(owner.Session().Thread_Count, Max_Threads);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ void Create_Track_Panel(TForm_Main& Owner)
     GroupBox_Track_Threads->setTitle(QString::fromUtf8(Track_Panel_Caption));
     GroupBox_Track_Threads->setGeometry(10, 110, 1900, 560);
 
-    const unsigned rows = Row_Count();
+    const unsigned rows = Row_Count(Owner);
     for (unsigned i = 0; i < rows; ++i) {
         const int top = 20 + 20 * static_cast<int>(i);
         for (const cColumn& column : Columns) {
@@ -161,7 +161,7 @@ void Fit_Track_Panel(TForm_Main& Owner, const cLabel& label)
 void Destroy_Track_Panel()
 {
     // Every entry past the panel's rows is null, so sweeping all of them frees the same labels
-    // and stays right even if Thread_Count was changed since the panel was built.
+    // and stays right whatever the session's Thread_Count.
     for (unsigned i = 0; i < Max_Threads; ++i) {
         for (const cColumn& column : Columns) {
             delete (*column.Table)[i];

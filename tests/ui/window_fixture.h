@@ -103,9 +103,9 @@ inline QString To_QString(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-inline bool All_Slots_Empty()
+inline bool All_Slots_Empty(const cSession& session)
 {
-    for (const auto* worker : Threads) {
+    for (const auto* worker : session.Threads) {
         if (worker != nullptr) {
             return false;
         }
