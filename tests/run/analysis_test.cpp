@@ -19,6 +19,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -530,6 +531,42 @@ protected:
     cSeries_Request Request = Test_Request(cMode::Intersections, Small);
     cRecording_Display Form;
 };
+
+// Keeps the moment the details arrive among the writes.
+class cDetails_Display : public cRecording_Display {
+public:
+    void Run_Details_Ready(const cRun_Details&) override { Writes.push_back("details"); }
+};
+
+// After a run the series' labels come right after its time and tone, before the sample and the
+// details, so Label_Time_Last never reads a run that Label_Time_Max does not count yet.
+TEST_F(RunSample, SeriesLabelsComeBeforeTheSampleAndTheDetails)
+{
+    cDetails_Display form;
+    // The tones played by the first event pump after Label_Time_Max was written.
+    std::optional<unsigned> beeps_at_max;
+    form.On_Process_Messages = [&] {
+        if (!beeps_at_max && !form.Writes_Starting("Label_Time_Max=").empty())
+            beeps_at_max = Services.Beeps.load();
+    };
+    Request.Runs_Text = "1";
+    Button_StartClick(form, Session, Request);
+    const auto at = [&](const std::string& prefix) {
+        const auto found = std::find_if(form.Writes.begin(), form.Writes.end(), [&](auto& w) {
+            return w.rfind(prefix, 0) == 0;
+        });
+        EXPECT_NE(found, form.Writes.end()) << prefix;
+        return found - form.Writes.begin();
+    };
+    EXPECT_LT(at("Label_Time_Last="), at("Label_Time_Max="));
+    EXPECT_LT(at("Label_Time_Max="), at("Label_Time_Min="));
+    EXPECT_LT(at("Label_Time_Min="), at("Label_Time_Count="));
+    EXPECT_LT(at("Label_Time_Count="), at("Label_Time_Left=Выборка: "));
+    EXPECT_LT(at("Label_Time_Left=Выборка: "), at("details"));
+    EXPECT_EQ(beeps_at_max, 1u) << "the tone comes before the series' labels";
+    ASSERT_EQ(form.Ends.size(), 1u);
+    EXPECT_TRUE(Session.Last_Run_Details.Analysis->Sample.has_value());
+}
 
 TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
 {

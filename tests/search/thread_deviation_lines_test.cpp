@@ -214,6 +214,47 @@ TEST_F(ThreadDeviationLines, TieWithSharedRecordLeavesItUnchanged)
     EXPECT_EQ(Run.State.Deviation_Max_Global.X1, -7.0L);
 }
 
+// The run's record is the lowest-numbered worker's among equal deviations, whatever the order
+// in which the workers merge; a larger deviation wins from any worker; 0 never takes the record.
+TEST(RunState, MergeKeepsTheLowestNumberedWorkerAmongEqualDeviations)
+{
+    struct cCase {
+        const char* Name;
+        std::vector<cDeviation_Max_Global> Merges;
+        int32_t Worker;
+        long double X1;
+    };
+    const cCase cases[] = {
+        {"reverse order", {{1.0L, 3, 0, 0, 0, 3}, {1.0L, 2, 0, 0, 0, 2}, {1.0L, 1, 0, 0, 0, 1}}, 1, 1},
+        {"in order", {{1.0L, 1, 0, 0, 0, 1}, {1.0L, 2, 0, 0, 0, 2}, {1.0L, 3, 0, 0, 0, 3}}, 1, 1},
+        {"larger later", {{1.0L, 1, 0, 0, 0, 1}, {2.0L, 3, 0, 0, 0, 3}, {2.0L, 2, 0, 0, 0, 2}}, 2, 2},
+        {"smaller later", {{2.0L, 3, 0, 0, 0, 3}, {1.0L, 1, 0, 0, 0, 1}}, 3, 3},
+        {"zeros", {{0.0L, 5, 0, 0, 0, 2}, {0.0L, 4, 0, 0, 0, 1}}, 0, 0},
+    };
+    for (const cCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cTest_Run run;
+        for (const cDeviation_Max_Global& worst : c.Merges)
+            run.State.Merge(worst);
+        const cDeviation_Max_Global record = run.State.Copy_Deviation_Max_Global();
+        EXPECT_EQ(record.Worker, c.Worker);
+        EXPECT_EQ(record.X1, c.X1);
+    }
+}
+
+// Workers of one run that find the same worst case and end in reverse order: the record is the
+// first worker's, as a single worker sweeping both ranges in order would find it.
+TEST_F(ThreadDeviationLines, WorkersEndingInReverseOrderLeaveTheFirstOnesRecord)
+{
+    auto later = Make_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
+    later->Number = 2;
+    Run_To_End(*later);
+    auto first = Make_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
+    Run_To_End(*first);
+    EXPECT_EQ(first->Deviation_Max, later->Deviation_Max);
+    EXPECT_EQ(Run.State.Copy_Deviation_Max_Global().Worker, 1);
+}
+
 TEST(Fpu, WorkerThreadsComputeWithExtendedPrecision)
 {
     // The check itself: a thread that switches to a 53-bit significand is seen as wrong.
