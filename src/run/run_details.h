@@ -3,7 +3,7 @@
 #include "core/mode.h"
 #include "core/question.h"
 #include "exact/truth.h"
-#include "run/analysis.h"
+#include "core/analysis.h"
 
 #include <cstdint>
 #include <optional>

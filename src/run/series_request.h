@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/analysis.h"
 #include "core/mode.h"
 #include "core/question.h"
-#include "run/analysis.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
