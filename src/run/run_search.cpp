@@ -33,6 +33,22 @@ struct cRun {
           State(session.Cancel_Flag)
     {
     }
+    // The workers hold the state by reference: a run left by an exception still cancels and
+    // joins every worker it started before the state goes (after a teardown none is left).
+    ~cRun()
+    {
+        for (unsigned d = 0; d < Count; ++d) {
+            cThread_Deviation_Lines*& worker = Session.Threads[d];
+            if (worker == nullptr)
+                continue;
+            Session.Cancel_Flag.store(1, std::memory_order_relaxed);
+            worker->Release_And_Join();
+            delete worker;
+            worker = nullptr;
+        }
+    }
+    cRun(const cRun&) = delete;
+    cRun& operator=(const cRun&) = delete;
 
     cDisplay& Form;
     cSession& Session;
