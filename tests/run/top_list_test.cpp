@@ -167,9 +167,7 @@ void Expect_Same_List(const std::vector<cTop_Entry>& actual, const std::vector<c
 cWorker_Ptr Worker_For(cRun_State& run, const cQuestion& question, cMode mode,
                        cIntersection_Engine engine, cRange range, uint32_t top)
 {
-    cWorker_Ptr worker = Make_Worker(run, mode, range.Begin, range.End, engine);
-    worker->Discrete = question.Grid.Step;
-    worker->Question = question;
+    cWorker_Ptr worker = Make_Worker(run, question, mode, range.Begin, range.End, engine);
     worker->Top_Count = top;
     return worker;
 }

@@ -15,6 +15,15 @@ cWorker_Ptr Make_Worker(cRun_State& run, cMode mode, uint32_t begin, uint32_t en
     return worker;
 }
 
+cWorker_Ptr Make_Worker(cRun_State& run, const cQuestion& question, cMode mode, uint32_t begin,
+                        uint32_t end, cIntersection_Engine engine)
+{
+    cWorker_Ptr worker = Make_Worker(run, mode, begin, end, engine);
+    worker->Discrete = question.Grid.Step;
+    worker->Question = question;
+    return worker;
+}
+
 void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cancel_after)
 {
     worker.Busy.store(1);
