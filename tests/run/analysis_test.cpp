@@ -132,7 +132,8 @@ protected:
         const float part_size_float = Part_Size_Float_For(question.Grid, count);
         for (uint32_t d = 0; d < count; ++d) {
             const cRange range = Partition(question.Grid, d, count, part_size_float);
-            workers.push_back(Make_Worker(Run.State, question, mode, range.Begin, range.End, engine));
+            workers.push_back(
+                Make_Worker(Run.State, question, mode, range.Begin, range.End, engine));
             workers.back()->Analysis = true;
             workers.back()->Analysis_Tail = Tail;
             Run_To_End(*workers.back());

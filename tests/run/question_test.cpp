@@ -53,7 +53,8 @@ template <class Real> void Expect_Lines_Worker_As_Written(const cQuestion& quest
     SCOPED_TRACE(Name_Of(question) + ", X1 in [" + std::to_string(range.Begin) + ", " +
                  std::to_string(range.End) + ")");
     const cWritten_Lines<Real> written(question.Grid, range.Begin, range.End);
-    auto worker = Make_Worker(run.State, question, cMode::Lines, range.Begin, range.End, cIntersection_Engine::Reference);
+    auto worker = Make_Worker(run.State, question, cMode::Lines, range.Begin, range.End,
+                              cIntersection_Engine::Reference);
     Run_To_End(*worker);
     EXPECT_EQ(worker->Deviation_Max, static_cast<long double>(written.Line.Deviation_Max));
     EXPECT_EQ(worker->X1_Deviation_Max, static_cast<long double>(written.Line.X1_Deviation_Max));
@@ -86,10 +87,10 @@ bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t
                 const cRange range = Partition(question.Grid, d, count, part_size_float);
                 SCOPED_TRACE(Name_Of(question) + ", worker " + std::to_string(d) + " of " +
                              std::to_string(count));
-                auto reference = Make_Worker(run.State, question, cMode::Intersections, range.Begin, range.End,
-                                             cIntersection_Engine::Reference);
-                auto fast =
-                    Make_Worker(run.State, question, cMode::Intersections, range.Begin, range.End, cIntersection_Engine::Fast);
+                auto reference = Make_Worker(run.State, question, cMode::Intersections, range.Begin,
+                                             range.End, cIntersection_Engine::Reference);
+                auto fast = Make_Worker(run.State, question, cMode::Intersections, range.Begin,
+                                        range.End, cIntersection_Engine::Fast);
                 Run_To_End(*reference);
                 Run_To_End(*fast);
                 Expect_Same_Record(*fast, *reference);
@@ -141,7 +142,8 @@ TEST_F(Questions, DoubleLinesOnTheDefaultGridAsWrittenOut)
     const cQuestion question{cPrecision::Double_53, cGrid{}};
     for (uint32_t k : {0u, 29u, 59u})
         Expect_Lines_Worker_As_Written<double>(question, {k * D, (k + 1) * D});
-    auto last = Make_Worker(run.State, question, cMode::Lines, 59 * D, 60 * D, cIntersection_Engine::Reference);
+    auto last = Make_Worker(run.State, question, cMode::Lines, 59 * D, 60 * D,
+                            cIntersection_Engine::Reference);
     Run_To_End(*last);
     EXPECT_TRUE(last->Over_Tolerance);
     EXPECT_GT(last->Over_Tolerance_Count, 100u);
@@ -170,10 +172,10 @@ TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
         std::vector<cLine_Point> points;
         for (size_t i = c.First; i < pass.size(); i += c.Stride)
             points.push_back(pass[i]);
-        auto reference =
-            Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin, c.Range.End, cIntersection_Engine::Reference);
-        auto fast =
-            Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin, c.Range.End, cIntersection_Engine::Fast);
+        auto reference = Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin,
+                                     c.Range.End, cIntersection_Engine::Reference);
+        auto fast = Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin,
+                                c.Range.End, cIntersection_Engine::Fast);
         EXPECT_TRUE(reference->Sweep_Intersections(points));
         EXPECT_TRUE(fast->Sweep_Intersections(points));
         Expect_Same_Record(*fast, *reference);
@@ -191,7 +193,8 @@ TEST_F(Questions, DefaultQuestionAloneShowsBoxes)
     for (const cQuestion& question :
          {Default_Question, cQuestion{cPrecision::Double_53, cGrid{}}}) {
         cRecording_Services services;
-        auto worker = Make_Worker(run.State, question, cMode::Intersections, 2 * D, 3 * D, cIntersection_Engine::Reference);
+        auto worker = Make_Worker(run.State, question, cMode::Intersections, 2 * D, 3 * D,
+                                  cIntersection_Engine::Reference);
         EXPECT_TRUE(worker->Sweep_Intersections({&huge, 1}));
         if (question.Is_Default()) {
             EXPECT_EQ(worker->Deviation_Max, Over_Tolerance_Marker);
@@ -234,8 +237,8 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
             const cFpu_Mode mode(c.Sse ? X87_64_Bit_Significand
                                        : static_cast<unsigned short>(c.Bits),
                                  c.Sse ? c.Bits : 0u);
-            auto worker = Make_Worker(run.State, cQuestion{c.Precision, cGrid{}}, cMode::Lines, 0, 0,
-                                      cIntersection_Engine::Reference);
+            auto worker = Make_Worker(run.State, cQuestion{c.Precision, cGrid{}}, cMode::Lines, 0,
+                                      0, cIntersection_Engine::Reference);
             unit_right_here = worker->Unit_Is_Right();
             Run_To_End(*worker);
         });
@@ -267,9 +270,10 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
         std::thread other_mode([&] {
             std::optional<cFpu_Mode> upward;
             upward.emplace(X87_64_Bit_Significand, 0x4000u); // SSE rounding upward
-            auto reference =
-                Make_Worker(run.State, question, cMode::Intersections, 58 * D, 60 * D, cIntersection_Engine::Reference);
-            auto fast = Make_Worker(run.State, question, cMode::Intersections, 58 * D, 60 * D, cIntersection_Engine::Fast);
+            auto reference = Make_Worker(run.State, question, cMode::Intersections, 58 * D, 60 * D,
+                                         cIntersection_Engine::Reference);
+            auto fast = Make_Worker(run.State, question, cMode::Intersections, 58 * D, 60 * D,
+                                    cIntersection_Engine::Fast);
             cFast_Intersections engine(question, 58 * D, 60 * D, run.State);
             EXPECT_TRUE(reference->Sweep_Intersections(points));
             EXPECT_TRUE(engine.Sweep(*fast, points));

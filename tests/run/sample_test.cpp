@@ -205,9 +205,8 @@ TEST_F(RunSample, SeriesLabelsComeBeforeTheSampleAndTheDetails)
     Request.Runs_Text = "1";
     Button_StartClick(form, Session, Request);
     const auto at = [&](const std::string& prefix) {
-        const auto found = std::find_if(form.Writes.begin(), form.Writes.end(), [&](auto& w) {
-            return w.rfind(prefix, 0) == 0;
-        });
+        const auto found = std::find_if(form.Writes.begin(), form.Writes.end(),
+                                        [&](auto& w) { return w.rfind(prefix, 0) == 0; });
         EXPECT_NE(found, form.Writes.end()) << prefix;
         return found - form.Writes.begin();
     };
@@ -315,6 +314,5 @@ TEST(SampleJob, StopEndsItWithNoSample)
     job.Stop();
     EXPECT_FALSE(job.Take().has_value());
 }
-
 
 } // namespace

@@ -51,7 +51,8 @@ TEST(FastTables, MemoryEstimateBoundsTheTables)
         SCOPED_TRACE(std::string(analysis ? "analysis, " : "") +
                      std::to_string(static_cast<int>(precision)) + " bits");
         const cQuestion question{precision, cGrid{}};
-        auto worker = Make_Worker(run.State, question, cMode::Intersections, 7 * D, 9 * D, cIntersection_Engine::Fast);
+        auto worker = Make_Worker(run.State, question, cMode::Intersections, 7 * D, 9 * D,
+                                  cIntersection_Engine::Fast);
         if (analysis)
             worker->Start_Analysis();
         cFast_Intersections engine(question, 7 * D, 9 * D, run.State);

@@ -35,7 +35,8 @@ cWorker_Ptr Make_Worker(cRun_State& run, cMode mode, uint32_t begin, uint32_t en
 
 // The same for another question: its precision and grid, the step of its grid.
 cWorker_Ptr Make_Worker(cRun_State& run, const cQuestion& question, cMode mode, uint32_t begin,
-                        uint32_t end, cIntersection_Engine engine = cIntersection_Engine::Reference);
+                        uint32_t end,
+                        cIntersection_Engine engine = cIntersection_Engine::Reference);
 
 // Starts the worker as a run does and waits until it has published its results; it is then
 // parked until its owner destroys it. With `cancel_after`, its run's Cancel_Flag is set once
