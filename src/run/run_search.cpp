@@ -71,6 +71,8 @@ struct cRun {
 // What the run keeps of its workers once they are gone.
 struct cCollected {
     std::optional<cRun_Analysis> Analysis;
+    // The run's count over the tolerance where its rows show theirs.
+    std::optional<uint64_t> Over_Tolerance_Total;
     std::vector<std::vector<cTop_Entry>> Lists;
     std::vector<uint32_t> Numbers;
 };
@@ -168,12 +170,37 @@ void Start_Workers(cRun& run)
 
 // ---- Monitoring: passes over the rows until no worker is busy.
 
-void Show_Overall_Result(cRun& run)
+// `over_tolerance`, when given, follows the deviation as a row's count does.
+void Show_Overall_Result(cRun& run, std::optional<uint64_t> over_tolerance = std::nullopt)
 {
     const cDeviation_Max_Global record = run.State.Copy_Deviation_Max_Global();
     const long double values[] = {record.Deviation, record.X1, record.Y1, record.X2, record.Y2};
     for (size_t i = 0; i < Overall_Labels.size(); ++i)
         run.Form.Set_Caption(Overall_Labels[i].Name, Float_To_Str(values[i]));
+    if (over_tolerance)
+        run.Form.Set_Caption(Label_Deviation_Max.Name, Float_To_Str(record.Deviation) +
+                                                           Text_Over_Tolerance +
+                                                           std::to_string(*over_tolerance) + ")");
+}
+
+// The run's count over the tolerance where its rows show theirs (a question other than the
+// default one, with exact counts): the sum of the finished workers' counts.
+std::optional<uint64_t> Over_Tolerance_Total(const cRun& run)
+{
+    uint64_t total = 0;
+    bool over = false;
+    for (unsigned i = 0; i < run.Count; ++i) {
+        const cThread_Deviation_Lines* worker = run.Session.Threads[i];
+        if (worker == nullptr)
+            continue;
+        if (!worker->Over_Tolerance_Count_Known)
+            return std::nullopt;
+        over = over || worker->Over_Tolerance;
+        total += worker->Over_Tolerance_Count;
+    }
+    if (run.Question.Is_Default() || !over)
+        return std::nullopt;
+    return total;
 }
 
 std::string Coordinates_Text(const cThread_Deviation_Lines& w, cMode mode)
@@ -189,13 +216,13 @@ std::string Coordinates_Text(const cThread_Deviation_Lines& w, cMode mode)
 }
 
 // The deviation caption of a finished row. On a question other than the default one a worker
-// over the tolerance reported nothing during the run: its caption turns red and, in the lines
-// mode, tells how many checks went over.
+// over the tolerance reported nothing during the run: its caption turns red and, where the count
+// is exact (the lines mode, the intersections with the analysis), tells how many checks went over.
 void Show_Row_Deviation(const cRun& run, unsigned i, const cThread_Deviation_Lines& w)
 {
     std::string text = Text_Deviation + Float_To_Str(w.Deviation_Max);
     const bool summarised = !run.Question.Is_Default() && w.Over_Tolerance;
-    if (summarised && run.Mode == cMode::Lines && w.Over_Tolerance_Count_Known)
+    if (summarised && w.Over_Tolerance_Count_Known)
         text += Text_Over_Tolerance + std::to_string(w.Over_Tolerance_Count) + ")";
     run.Form.Set_Row_Caption(Labels_Thread_Deviation, i, text);
     if (summarised)
@@ -308,6 +335,7 @@ cCollected Tear_Down(cRun& run)
         collected.Analysis =
             Analyse_Run(std::span<const cThread_Deviation_Lines* const>(threads.data(), run.Count),
                         run.Mode, *run.Analysis, run.Cancelled() || run.State.Worker_Failed);
+    collected.Over_Tolerance_Total = Over_Tolerance_Total(run);
     // The workers' lists outlive them; slots without a worker (a start that failed) list none.
     collected.Lists.resize(run.Count);
     collected.Numbers.resize(run.Count);
@@ -361,9 +389,9 @@ std::optional<cSample> Sample_While_Polling(cRun& run, std::vector<cSample_Range
 
 // The final overall labels, the priority back, the run's end and its time shown. Returns the
 // run's seconds.
-long double Show_Time(cRun& run)
+long double Show_Time(cRun& run, const cCollected& collected)
 {
-    Show_Overall_Result(run);
+    Show_Overall_Result(run, collected.Over_Tolerance_Total);
     // The default question reported every deviation over the tolerance in a box of its own.
     if (run.Over_Tolerance && !run.Question.Is_Default())
         run.Form.Set_Text_Colour(Label_Deviation_Max.Name, clRed);
@@ -389,6 +417,7 @@ void Deliver_Details(cRun& run, cCollected& collected, bool partial)
         if (!analysis.Sample_Ranges.empty() && analysis.Run) {
             try {
                 analysis.Run->Sample = Sample_While_Polling(run, std::move(analysis.Sample_Ranges));
+                analysis.Run->Sample_Stopped = !analysis.Run->Sample;
             } catch (...) {
                 sample_error = std::current_exception(); // the run ends without its sample
             }
@@ -439,7 +468,7 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
     Start_Workers(run);
     Monitor(run);
     cCollected collected = Tear_Down(run);
-    const long double seconds = Show_Time(run);
+    const long double seconds = Show_Time(run, collected);
     const bool partial = run.Partial();
     if (run.Start_Error) {
         Deliver_Details(run, collected, partial);
