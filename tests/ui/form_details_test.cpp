@@ -353,6 +353,14 @@ private slots:
             form.activateWindow();
             QTRY_VERIFY(form.isActiveWindow());
         }
+        // Refreshed while the pictures are shown: the table has the keys once the user is back.
+        TForm_Details* details = form.Details_Window();
+        details->Tabs->setCurrentIndex(1);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QTRY_VERIFY(details->isActiveWindow());
+        QCOMPARE(details->Tabs->currentIndex(), 1);
+        details->Tabs->setCurrentIndex(0);
+        QCOMPARE(QApplication::focusWidget(), details->Table_Top);
     }
 
     // The pictures of the analysis, each drawn at its widget's size, redrawn larger when the
