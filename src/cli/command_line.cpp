@@ -177,9 +177,9 @@ std::optional<uint64_t> Number_Option(const char* option, const std::string& tex
 std::string Read_Words(const cRaw_Arguments& raw, cCommand_Line& options)
 {
     if (raw.Mode == "lines")
-        options.Mode = 0;
+        options.Mode = cMode::Lines;
     else if (raw.Mode == "intersections")
-        options.Mode = 1;
+        options.Mode = cMode::Intersections;
     else
         return "unknown MODE '" + raw.Mode + "': lines or intersections";
     if (raw.Engine == "fast")
@@ -215,7 +215,7 @@ std::string Read_Numbers(const cRaw_Arguments& raw, const CLI::App& app, cComman
             return error;
         options.Workers = static_cast<uint32_t>(*workers);
     }
-    const auto top = Number_Option("--top", raw.Top, 1, Top_Count_Max, error);
+    const auto top = Number_Option("--top", raw.Top, 1, cSeries_Request::Top_Count_Max, error);
     if (!top)
         return error;
     options.Top = static_cast<uint32_t>(*top);

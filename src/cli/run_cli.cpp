@@ -28,9 +28,18 @@
 
 namespace {
 
-std::optional<int32_t> Label_Number(cTerminal_View& view, const cLabel_Heading& label)
+// The series the command line asks for: built here alone.
+cSeries_Request Request_Of(const cCommand_Line& options)
 {
-    return platform::Str_To_Int(view.Caption(label.Name));
+    cSeries_Request request;
+    request.Mode = options.Mode;
+    request.Runs_Text = options.Runs_Text;
+    request.Question = options.Question;
+    request.Engine = options.Engine;
+    request.Top_Count = options.Top;
+    if (options.Analysis)
+        request.Analysis = options.Analysis_Options;
+    return request;
 }
 
 bool Any_Worker_Failed(const std::vector<cRun_Result>& runs)
@@ -121,13 +130,15 @@ std::string Outputs_Problem(const cCommand_Line& options)
     return Same_File_Problem(targets);
 }
 
-// The services of a terminal: no one is there to close a box, so reports are printed and the
-// worker goes on; the tone only when asked for; the worker count of the command line.
-platform::cServices Terminal_Services(const cCommand_Line& options, cTerminal_View& view)
+// The services of a terminal: no one is there to close a box, so reports are printed (by the view,
+// once it is made) and the worker goes on; the tone only when asked for; the worker count of the
+// command line.
+platform::cServices Terminal_Services(const cCommand_Line& options,
+                                      std::optional<cTerminal_View>& view_slot)
 {
     platform::cServices services;
-    services.Message_Box = [&view](const std::string& text, const std::string& caption) {
-        view.Report(text, caption);
+    services.Message_Box = [&view_slot](const std::string& text, const std::string& caption) {
+        view_slot->Report(text, caption);
     };
     if (!options.Tone)
         services.Beep = [](unsigned, unsigned) {};
@@ -139,25 +150,16 @@ platform::cServices Terminal_Services(const cCommand_Line& options, cTerminal_Vi
     return services;
 }
 
-// What the window does when it is first shown and when Start is pressed: the session's facts, the
-// question, the memory check (a refusal is returned), then the series. A fault that ends the
-// series is printed and marks `fault`.
-std::optional<std::string> Run_Series(const cCommand_Line& options, cTerminal_View& view,
-                                      std::ostream& err, bool& fault)
+// The memory check (a refusal is returned), then the series as the Start button runs it. A fault
+// that ends the series is printed and marks `fault`.
+std::optional<std::string> Run_Series(const cSeries_Request& request, cSession& session,
+                                      cTerminal_View& view, std::ostream& err, bool& fault)
 {
-    Detect_Thread_Count();
-    Frequency = platform::Query_Performance_Frequency();
-    Intersection_Engine = options.Engine;
-    Analysis_Requested = options.Analysis;
-    Analysis_Options = options.Analysis_Options;
-    Top_Count = options.Top;
-    Question = options.Question;
     // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
-    if (auto refusal = Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count,
-                                      options.Analysis))
+    if (auto refusal = Memory_Refusal(request, session.Thread_Count))
         return refusal;
     try {
-        Button_StartClick(view);
+        Button_StartClick(view, session, request);
     } catch (const std::exception& error) {
         view.End_Progress();
         err << "linedrift-cli: " << error.what() << '\n' << std::flush;
@@ -167,7 +169,7 @@ std::optional<std::string> Run_Series(const cCommand_Line& options, cTerminal_Vi
     return std::nullopt;
 }
 
-std::string Csv_Bytes(int32_t mode, const std::vector<cRun_Result>& runs)
+std::string Csv_Bytes(cMode mode, const std::vector<cRun_Result>& runs)
 {
     std::ostringstream text;
     cCsv_Writer writer(text, Top_Csv_Columns(mode));
@@ -177,15 +179,17 @@ std::string Csv_Bytes(int32_t mode, const std::vector<cRun_Result>& runs)
     return text.str();
 }
 
-std::string Json_Bytes(const cCommand_Line& options, cTerminal_View& view)
+std::string Json_Bytes(const cCommand_Line& options, const cSession& session,
+                       const cTerminal_View& view)
 {
     cSeries_Figures series;
-    if (!view.Runs().empty()) {
-        series.Time_Min = Label_Number(view, Label_Time_Min);
-        series.Time_Max = Label_Number(view, Label_Time_Max);
-        series.Count = Label_Number(view, Label_Time_Count);
+    if (const std::optional<cRun_End>& end = view.Last_End()) {
+        series.Time_Min = end->Time_Min;
+        series.Time_Max = end->Time_Max;
+        series.Count = end->Count;
     }
-    return Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n';
+    return Json_Report(options, session.Thread_Count, view.Runs(), series, view.Reports()).dump() +
+           '\n';
 }
 
 // Why a file output was not written although nothing failed, or empty when it is to be written.
@@ -229,12 +233,12 @@ bool Deliver_File(const cOutput_Target& target, const cCommand_Line& options,
 // The results after the series: the JSON (or the CSV) on stdout, then each file. Every failed
 // output is reported once, under its own name. Returns the error number of the first failed
 // write, or 0.
-int Deliver_Results(const cCommand_Line& options, cTerminal_View& view, std::ostream& out,
-                    std::ostream& err)
+int Deliver_Results(const cCommand_Line& options, const cSession& session,
+                    const cTerminal_View& view, std::ostream& out, std::ostream& err)
 {
     int stdout_error = view.Output_Error();
     if (stdout_error == 0 && options.Json)
-        stdout_error = Write_Out(out, Json_Bytes(options, view));
+        stdout_error = Write_Out(out, Json_Bytes(options, session, view));
     if (stdout_error == 0 && Csv_To_Stdout(options) && !view.Runs().empty())
         stdout_error = Write_Out(out, Csv_Bytes(options.Mode, view.Runs()));
     if (stdout_error != 0)
@@ -292,17 +296,20 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return Exit_Bad_Input;
     }
 
-    cInterrupt_Handler interrupt_handler;
-    cTerminal_View view({.Mode = options.Mode,
-                         .Runs_Text = options.Runs_Text,
-                         .Print_Runs = !options.Json && !Csv_To_Stdout(options),
-                         .Progress = isatty(STDERR_FILENO) == 1,
-                         .Top = options.Top,
-                         .Summarise_Over_Tolerance = !options.Question.Is_Default()},
-                        out, err);
-    const platform::cScoped_Services scoped_services(Terminal_Services(options, view));
+    std::optional<cTerminal_View> view_slot;
+    const platform::cScoped_Services scoped_services(Terminal_Services(options, view_slot));
+    // What the window does when it is first shown.
+    const std::unique_ptr<cSession> session = Make_Session();
+    cInterrupt_Handler interrupt_handler(session->Cancel_Flag);
+    cTerminal_View& view = view_slot.emplace(
+        cTerminal_View::cConfig{.Mode = options.Mode,
+                                .Print_Runs = !options.Json && !Csv_To_Stdout(options),
+                                .Progress = isatty(STDERR_FILENO) == 1,
+                                .Top = options.Top,
+                                .Summarise_Over_Tolerance = !options.Question.Is_Default()},
+        *session, out, err);
     bool fault = false;
-    if (const auto refusal = Run_Series(options, view, err, fault)) {
+    if (const auto refusal = Run_Series(Request_Of(options), *session, view, err, fault)) {
         err << "linedrift-cli: " << *refusal << '\n' << std::flush;
         return Exit_Bad_Input;
     }
@@ -318,6 +325,6 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     // reported, and counts as a report.
     facts.Report =
         view.Reports() != 0 || view.Summaries() != 0 || fault || Any_Worker_Failed(view.Runs());
-    facts.Write_Error = Deliver_Results(options, view, out, err);
+    facts.Write_Error = Deliver_Results(options, *session, view, out, err);
     return Exit_Code(facts);
 }

@@ -6,12 +6,12 @@
 #include "cli/output_file.h"
 #include "cli/run_cli.h"
 #include "platform/services.h"
-#include "run/run_search.h"
 #include "support/bad_input.h"
 #include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -128,7 +128,6 @@ TEST(CliOutputFile, MemoryRefusalLeavesTheOldFile)
     EXPECT_NE(err.str().find("of memory"), std::string::npos) << err.str();
     EXPECT_EQ(Read_File(old), "keep");
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"old.csv"});
-    Question = Default_Question;
 }
 
 // Runs `script` as root of a user namespace with mounts of its own: "$1" is linedrift-cli, "$2"
@@ -298,7 +297,8 @@ TEST(CliOutputFile, SecondSignalRemovesTheTemporaryFile)
     std::ofstream(old) << "keep";
     EXPECT_EXIT(
         {
-            const cInterrupt_Handler handler;
+            std::atomic<uint8_t> cancel_flag{0};
+            const cInterrupt_Handler handler(cancel_flag);
             cOutput_File file({"--csv", old}, true);
             file.Write("run,rank\r\n1,");
             std::raise(SIGTERM);
