@@ -55,8 +55,9 @@ template <class Point> long double B1_Of(const Point& point)
 
 } // namespace
 
-cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end)
-    : Question(question), Boxes(question.Is_Default()), Begin(begin), End(end)
+cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end,
+                                         cRun_State& run)
+    : Question(question), Run(run), Boxes(question.Is_Default()), Begin(begin), End(end)
 {
 }
 
@@ -76,7 +77,7 @@ bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point
         return true;
     // A cancel already requested stops the call before it does anything, as at the head of the
     // reference's first line-2 pass.
-    if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+    if (Run.Cancelled())
         return false;
     // The bounds hold for units rounding to nearest. Under any other mode (which the worker
     // reports at its start for its precision's unit) every pair is evaluated, by the reference
@@ -235,9 +236,8 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
 {
     // The sweep: the groups one at a time from a shared cursor, with the analysis also to the
     // workers of the run that have finished their own ranges.
-    const bool shared = Analysing && !Top_Many && Tables->Board != nullptr && !w.Cancelled;
+    const bool shared = Analysing && !Top_Many && Tables->Share_Calls && !w.Cancelled;
     if (shared) {
-        Board = Tables->Board;
         Open_Best = w.Best;
         Open_Measured = w.Measured_Max;
         Open_Cells.assign(Tables->Cells.begin(), Tables->Cells.end());
@@ -253,13 +253,13 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
         return;
     }
     {
-        Board->Open(*this);
+        Run.Call_Board.Open(*this);
         // Also when the walk throws: no helper may go on with a call that has ended.
         struct cClose {
             cFast_Intersections& Call;
             ~cClose()
             {
-                Call.Board->Close(Call);
+                Call.Run.Call_Board.Close(Call);
                 Call.Wait_For_Helpers();
             }
         } close{*this};
@@ -331,7 +331,7 @@ template <class Real> void cFast_Intersections::Help_Of()
             w.Cells = w.Own_Cells.data();
             w.Next_Poll = Poll_Interval;
             Walk_Groups<Real>(w);
-            Board->Count_Helped(w.Stats.Points);
+            Run.Call_Board.Count_Helped(w.Stats.Points);
         }
     } catch (...) {
         error = std::current_exception();

@@ -7,6 +7,7 @@
 #include "search/fast_lines.h"
 #include "search/intersection.h"
 #include "search/pair_sink.h"
+#include "search/shared_state.h"
 
 #include <atomic>
 #include <cmath>
@@ -55,7 +56,7 @@
 //   cells are those of the reference pair step.
 class cFast_Intersections : public cShared_Call {
 public:
-    cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
+    cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run);
     ~cFast_Intersections();
     cFast_Intersections(const cFast_Intersections&) = delete;
     cFast_Intersections& operator=(const cFast_Intersections&) = delete;
@@ -286,6 +287,8 @@ private:
     template <class Real> Real B_Of(size_t candidate) const;
 
     cQuestion Question;
+    // The run the engine's worker belongs to: its cancel flag, call board and worst binade.
+    cRun_State& Run;
     bool Boxes; // the default question: a box per deviation over the tolerance
     uint32_t Begin;
     uint32_t End;
@@ -333,9 +336,8 @@ private:
     // The groups handed out so far, of Points_Total.
     std::atomic<uint64_t> Next_Group{0};
     uint64_t Points_Total = 0;
-    // Sharing a call: the run's call board, what a helper starts from (the owner's state after the
+    // Sharing a call: what a helper starts from (the owner's state after the
     // probe), the helpers taking part and the states they handed over, under Share_Mutex.
-    cCall_Board* Board = nullptr;
     cBest Open_Best;
     long double Open_Measured = 0.0L;
     std::vector<long double> Open_Cells;

@@ -129,19 +129,20 @@ void cFast_Intersections::Free_Tables()
 // sweep does (a line is one unit of work, a few ns).
 struct cFast_Intersections::cBuild_Poll {
     static constexpr uint64_t Interval = 1u << 16;
+    const cRun_State& Run;
     uint64_t Steps = 0;
 
     bool Cancelled()
     {
         if (++Steps % Interval != 0)
             return false;
-        return Cancel_Flag.load(std::memory_order_relaxed) != 0;
+        return Run.Cancelled();
     }
 };
 
 template <class Real> bool cFast_Intersections::Build()
 {
-    cBuild_Poll poll;
+    cBuild_Poll poll{Run};
     std::vector<cRaw_Line<Real>> raw;
     uint64_t lines = 0;
     if (!Collect_Lines<Real>(poll, raw, lines))
@@ -227,7 +228,7 @@ bool cFast_Intersections::Sort_By_Slope(cBuild_Poll& poll, std::vector<cRaw_Line
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
                   sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less<Real>);
         poll.Steps += start[b + 1] - start[b];
-        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (Run.Cancelled())
             return false;
     }
     return true;
@@ -261,7 +262,7 @@ template <class Real> bool cFast_Intersections::Order_Slabs(std::vector<cRaw_Lin
         std::sort(first, last, [](const cRaw& a, const cRaw& b) {
             return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
         });
-        if (slab / Slab_Size % 256 == 255 && Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (slab / Slab_Size % 256 == 255 && Run.Cancelled())
             return false;
     }
     return true;

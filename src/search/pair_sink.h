@@ -10,8 +10,6 @@
 #include <span>
 #include <vector>
 
-class cCall_Board;
-
 // A pair of lines as the intersections sweep met it: both lines' points, their K and B and the
 // intersection by each formula in the run's precision, the two deviations, and where it stands
 // in the worker's sweep order.
@@ -27,15 +25,15 @@ struct cEvaluated_Pair {
 };
 
 // What the analysis of an intersections sweep writes to: the tally's slots, its count over the
-// tolerance and the heat map's cells, with the tail's depth and the run's call board when the
-// worker shares its calls (null otherwise).
+// tolerance and the heat map's cells, with the tail's depth and whether the worker shares its
+// calls through its run's call board.
 struct cAnalysis_Target {
     uint64_t* Counts = nullptr;
     size_t Slots = 0;
     uint64_t* Over_Tolerance = nullptr;
     std::span<long double> Cells;
     uint32_t Tail = 3;
-    cCall_Board* Board = nullptr;
+    bool Share_Calls = false;
 };
 
 // The worker as an intersections engine sees it during a call of its sweep: the record to beat

@@ -50,8 +50,8 @@ template uint32_t Outer_Percent<double>(double, uint32_t, uint32_t);
 template uint32_t Inner_Percent<long double>(long double, const cSweep_Grid<long double>&);
 template uint32_t Inner_Percent<double>(double, const cSweep_Grid<double>&);
 
-cThread_Deviation_Lines::cThread_Deviation_Lines(bool create_suspended)
-    : platform::cThread(create_suspended)
+cThread_Deviation_Lines::cThread_Deviation_Lines(bool create_suspended, cRun_State& run)
+    : platform::cThread(create_suspended), Run(run)
 {
 }
 
@@ -62,12 +62,12 @@ void cThread_Deviation_Lines::Execute()
     Check_Fpu();
     With_Precision(Settings.Question.Precision, [this]<class Real>(Real) { Execute_In<Real>(); });
     if (Settings.Share_Calls)
-        Call_Board.Finish();
+        Run.Call_Board.Finish();
     Progress.Busy.store(0, std::memory_order_release);
     // From here on the worker writes nothing of its own: it may help the run's other workers
     // (into their calls' states), then waits for its owner to destroy it.
     if (Settings.Share_Calls)
-        Call_Board.Help_Until_Done();
+        Run.Call_Board.Help_Until_Done();
     Suspend();
 }
 
@@ -86,7 +86,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Reset_Top();
         if (Settings.Analysis) {
             Start_Analysis();
-            if (Settings.Mode == 0)
+            if (Settings.Mode == cMode::Lines)
                 line1->Tally = r.Tally.get();
         }
         r.Analysis_Partial = !Sweep(*line1, *line2);
@@ -99,15 +99,15 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         r.Analysis_Partial = true;
         Report_Unexpected_Error("");
     }
-    if (Settings.Mode == 0 && line1)
+    if (Settings.Mode == cMode::Lines && line1)
         Publish_Lines(*line1);
-    else if (Settings.Mode == 1)
+    else if (Settings.Mode == cMode::Intersections)
         Merge_Intersections();
     Finish_Top();
     // The lines mode evaluates every line, and on the default question every deviation over the
     // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
-    r.Over_Tolerance_Count_Known = Settings.Mode == 0 || Settings.Question.Is_Default();
-    if (Settings.Mode == 1 && r.Tally) {
+    r.Over_Tolerance_Count_Known = Settings.Mode == cMode::Lines || Settings.Question.Is_Default();
+    if (Settings.Mode == cMode::Intersections && r.Tally) {
         // Every evaluated pair was measured: the count is exact for any question.
         r.Over_Tolerance_Count = r.Tally->Over_Tolerance;
         r.Over_Tolerance_Count_Known = true;
@@ -134,7 +134,7 @@ template <class Real> void cThread_Deviation_Lines::Publish_Lines(const cLine_Of
 template <class Real>
 bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    if (Settings.Mode == 0 && Settings.Top_Count > 1) {
+    if (Settings.Mode == cMode::Lines && Settings.Top_Count > 1) {
         // The list needs each line's own worst deviation: the line record's worst case is
         // measured per line and the worker's kept beside it (see Line_Step_Top).
         // Execute_In takes the worker's worst case back into the line record, also after an
@@ -150,12 +150,13 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 {
     const cSweep_Grid<Real> grid(Settings.Question.Grid);
     const Real end = static_cast<Real>(Settings.End);
-    const bool fast_pairs = Settings.Mode == 1 && Settings.Engine == cIntersection_Engine::Fast;
-    const bool lines_heat_map = Settings.Mode == 0 && Results.Tally;
+    const bool fast_pairs =
+        Settings.Mode == cMode::Intersections && Settings.Engine == cIntersection_Engine::Fast;
+    const bool lines_heat_map = Settings.Mode == cMode::Lines && Results.Tally;
 
     line1.X1 = static_cast<Real>(Settings.Begin);
     while (line1.X1 < end) {
-        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (Run.Cancelled())
             return false;
         Progress.Percent.store(Outer_Percent<Real>(line1.X1, Settings.Begin, Settings.End),
                                std::memory_order_relaxed);
@@ -171,12 +172,12 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
                     for (line1.Y2 = 0; line1.Y2 < grid.Bound; line1.Y2 = line1.Y2 + grid.Step) {
                         if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
                             line1.X2 = line1.X2 + static_cast<Real>(1);
-                        if (Settings.Mode == 0) {
+                        if (Settings.Mode == cMode::Lines) {
                             if constexpr (top_lines)
                                 Line_Step_Top(line1);
                             else
                                 Line_Step(line1);
-                        } else if (Settings.Mode == 1) {
+                        } else if (Settings.Mode == cMode::Intersections) {
                             if (!Pair_Step(line1, line2))
                                 return false;
                         }
@@ -283,7 +284,7 @@ inline bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_O
     [[maybe_unused]] uint32_t line2_index = 0;
     for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
         for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
-            if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+            if (Run.Cancelled())
                 return false;
             Progress.Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid),
                                          std::memory_order_relaxed);
@@ -398,7 +399,7 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
     if (Settings.Engine == cIntersection_Engine::Fast) {
         if (!Fast)
             Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
-                                                         Settings.End);
+                                                         Settings.End, Run);
         return Fast->Sweep(*this, points);
     }
     return Sweep_Intersections_Reference(points);
@@ -425,21 +426,13 @@ bool cThread_Deviation_Lines::Sweep_Reference_Of(std::span<const cLine_Point> po
 
 void cThread_Deviation_Lines::Merge_Lines(long double deviation, const cLine_Point& line)
 {
-    std::lock_guard<std::mutex> lock(Deviation_Lock);
-    if (deviation > Deviation_Max_Global.Deviation) {
-        Deviation_Max_Global.Deviation = deviation;
-        Deviation_Max_Global.X1 = line.X1;
-        Deviation_Max_Global.Y1 = line.Y1;
-        Deviation_Max_Global.X2 = line.X2;
-        Deviation_Max_Global.Y2 = line.Y2;
-    }
+    Run.Merge({deviation, line.X1, line.Y1, line.X2, line.Y2, Settings.Number});
 }
 
 void cThread_Deviation_Lines::Merge_Intersections()
 {
-    std::lock_guard<std::mutex> lock(Deviation_Lock);
-    if (Results.Deviation_Max > Deviation_Max_Global.Deviation)
-        Deviation_Max_Global.Deviation = Results.Deviation_Max;
+    // The run's record of this mode keeps the deviation alone; its coordinates stay 0.
+    Run.Merge({Results.Deviation_Max, 0.0L, 0.0L, 0.0L, 0.0L, Settings.Number});
 }
 
 bool cThread_Deviation_Lines::Unit_Is_Right() const
@@ -479,7 +472,7 @@ void cThread_Deviation_Lines::Report_Unexpected_Error(const char* what)
 
 void cThread_Deviation_Lines::Reset_Top()
 {
-    Results.Top.Reset(Settings.Top_Count, Settings.Mode == 1);
+    Results.Top.Reset(Settings.Top_Count, Settings.Mode == cMode::Intersections);
     Top_Call = 0;
     Top_Point = 0;
 }
@@ -513,12 +506,12 @@ void cThread_Deviation_Lines::Finish_Top()
 {
     if (Settings.Top_Count > 1)
         return;
-    Results.Top.Reset(1, Settings.Mode == 1);
+    Results.Top.Reset(1, Settings.Mode == cMode::Intersections);
     if (!(Results.Deviation_Max > 0.0L))
         return;
     cTop_Entry entry;
     entry.Deviation = Results.Deviation_Max;
-    if (Settings.Mode == 0) {
+    if (Settings.Mode == cMode::Lines) {
         entry.Place_Line(0, Results.Worst_Line);
     } else {
         entry.Formula = Results.Record_Formula;
@@ -570,7 +563,7 @@ const cAnalysis_Target* cThread_Deviation_Lines::Analysis()
     Analysis_Tables.Over_Tolerance = &Results.Tally->Over_Tolerance;
     Analysis_Tables.Cells = Results.Heat_Worst;
     Analysis_Tables.Tail = Settings.Analysis_Tail;
-    Analysis_Tables.Board = Settings.Share_Calls ? &Call_Board : nullptr;
+    Analysis_Tables.Share_Calls = Settings.Share_Calls;
     return &Analysis_Tables;
 }
 

@@ -2,10 +2,12 @@
 
 #include "core/line.h"
 #include "core/line_point.h"
+#include "core/mode.h"
 #include "core/question.h"
 #include "platform/thread.h"
 #include "search/pair_record.h"
 #include "search/pair_sink.h"
+#include "search/shared_state.h"
 #include "search/sweep_grid.h"
 #include "search/top_list.h"
 
@@ -35,8 +37,9 @@ void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_P
 
 // What the owner sets before the start: read only once the worker runs.
 struct cSweep_Settings {
-    int32_t Mode = 99999;
-    int32_t Number = 99999;
+    cMode Mode = cMode::Lines;
+    // Slot index + 1.
+    int32_t Number = 0;
     uint32_t Begin = 0;
     uint32_t End = 0;
     // The lines mode ignores it.
@@ -52,9 +55,9 @@ struct cSweep_Settings {
     // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
     // this many below it (the run's tail lies within).
     uint32_t Analysis_Tail = 3;
-    // Set with Call_Board.Enroll() (search/call_board.h): the fast engine's analysis sweeps hand
-    // their line-1 groups out through the run's call board, and once its own range is swept (and
-    // published) the worker helps the others' until every worker of the run has swept its own.
+    // Set with Run.Call_Board.Enroll() (search/call_board.h): the fast engine's analysis sweeps
+    // hand their line-1 groups out through the run's call board, and once its own range is swept
+    // (and published) the worker helps the others' until every worker of the run has swept its own.
     bool Share_Calls = false;
     // T of the worst-T list, 1 to 1000.
     uint32_t Top_Count = 1;
@@ -101,17 +104,19 @@ struct cSweep_Results : cPair_Record {
     cTop_List Top;
 };
 
-// One worker of a run: sweeps the lines (Mode 0) or the pairs of lines (Mode 1) whose first X1 is
-// in [Begin, End), keeps its worst case, merges it into Deviation_Max_Global, publishes its
-// results, clears Busy and parks until its owner destroys it. An intersections engine sees it
+// One worker of a run: sweeps the lines or the pairs of lines whose first X1 is in [Begin, End),
+// keeps its worst case, merges it into its run's Deviation_Max_Global, publishes its results,
+// clears Busy and parks until its owner destroys it. An intersections engine sees it
 // as a cPair_Sink.
 class cThread_Deviation_Lines final : public platform::cThread, public cPair_Sink {
 public:
+    // The state of the run the worker belongs to: its cancel flag, its record, its call board.
+    cRun_State& Run;
     cSweep_Settings Settings;
     cSweep_Progress Progress;
     cSweep_Results Results;
 
-    explicit cThread_Deviation_Lines(bool create_suspended);
+    cThread_Deviation_Lines(bool create_suspended, cRun_State& run);
     ~cThread_Deviation_Lines() override;
 
     // Sweeps every line 2 of [Begin, End) against each of `points` in turn, exactly as the full
