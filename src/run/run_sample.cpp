@@ -528,6 +528,12 @@ std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSam
                                  uint64_t size, uint64_t seed, std::stop_token stop,
                                  std::atomic<uint64_t>* measured, cSample_Limits limits)
 {
+    if (stop.stop_requested())
+        return std::nullopt;
+    cSample sample;
+    sample.Seed = seed;
+    if (size == 0)
+        return sample; // no draw: no table to build
     const cDraw_Plan<Real> plan = Plan_Of<Real>(question, ranges, size, stop);
     if (stop.stop_requested())
         return std::nullopt;
@@ -569,8 +575,6 @@ std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSam
         for (size_t f = 0; f < medians.size(); ++f)
             medians[f].Conclude(kept[f], limits.Collected);
     }
-    cSample sample;
-    sample.Seed = seed;
     for (const cRange_Sums& range_sums : sums) {
         sample.Size += range_sums.Size;
         Add_Errors(sample.Formula_1, range_sums.Formula_1);
