@@ -177,7 +177,7 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
     if (const auto refusal =
             Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count,
-                           options.Analysis)) {
+                           options.Analysis, options.Analysis_Options.Sample)) {
         err << "linedrift-cli: " << *refusal << '\n' << std::flush;
         return Exit_Bad_Input;
     }

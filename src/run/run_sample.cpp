@@ -160,12 +160,16 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
             return a < b;
         });
         // Lines 2: those that pass the pair step's test against zero, as written.
+        const auto passes_zero_test = [&](uint32_t i) {
+            return !(Compare_Real<Real>(k[i], static_cast<Real>(0), false) < 0);
+        };
+        table.Sorted.reserve(
+            static_cast<size_t>(std::count_if(by_k.begin(), by_k.end(), passes_zero_test)));
         for (const uint32_t i : by_k) {
             check.Throw_If_Stopped();
-            if (!(Compare_Real<Real>(k[i], static_cast<Real>(0), false) < 0))
+            if (passes_zero_test(i))
                 table.Sorted.push_back(i);
         }
-        table.Sorted.shrink_to_fit();
         table.Sorted_K.reserve(table.Sorted.size());
         for (const uint32_t i : table.Sorted)
             table.Sorted_K.push_back(k[i]);
@@ -448,6 +452,10 @@ public:
             return;
         if (Collecting) {
             std::vector<double> values;
+            size_t total = 0;
+            for (const std::vector<double>& range : kept)
+                total += range.size();
+            values.reserve(total);
             for (std::vector<double>& range : kept) {
                 values.insert(values.end(), range.begin(), range.end());
                 range = {};
@@ -631,6 +639,35 @@ cSample Sample_Pairs(const cQuestion& question, std::span<const cSample_Range> r
 {
     // Nothing can stop it: there is always a sample.
     return *Sample_Pairs(question, ranges, size, seed, {}, nullptr, limits);
+}
+
+uint64_t Sample_Bytes(const cQuestion& question, std::span<const cSample_Range> ranges,
+                      uint64_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint64_t real =
+        question.Precision == cPrecision::Double_53 ? sizeof(double) : sizeof(long double);
+    const uint64_t values = question.Grid.Values;
+    const cSample_Limits limits;
+    uint64_t bytes = 0;
+    for (const cSample_Range& range : ranges) {
+        const uint64_t passes =
+            range.End > range.Begin ? (range.End - range.Begin - 1) / question.Grid.Step + 1 : 0;
+        // While a table is built: every line's K and its place by K, then the lines 2 by K with
+        // their K and the pairs before every line 1 (each line's X2 apart, per pass).
+        const uint64_t lines = passes * values * values * values;
+        bytes += lines * (2 * real + 2 * sizeof(uint32_t) + sizeof(uint64_t)) +
+                 passes * values * sizeof(long double);
+        // A block of draws and the thread's truths.
+        bytes += std::min(limits.Block, size) * sizeof(uint64_t) + (uint64_t{1} << 16);
+    }
+    // The errors kept (the ranges' lists grow by doubling, then the list of both), and the
+    // counts of the passes that narrow the medians down.
+    bytes += 5 * std::min(size, limits.Collected) * sizeof(double);
+    if (size > limits.Collected)
+        bytes += 2 * (uint64_t{1} << 20) * 3 * sizeof(uint64_t);
+    return bytes;
 }
 
 uint32_t Sample_Passes(uint64_t size)

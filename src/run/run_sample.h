@@ -61,6 +61,10 @@ std::optional<cSample> Sample_Pairs(const cQuestion& question,
                                     uint64_t seed, std::stop_token stop,
                                     std::atomic<uint64_t>* measured, cSample_Limits limits = {});
 
+// The bytes a sample of `size` pairs over `ranges` holds at its peak, with the default limits.
+uint64_t Sample_Bytes(const cQuestion& question, std::span<const cSample_Range> ranges,
+                      uint64_t size);
+
 // The passes over the draws a sample of `size` pairs takes with the default limits when its
 // errors are spread: 1, or 2 once it is larger than the errors kept at once. For progress.
 uint32_t Sample_Passes(uint64_t size);
