@@ -109,7 +109,7 @@ ESTIMATE(medium_64, 1, P64, Medium, false, 0, Fast);
 ESTIMATE(medium_53, 1, P53, Medium, false, 0, Fast);
 ESTIMATE(medium_64_analysis, 1, P64, Medium, true, 1'000'000, Fast);
 ESTIMATE(medium_53_analysis, 1, P53, Medium, true, 1'000'000, Fast);
-ESTIMATE(medium_64_reference_sample, 1, P64, Medium, true, 1'000'000, Reference);
+ESTIMATE(small_64_reference_sample, 1, P64, Small, true, 1'000'000, Reference);
 ESTIMATE(default_64, 1, P64, Default, false, 0, Fast);
 ESTIMATE(default_53, 1, P53, Default, false, 0, Fast);
 ESTIMATE(default_64_analysis_no_sample, 1, P64, Default, true, 0, Fast);

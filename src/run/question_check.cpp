@@ -132,12 +132,12 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, int32_t mode, cIntersect
                              uint32_t thread_count, bool analysis, uint64_t sample)
 {
     const uint64_t cells = uint64_t{question.Grid.Values} * question.Grid.Values;
-    // Each worker's analysis: its tally by binade and its heat map, kept into the run's analysis.
+    // Each worker's analysis: its tally by binade (and the line record's own, in the lines mode)
+    // and its heat map, kept into the run's analysis.
+    const uint64_t tally =
+        sizeof(cDeviation_Tally) + cDeviation_Tally{}.Counts.size() * sizeof(uint64_t);
     const uint64_t analysis_bytes =
-        analysis ? thread_count * (sizeof(cDeviation_Tally) +
-                                   cDeviation_Tally{}.Counts.size() * sizeof(uint64_t) +
-                                   3 * cells * sizeof(long double))
-                 : 0;
+        analysis ? thread_count * (2 * tally + 3 * cells * sizeof(long double)) : 0;
     uint64_t sweep = thread_count * Worker_Bytes;
     if (mode == 1 && engine == cIntersection_Engine::Fast)
         sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis);

@@ -554,8 +554,13 @@ std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSam
     for (bool first_pass = true; first_pass || !medians[0].Finished() || !medians[1].Finished();
          first_pass = false) {
         std::array<std::vector<std::vector<double>>, 2> kept;
-        for (std::vector<std::vector<double>>& formula : kept)
-            formula.resize(ranges.size());
+        for (size_t f = 0; f < kept.size(); ++f) {
+            kept[f].resize(ranges.size());
+            // A first pass that keeps every error knows how many each range gives.
+            if (first_pass && medians[f].Collecting_Now())
+                for (size_t r = 0; r < ranges.size(); ++r)
+                    kept[f][r].reserve(plan.Tables[r].Total() == 0 ? 0 : plan.Shares[r]);
+        }
         On_Threads(ranges.size(), [&](size_t r) {
             cRange_Sums& range_sums = sums[r];
             Draw_From(plan.Tables[r], plan.Shares[r], seed, r, limits.Block, stop,
@@ -662,11 +667,14 @@ uint64_t Sample_Bytes(const cQuestion& question, std::span<const cSample_Range> 
         // A block of draws and the thread's truths.
         bytes += std::min(limits.Block, size) * sizeof(uint64_t) + (uint64_t{1} << 16);
     }
-    // The errors kept (the ranges' lists grow by doubling, then the list of both), and the
-    // counts of the passes that narrow the medians down.
-    bytes += 5 * std::min(size, limits.Collected) * sizeof(double);
-    if (size > limits.Collected)
-        bytes += 2 * (uint64_t{1} << 20) * 3 * sizeof(uint64_t);
+    // The errors kept, both formulas' by range and one formula's whole list: when all are kept
+    // the ranges' lists are sized at once; a later pass's grow by doubling. Then the counts of
+    // the passes that narrow the medians down.
+    if (size <= limits.Collected)
+        bytes += 3 * size * sizeof(double);
+    else
+        bytes +=
+            5 * limits.Collected * sizeof(double) + 2 * (uint64_t{1} << 20) * 3 * sizeof(uint64_t);
     return bytes;
 }
 
