@@ -80,7 +80,9 @@ void Estimate_Against_Peak(benchmark::State& state, cCase c)
     }
     const cQuestion question{c.Precision, c.Grid};
     const uint64_t estimate =
-        base + Run_Memory_Need(question, c.Mode, c.Engine, Workers, c.Analysis, c.Sample).Resident;
+        base + Run_Memory_Need(question, c.Mode == 0 ? cMode::Lines : cMode::Intersections,
+                               c.Engine, Workers, c.Analysis, c.Sample)
+                   .Resident;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["estimate_MB"] = static_cast<double>(estimate) / 1e6;
     state.counters["ratio"] =

@@ -64,11 +64,13 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
         question.Precision = cPrecision::Double_53;
     else
         return cQuestion_Error{cQuestion_Field::Precision,
-                               Quoted(texts.Precision) + " is neither 64 nor 53"};
+                               Quoted(texts.Precision) + " is neither 64 nor 53",
+                               std::string(texts.Precision)};
 
     const auto values = Read_Bounded(texts.Values, cGrid::Min_Values, cGrid::Max_Values, "");
     if (const auto* message = std::get_if<std::string>(&values))
-        return cQuestion_Error{cQuestion_Field::Values, *message};
+        return cQuestion_Error{cQuestion_Field::Values, *message, std::string(texts.Values),
+                               cGrid::Min_Values, cGrid::Max_Values};
     question.Grid.Values = std::get<uint32_t>(values);
 
     // N·D may reach 2^31: the largest step for N values is 2^31 / N, rounded down.
@@ -78,7 +80,12 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
                                        " values times the step may reach " +
                                        std::to_string(cGrid::Max_Extent) + ")");
     if (const auto* message = std::get_if<std::string>(&step))
-        return cQuestion_Error{cQuestion_Field::Step, *message};
+        return cQuestion_Error{.Field = cQuestion_Field::Step,
+                               .Message = *message,
+                               .Text = std::string(texts.Step),
+                               .Low = cGrid::Min_Step,
+                               .High = highest_step,
+                               .Values = question.Grid.Values};
     question.Grid.Step = std::get<uint32_t>(step);
     return question;
 }
@@ -128,7 +135,7 @@ uint64_t Threads_Address(uint64_t threads)
 
 } // namespace
 
-cMemory_Need Run_Memory_Need(const cQuestion& question, int32_t mode, cIntersection_Engine engine,
+cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersection_Engine engine,
                              uint32_t thread_count, bool analysis, uint64_t sample)
 {
     const uint64_t cells = uint64_t{question.Grid.Values} * question.Grid.Values;
@@ -139,10 +146,10 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, int32_t mode, cIntersect
     const uint64_t analysis_bytes =
         analysis ? thread_count * (2 * tally + 3 * cells * sizeof(long double)) : 0;
     uint64_t sweep = thread_count * Worker_Bytes;
-    if (mode == 1 && engine == cIntersection_Engine::Fast)
+    if (mode == cMode::Intersections && engine == cIntersection_Engine::Fast)
         sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis);
     uint64_t sampling = 0;
-    if (analysis && mode == 1 && sample > 0) {
+    if (analysis && mode == cMode::Intersections && sample > 0) {
         const float part_size_float = Part_Size_Float_For(question.Grid, thread_count);
         std::vector<cSample_Range> ranges;
         for (uint32_t d = 0; d < thread_count; ++d) {
@@ -159,12 +166,11 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, int32_t mode, cIntersect
     return need;
 }
 
-std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
-                                          cIntersection_Engine engine, uint32_t thread_count,
-                                          bool analysis, uint64_t sample)
+std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
 {
-    if (mode != 0 && mode != 1)
+    if (!request.Mode)
         return std::nullopt;
+    const cQuestion& question = request.Question;
     const platform::cServices& services = platform::Services();
     const auto read = [](const auto& service) {
         return service ? service() : std::optional<uint64_t>();
@@ -173,8 +179,9 @@ std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mod
     const std::optional<uint64_t> address = read(services.Available_Address_Space);
     if (!memory && !address)
         return std::nullopt;
-    const cMemory_Need need =
-        Run_Memory_Need(question, mode, engine, thread_count, analysis, sample);
+    const cMemory_Need need = Run_Memory_Need(question, *request.Mode, request.Engine, thread_count,
+                                              request.Analysis.has_value(),
+                                              request.Analysis ? request.Analysis->Sample : 0);
     const std::string head =
         "a grid of " + std::to_string(question.Grid.Values) + " values needs about ";
     const std::string workers =

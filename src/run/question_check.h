@@ -2,6 +2,7 @@
 
 #include "core/analysis.h"
 #include "core/question.h"
+#include "run/series_request.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
@@ -24,10 +25,17 @@ struct cQuestion_Texts {
 enum class cQuestion_Field : uint8_t { Precision, Values, Step };
 
 // Why a question was refused: the field and a message that quotes the text as typed
-// ("'101' is not within 2 to 100").
+// ("'101' is not within 2 to 100"), with the facts it states for a front end that words them in
+// its own language.
 struct cQuestion_Error {
     cQuestion_Field Field;
     std::string Message;
+    std::string Text; // as typed
+    // The whole numbers the field takes (N or D; none for the precision), and for the step the N
+    // that bounds it.
+    int64_t Low = 0;
+    int64_t High = 0;
+    uint32_t Values = 0;
 };
 
 // The question the texts ask, or the first bad one of them (precision, N, D in that order).
@@ -42,23 +50,19 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
 // memory it touches (Resident: the workers' tables or the sample's, whichever phase needs more,
 // and every thread's own) and the address space it maps (Address: Resident and, for every
 // thread, its whole stack and a malloc arena's reservation, which an address-space limit counts
-// too).
+// too). The sample counts when `analysis` (`sample` pairs).
 struct cMemory_Need {
     uint64_t Resident = 0;
     uint64_t Address = 0;
 };
-cMemory_Need Run_Memory_Need(const cQuestion& question, int32_t mode, cIntersection_Engine engine,
-                             uint32_t thread_count, bool analysis,
-                             uint64_t sample = cAnalysis_Options{}.Sample);
+cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersection_Engine engine,
+                             uint32_t thread_count, bool analysis, uint64_t sample = 0);
 
-// A run of `mode` with `engine` (and its analysis with a sample of `sample` pairs, when asked)
-// needs more memory than the process can take, or more address space than its limit leaves: the
-// message says how much is needed and suggests a smaller grid. Empty when it fits or when the
-// available memory cannot be told.
-std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
-                                          cIntersection_Engine engine, uint32_t thread_count,
-                                          bool analysis = false,
-                                          uint64_t sample = cAnalysis_Options{}.Sample);
+// The runs of `request` with `thread_count` workers (with their analysis and its sample, when
+// asked) need more memory than the process can take, or more address space than its limit
+// leaves: the message says how much is needed and suggests a smaller grid. Empty when they fit,
+// when the request has no mode, or when neither can be told.
+std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count);
 
 // Bytes as "1.5 GB" / "640 MB", rounded up, for messages.
 std::string Bytes_Text(uint64_t bytes);

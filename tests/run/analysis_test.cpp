@@ -3,14 +3,15 @@
 
 #include "run/labels.h"
 #include "run/run_analysis.h"
-#include "run/run_sample.h"
 #include "run/run_search.h"
 #include "search/call_board.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "support/pair_records.h"
+#include "support/question_name.h"
 #include "support/recording_display.h"
 #include "support/recording_services.h"
+#include "support/test_request.h"
 #include "support/worker.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,35 +119,21 @@ template <class Real> cDirect_Count Count_Pairs(const cGrid& grid, uint64_t begi
     return count;
 }
 
-std::string Name_Of(const cQuestion& question)
-{
-    return std::to_string(static_cast<int>(question.Precision)) + " bits, " +
-           std::to_string(question.Grid.Values) + " x " + std::to_string(question.Grid.Step);
-}
-
 class Analysis : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Cancel_Flag.store(0);
-        Deviation_Max_Global = cDeviation_Max_Global{};
-    }
-    void TearDown() override { Cancel_Flag.store(0); }
-
     // The workers of a `count`-way partition of the question, each run to its end with the
     // analysis on.
     std::vector<cWorker_Ptr>
-    Run_Workers(const cQuestion& question, int32_t mode, uint32_t count,
+    Run_Workers(const cQuestion& question, cMode mode, uint32_t count,
                 cIntersection_Engine engine = cIntersection_Engine::Reference)
     {
         std::vector<cWorker_Ptr> workers;
-        Analysis_Worst_Binade.store(INT32_MIN);
+        Run.State.Analysis_Worst_Binade.store(INT32_MIN);
         const float part_size_float = Part_Size_Float_For(question.Grid, count);
         for (uint32_t d = 0; d < count; ++d) {
             const cRange range = Partition(question.Grid, d, count, part_size_float);
-            workers.push_back(Make_Worker(mode, range.Begin, range.End, engine));
-            workers.back()->Discrete = question.Grid.Step;
-            workers.back()->Question = question;
+            workers.push_back(
+                Make_Worker(Run.State, question, mode, range.Begin, range.End, engine));
             workers.back()->Analysis = true;
             workers.back()->Analysis_Tail = Tail;
             Run_To_End(*workers.back());
@@ -160,6 +148,7 @@ protected:
         return pointers;
     }
     cRecording_Services Services;
+    cTest_Run Run;
     uint32_t Tail = 3;
 };
 
@@ -195,9 +184,9 @@ TEST_F(Analysis, LinesHistogramAndHeatMapMatchADirectCount)
 {
     for (const cQuestion& question : Small_Questions) {
         SCOPED_TRACE(Name_Of(question));
-        const auto workers = Run_Workers(question, 0, 3);
+        const auto workers = Run_Workers(question, cMode::Lines, 3);
         const cRun_Analysis analysis =
-            Analyse_Run(Pointers(workers), 0, cAnalysis_Options{}, false);
+            Analyse_Run(Pointers(workers), cMode::Lines, cAnalysis_Options{}, false);
         const cDirect_Count direct =
             question.Precision == cPrecision::Double_53
                 ? Count_Lines<double>(question.Grid, 0, question.Grid.Extent())
@@ -205,7 +194,7 @@ TEST_F(Analysis, LinesHistogramAndHeatMapMatchADirectCount)
 
         ASSERT_TRUE(analysis.Run.has_value());
         const cAnalysis& run = *analysis.Run;
-        EXPECT_EQ(run.Mode, cAnalysis_Mode::Lines);
+        EXPECT_EQ(run.Mode, cMode::Lines);
         EXPECT_FALSE(run.Partial);
         EXPECT_FALSE(run.Tail.has_value());
         ASSERT_TRUE(run.Histogram.has_value());
@@ -292,7 +281,7 @@ void Expect_Intersections_Match(const std::vector<cWorker_Ptr>& workers,
     run.Binades = binades;
 
     ASSERT_TRUE(analysis.Run.has_value());
-    EXPECT_EQ(analysis.Run->Mode, cAnalysis_Mode::Intersections);
+    EXPECT_EQ(analysis.Run->Mode, cMode::Intersections);
     EXPECT_FALSE(analysis.Run->Histogram.has_value());
     ASSERT_TRUE(analysis.Run->Tail.has_value());
     Expect_Tail(*analysis.Run->Tail, run, from, depth);
@@ -318,7 +307,7 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
     };
     for (const cQuestion& question : questions) {
         SCOPED_TRACE(Name_Of(question));
-        const auto workers = Run_Workers(question, 1, 3);
+        const auto workers = Run_Workers(question, cMode::Intersections, 3);
         uint64_t over = 0;
         for (const cWorker_Ptr& worker : workers)
             over += worker->Over_Tolerance_Count;
@@ -328,7 +317,8 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
         for (const uint32_t depth : {3u, 20u}) {
             cAnalysis_Options options;
             options.Tail = depth;
-            const cRun_Analysis analysis = Analyse_Run(Pointers(workers), 1, options, false);
+            const cRun_Analysis analysis =
+                Analyse_Run(Pointers(workers), cMode::Intersections, options, false);
             if (question.Precision == cPrecision::Double_53)
                 Expect_Intersections_Match<double>(workers, analysis, question.Grid, depth);
             else
@@ -369,15 +359,19 @@ TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
     };
     for (const cQuestion& question : questions) {
         // The reference counts every pair whatever the depth.
-        const auto reference = Run_Workers(question, 1, 3, cIntersection_Engine::Reference);
+        const auto reference =
+            Run_Workers(question, cMode::Intersections, 3, cIntersection_Engine::Reference);
         for (const uint32_t depth : {1u, 6u}) {
             SCOPED_TRACE(Name_Of(question) + ", tail " + std::to_string(depth));
             Tail = depth;
             cAnalysis_Options options;
             options.Tail = depth;
-            const auto fast = Run_Workers(question, 1, 3, cIntersection_Engine::Fast);
-            const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
-            const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
+            const auto fast =
+                Run_Workers(question, cMode::Intersections, 3, cIntersection_Engine::Fast);
+            const cRun_Analysis expected =
+                Analyse_Run(Pointers(reference), cMode::Intersections, options, false);
+            const cRun_Analysis found =
+                Analyse_Run(Pointers(fast), cMode::Intersections, options, false);
             Expect_Reference_Analysis(found, expected, fast, reference);
         }
     }
@@ -398,25 +392,26 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
     options.Sample = 0;
     for (const cQuestion& question : questions) {
         SCOPED_TRACE(Name_Of(question));
-        const auto reference = Run_Workers(question, 1, 2, cIntersection_Engine::Reference);
-        const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
+        const auto reference =
+            Run_Workers(question, cMode::Intersections, 2, cIntersection_Engine::Reference);
+        const cRun_Analysis expected =
+            Analyse_Run(Pointers(reference), cMode::Intersections, options, false);
         const float part_size_float = Part_Size_Float_For(question.Grid, 2);
-        const uint64_t helped = Call_Board.Groups_Helped();
-        for (int attempt = 0; attempt < 20 && Call_Board.Groups_Helped() == helped; ++attempt) {
-            Analysis_Worst_Binade.store(INT32_MIN);
+        const uint64_t helped = Run.State.Call_Board.Groups_Helped();
+        for (int attempt = 0; attempt < 20 && Run.State.Call_Board.Groups_Helped() == helped;
+             ++attempt) {
+            Run.State.Analysis_Worst_Binade.store(INT32_MIN);
             std::vector<cWorker_Ptr> fast;
             for (uint32_t d = 0; d < 4; ++d) {
-                const cRange range = d < 2 ? Partition(question.Grid, d, 2, part_size_float)
-                                           : cRange{0, 0};
-                fast.push_back(
-                    Make_Worker(1, range.Begin, range.End, cIntersection_Engine::Fast));
-                fast.back()->Discrete = question.Grid.Step;
-                fast.back()->Question = question;
+                const cRange range =
+                    d < 2 ? Partition(question.Grid, d, 2, part_size_float) : cRange{0, 0};
+                fast.push_back(Make_Worker(Run.State, question, cMode::Intersections, range.Begin,
+                                           range.End, cIntersection_Engine::Fast));
                 fast.back()->Analysis = true;
                 fast.back()->Analysis_Tail = Tail;
                 fast.back()->Share_Calls = true;
                 fast.back()->Busy.store(1);
-                Call_Board.Enroll();
+                Run.State.Call_Board.Enroll();
             }
             for (size_t d = 4; d-- > 0;)
                 fast[d]->Resume();
@@ -425,10 +420,11 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
             fast.resize(2);
-            const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
+            const cRun_Analysis found =
+                Analyse_Run(Pointers(fast), cMode::Intersections, options, false);
             Expect_Reference_Analysis(found, expected, fast, reference);
         }
-        EXPECT_GT(Call_Board.Groups_Helped(), helped);
+        EXPECT_GT(Run.State.Call_Board.Groups_Helped(), helped);
     }
 }
 
@@ -441,12 +437,11 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
     points.resize(200);
     points.insert(points.end(), points.begin() + 40, points.begin() + 120);
     std::vector<cWorker_Ptr> workers;
-    Analysis_Worst_Binade.store(INT32_MIN);
+    Run.State.Analysis_Worst_Binade.store(INT32_MIN);
     for (const cIntersection_Engine engine :
          {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
-        workers.push_back(Make_Worker(1, 0, 4 * 16200000, engine));
-        workers.back()->Question = question;
-        workers.back()->Discrete = question.Grid.Step;
+        workers.push_back(
+            Make_Worker(Run.State, question, cMode::Intersections, 0, 4 * 16200000, engine));
         workers.back()->Analysis_Tail = 20;
         workers.back()->Start_Analysis();
         ASSERT_TRUE(workers.back()->Sweep_Intersections(points));
@@ -466,11 +461,12 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
 TEST_F(Analysis, CancelledWorkerMarksTheRunPartial)
 {
     const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
-    Cancel_Flag.store(1);
-    const auto workers = Run_Workers(question, 1, 2);
+    Run.Cancel_Flag.store(1);
+    const auto workers = Run_Workers(question, cMode::Intersections, 2);
     EXPECT_TRUE(workers[0]->Analysis_Partial);
     cAnalysis_Options options;
-    const cRun_Analysis analysis = Analyse_Run(Pointers(workers), 1, options, false);
+    const cRun_Analysis analysis =
+        Analyse_Run(Pointers(workers), cMode::Intersections, options, false);
     ASSERT_TRUE(analysis.Run.has_value());
     EXPECT_TRUE(analysis.Run->Partial);
     EXPECT_TRUE(analysis.Workers[1]->Partial);
@@ -482,14 +478,12 @@ TEST_F(Analysis, CancelledWorkerMarksTheRunPartial)
 // A run with the analysis asked for hands it to the display with its details.
 TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
 {
-    Thread_Count = 3;
-    Frequency = 1000;
-    Analysis_Requested = true;
-    Question = {cPrecision::Extended_64, {20, 6480000}};
+    cSession session(3, 1000);
+    cSeries_Request request = Test_Request(cMode::Lines, {cPrecision::Extended_64, {20, 6480000}});
+    request.Analysis = cAnalysis_Options{};
     cRecording_Display form;
-    ASSERT_TRUE(Run_Search(form, 0));
-    Analysis_Requested = false;
-    const cRun_Details& details = Last_Run_Details();
+    ASSERT_TRUE(Run_Search(form, session, request));
+    const cRun_Details& details = session.Last_Run_Details;
     ASSERT_TRUE(details.Analysis.has_value());
     ASSERT_EQ(details.Worker_Analysis.size(), 3u);
     const cHistogram& histogram = *details.Analysis->Histogram;
@@ -505,149 +499,27 @@ TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
         columns += worker->Heat_Map->X1.size();
     EXPECT_EQ(columns, 20u);
 
-    ASSERT_TRUE(Run_Search(form, 0));
-    EXPECT_FALSE(Last_Run_Details().Analysis.has_value());
-    Question = cQuestion{};
-}
-
-// The sample of a run measured while its display goes on with its events, and what a cancel and
-// a second Start do meanwhile.
-class RunSample : public Analysis {
-protected:
-    void SetUp() override
-    {
-        Analysis::SetUp();
-        Thread_Count = 2;
-        Frequency = 1000;
-        Analysis_Requested = true;
-        Analysis_Options = cAnalysis_Options{};
-        Analysis_Options.Sample = 3000;
-        Analysis_Options.Seed = 5;
-        Question = Small;
-        Form.Intersections = true;
-    }
-    void TearDown() override
-    {
-        Analysis_Requested = false;
-        Analysis_Options = cAnalysis_Options{};
-        Question = cQuestion{};
-        Analysis::TearDown();
-    }
-    bool Sampling() { return Form.Caption(Label_Time_Left.Name).rfind("Выборка: ", 0) == 0; }
-
-    const cQuestion Small{cPrecision::Extended_64, {8, 16200000}};
-    cRecording_Display Form;
-};
-
-TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
-{
-    unsigned pumps_while_sampling = 0;
-    Form.On_Process_Messages = [&] { pumps_while_sampling += Sampling() ? 1 : 0; };
-    ASSERT_TRUE(Run_Search(Form, 1));
-    EXPECT_GE(pumps_while_sampling, 1u);
-    EXPECT_EQ(Form.Caption(Label_Time_Left.Name), "") << "cleared at the run's end";
-
-    std::vector<cSample_Range> ranges;
-    const float part = Part_Size_Float_For(Small.Grid, 2);
-    for (uint32_t d = 0; d < 2; ++d) {
-        const cRange range = Partition(Small.Grid, d, 2, part);
-        ranges.push_back({range.Begin, range.End});
-    }
-    const cSample expected = Sample_Pairs(Small, ranges, 3000, 5);
-    ASSERT_TRUE(Last_Run_Details().Analysis.has_value());
-    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
-    const cSample& sample = *Last_Run_Details().Analysis->Sample;
-    EXPECT_EQ(sample.Size, 3000u);
-    EXPECT_EQ(sample.Seed, 5u);
-    const std::pair<const cFormula_Errors*, const cFormula_Errors*> formulas[] = {
-        {&sample.Formula_1, &expected.Formula_1}, {&sample.Formula_2, &expected.Formula_2}};
-    for (const auto& [got, want] : formulas) {
-        EXPECT_EQ(got->Zero, want->Zero);
-        EXPECT_EQ(got->Ulps, want->Ulps);
-        EXPECT_EQ(got->Median, want->Median);
-        EXPECT_EQ(got->Max, want->Max);
-    }
-    const std::pair<const cNearer*, const cNearer*> nearer[] = {
-        {&sample.Nearer_X, &expected.Nearer_X}, {&sample.Nearer_Y, &expected.Nearer_Y}};
-    for (const auto& [got, want] : nearer) {
-        EXPECT_EQ(got->Formula_1, want->Formula_1);
-        EXPECT_EQ(got->Formula_2, want->Formula_2);
-        EXPECT_EQ(got->Tie, want->Tie);
-    }
-}
-
-// A Start during the sample is refused with the usual box and leaves the rows alone; a cancel
-// stops the sample: the run ends without one, its counts kept, and the series ends with it.
-TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
-{
-    Analysis_Options.Sample = 300'000; // long enough to be stopped, not waited for
-    Form.Edit_Text = "3";
-    unsigned sampling_pumps = 0;
-    bool refused = false;
-    std::string row_after_refusal;
-    Form.On_Process_Messages = [&] {
-        if (!Sampling())
-            return;
-        if (++sampling_pumps == 1) {
-            Button_StartClick(Form);
-            refused = Services.Messages().size() == 1;
-            row_after_refusal = Form.Row_Caption(Labels_Thread_Percent, 0);
-        } else {
-            Button_CancelClick();
-        }
-    };
-    Button_StartClick(Form);
-
-    EXPECT_TRUE(refused);
-    ASSERT_EQ(Services.Messages().size(), 1u);
-    EXPECT_EQ(Services.Messages()[0].Text, "Отмена старта. Ещё есть незавершённые потоки.");
-    EXPECT_EQ(row_after_refusal, "100%");
-    EXPECT_GE(sampling_pumps, 2u);
-    EXPECT_EQ(Form.Caption(Label_Time_Count.Name), "1");
-    const cRun_Details& details = Last_Run_Details();
-    ASSERT_TRUE(details.Analysis.has_value());
-    EXPECT_FALSE(details.Analysis->Sample.has_value());
-    ASSERT_TRUE(details.Analysis->Tail.has_value());
-    EXPECT_TRUE(details.Analysis->Tail->From.has_value());
-    EXPECT_FALSE(details.Analysis->Partial) << "the sweep itself was whole";
-    EXPECT_TRUE(std::all_of(Threads.begin(), Threads.end(), [](auto* t) { return t == nullptr; }));
-
-    // The next series samples again.
-    Analysis_Options.Sample = 100;
-    Form.On_Process_Messages = nullptr;
-    Form.Edit_Text = "1";
-    Button_StartClick(Form);
-    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
-    EXPECT_EQ(Last_Run_Details().Analysis->Sample->Size, 100u);
-}
-
-// Stopped while it measures, a job ends with no sample (a stop that went unseen would take the
-// whole sample's time and give it).
-TEST(SampleJob, StopEndsItWithNoSample)
-{
-    const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
-    const std::vector<cSample_Range> ranges = {{0, 64800000}, {64800000, 129600000}};
-    cSample_Job job(question, ranges, 300'000, 1);
-    while (job.Percent() < 1 && !job.Done())
-        std::this_thread::yield();
-    job.Stop();
-    EXPECT_FALSE(job.Take().has_value());
+    request.Analysis.reset();
+    ASSERT_TRUE(Run_Search(form, session, request));
+    EXPECT_FALSE(session.Last_Run_Details.Analysis.has_value());
 }
 
 // With its analysis a run shows the time it has left while its workers sweep, and clears it at
 // its end; a plain run never writes it.
 TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
 {
-    Thread_Count = 1;
-    Frequency = 1000;
+    cSession session(1, 1000);
     Services.Tick_Per_Read = 1000; // a second per reading of the clock
-    Question = {cPrecision::Extended_64, {6, 21600000}};
-    Analysis_Options.Sample = 0;
+    cSeries_Request request =
+        Test_Request(cMode::Intersections, {cPrecision::Extended_64, {6, 21600000}});
     for (const bool analysed : {false, true}) {
-        Analysis_Requested = analysed;
+        if (analysed) {
+            request.Analysis = cAnalysis_Options{};
+            request.Analysis->Sample = 0;
+        }
         cRecording_Display form;
         form.On_Process_Messages = [&] {
-            const cThread_Deviation_Lines* worker = Threads[0];
+            const cThread_Deviation_Lines* worker = session.Threads[0];
             if (worker == nullptr)
                 return;
             // The first pass waits for some progress, so that the estimate has it to go on.
@@ -655,9 +527,9 @@ TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
                    worker->Percent.load(std::memory_order_relaxed) < 1)
                 std::this_thread::yield();
             if (!analysed || !form.Caption(Label_Time_Left.Name).empty())
-                Button_CancelClick();
+                Button_CancelClick(session);
         };
-        ASSERT_TRUE(Run_Search(form, 1));
+        ASSERT_TRUE(Run_Search(form, session, request));
         const std::vector<std::string> writes = form.Writes_Starting("Label_Time_Left=");
         if (analysed) {
             ASSERT_FALSE(writes.empty());
@@ -668,9 +540,6 @@ TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
             EXPECT_TRUE(writes.empty()) << writes.front();
         }
     }
-    Analysis_Requested = false;
-    Analysis_Options = cAnalysis_Options{};
-    Question = cQuestion{};
 }
 
 } // namespace

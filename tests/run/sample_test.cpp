@@ -1,9 +1,15 @@
 // The sampled body: drawn from the pairs the reference sweep evaluates, in proportion per range,
-// reproducible under a seed.
+// reproducible under a seed; measured by its job while the run polls it, and stopped by a cancel.
 
 #include "core/compare_long_double.h"
 #include "core/line.h"
+#include "run/labels.h"
 #include "run/run_sample.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+#include "support/recording_display.h"
+#include "support/recording_services.h"
+#include "support/test_request.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +17,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -213,6 +221,155 @@ TEST(Sample, SizeZeroIsEmpty)
     EXPECT_FALSE(sample.Formula_1.Median);
     EXPECT_FALSE(sample.Formula_2.Max);
     EXPECT_EQ(sample.Nearer_X.Tie + sample.Nearer_Y.Tie, 0u);
+}
+
+// The sample of a run measured while its display goes on with its events, and what a cancel and
+// a second Start do meanwhile.
+class RunSample : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Request.Analysis = cAnalysis_Options{};
+        Request.Analysis->Sample = 3000;
+        Request.Analysis->Seed = 5;
+    }
+    bool Sampling() { return Form.Caption(Label_Time_Left.Name).rfind("Выборка: ", 0) == 0; }
+
+    const cQuestion Small{cPrecision::Extended_64, {8, 16200000}};
+    cRecording_Services Services;
+    cSession Session{2, 1000};
+    cSeries_Request Request = Test_Request(cMode::Intersections, Small);
+    cRecording_Display Form;
+};
+
+// Keeps the moment the details arrive among the writes.
+class cDetails_Display : public cRecording_Display {
+public:
+    void Run_Details_Ready(const cRun_Details&) override { Writes.push_back("details"); }
+};
+
+// After a run the series' labels come right after its time and tone, before the sample and the
+// details, so Label_Time_Last never reads a run that Label_Time_Max does not count yet.
+TEST_F(RunSample, SeriesLabelsComeBeforeTheSampleAndTheDetails)
+{
+    cDetails_Display form;
+    // The tones played by the first event pump after Label_Time_Max was written.
+    std::optional<unsigned> beeps_at_max;
+    form.On_Process_Messages = [&] {
+        if (!beeps_at_max && !form.Writes_Starting("Label_Time_Max=").empty())
+            beeps_at_max = Services.Beeps.load();
+    };
+    Request.Runs_Text = "1";
+    Button_StartClick(form, Session, Request);
+    const auto at = [&](const std::string& prefix) {
+        const auto found = std::find_if(form.Writes.begin(), form.Writes.end(),
+                                        [&](auto& w) { return w.rfind(prefix, 0) == 0; });
+        EXPECT_NE(found, form.Writes.end()) << prefix;
+        return found - form.Writes.begin();
+    };
+    EXPECT_LT(at("Label_Time_Last="), at("Label_Time_Max="));
+    EXPECT_LT(at("Label_Time_Max="), at("Label_Time_Min="));
+    EXPECT_LT(at("Label_Time_Min="), at("Label_Time_Count="));
+    EXPECT_LT(at("Label_Time_Count="), at("Label_Time_Left=Выборка: "));
+    EXPECT_LT(at("Label_Time_Left=Выборка: "), at("details"));
+    EXPECT_EQ(beeps_at_max, 1u) << "the tone comes before the series' labels";
+    ASSERT_EQ(form.Ends.size(), 1u);
+    EXPECT_TRUE(Session.Last_Run_Details.Analysis->Sample.has_value());
+}
+
+TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
+{
+    unsigned pumps_while_sampling = 0;
+    Form.On_Process_Messages = [&] { pumps_while_sampling += Sampling() ? 1 : 0; };
+    ASSERT_TRUE(Run_Search(Form, Session, Request));
+    EXPECT_GE(pumps_while_sampling, 1u);
+    EXPECT_EQ(Form.Caption(Label_Time_Left.Name), "") << "cleared at the run's end";
+
+    std::vector<cSample_Range> ranges;
+    const float part = Part_Size_Float_For(Small.Grid, 2);
+    for (uint32_t d = 0; d < 2; ++d) {
+        const cRange range = Partition(Small.Grid, d, 2, part);
+        ranges.push_back({range.Begin, range.End});
+    }
+    const cSample expected = Sample_Pairs(Small, ranges, 3000, 5);
+    ASSERT_TRUE(Session.Last_Run_Details.Analysis.has_value());
+    ASSERT_TRUE(Session.Last_Run_Details.Analysis->Sample.has_value());
+    const cSample& sample = *Session.Last_Run_Details.Analysis->Sample;
+    EXPECT_EQ(sample.Size, 3000u);
+    EXPECT_EQ(sample.Seed, 5u);
+    const std::pair<const cFormula_Errors*, const cFormula_Errors*> formulas[] = {
+        {&sample.Formula_1, &expected.Formula_1}, {&sample.Formula_2, &expected.Formula_2}};
+    for (const auto& [got, want] : formulas) {
+        EXPECT_EQ(got->Zero, want->Zero);
+        EXPECT_EQ(got->Ulps, want->Ulps);
+        EXPECT_EQ(got->Median, want->Median);
+        EXPECT_EQ(got->Max, want->Max);
+    }
+    const std::pair<const cNearer*, const cNearer*> nearer[] = {
+        {&sample.Nearer_X, &expected.Nearer_X}, {&sample.Nearer_Y, &expected.Nearer_Y}};
+    for (const auto& [got, want] : nearer) {
+        EXPECT_EQ(got->Formula_1, want->Formula_1);
+        EXPECT_EQ(got->Formula_2, want->Formula_2);
+        EXPECT_EQ(got->Tie, want->Tie);
+    }
+}
+
+// A Start during the sample is refused with the usual box and leaves the rows alone; a cancel
+// stops the sample: the run ends without one, its counts kept, and the series ends with it.
+TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
+{
+    Request.Analysis->Sample = 300'000; // long enough to be stopped, not waited for
+    Request.Runs_Text = "3";
+    unsigned sampling_pumps = 0;
+    bool refused = false;
+    std::string row_after_refusal;
+    Form.On_Process_Messages = [&] {
+        if (!Sampling())
+            return;
+        if (++sampling_pumps == 1) {
+            Button_StartClick(Form, Session, Request);
+            refused = Services.Messages().size() == 1;
+            row_after_refusal = Form.Row_Caption(Labels_Thread_Percent, 0);
+        } else {
+            Button_CancelClick(Session);
+        }
+    };
+    Button_StartClick(Form, Session, Request);
+
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(Services.Messages().size(), 1u);
+    EXPECT_EQ(Services.Messages()[0].Text, "Отмена старта. Ещё есть незавершённые потоки.");
+    EXPECT_EQ(row_after_refusal, "100%");
+    EXPECT_GE(sampling_pumps, 2u);
+    EXPECT_EQ(Form.Caption(Label_Time_Count.Name), "1");
+    const cRun_Details& details = Session.Last_Run_Details;
+    ASSERT_TRUE(details.Analysis.has_value());
+    EXPECT_FALSE(details.Analysis->Sample.has_value());
+    ASSERT_TRUE(details.Analysis->Tail.has_value());
+    EXPECT_TRUE(details.Analysis->Tail->From.has_value());
+    EXPECT_FALSE(details.Analysis->Partial) << "the sweep itself was whole";
+    EXPECT_FALSE(Session.Run_In_Progress());
+
+    // The next series samples again.
+    Request.Analysis->Sample = 100;
+    Form.On_Process_Messages = nullptr;
+    Request.Runs_Text = "1";
+    Button_StartClick(Form, Session, Request);
+    ASSERT_TRUE(Session.Last_Run_Details.Analysis->Sample.has_value());
+    EXPECT_EQ(Session.Last_Run_Details.Analysis->Sample->Size, 100u);
+}
+
+// Stopped while it measures, a job ends with no sample (a stop that went unseen would take the
+// whole sample's time and give it).
+TEST(SampleJob, StopEndsItWithNoSample)
+{
+    const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
+    const std::vector<cSample_Range> ranges = {{0, 64800000}, {64800000, 129600000}};
+    cSample_Job job(question, ranges, 300'000, 1);
+    while (job.Percent() < 1 && !job.Done())
+        std::this_thread::yield();
+    job.Stop();
+    EXPECT_FALSE(job.Take().has_value());
 }
 
 } // namespace
