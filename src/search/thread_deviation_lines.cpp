@@ -92,10 +92,12 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         r.Analysis_Partial = !Sweep(*line1, *line2);
     } catch (const std::exception& error) {
         r.Failed = true;
+        r.Failure_Why = error.what();
         r.Analysis_Partial = true;
         Report_Unexpected_Error(error.what());
     } catch (...) {
         r.Failed = true;
+        r.Failure_Why = "an unknown error";
         r.Analysis_Partial = true;
         Report_Unexpected_Error("");
     }

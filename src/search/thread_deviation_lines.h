@@ -93,6 +93,8 @@ struct cSweep_Results : cPair_Record {
     std::string First_Error_Text;
     // An unexpected error (a failed allocation, say) ended the sweep early.
     bool Failed = false;
+    // Why it failed, as its report said.
+    std::string Failure_Why;
     // With the analysis on. In the intersections mode the tally's Over_Tolerance counts each of
     // X and Y measured over the tolerance.
     std::unique_ptr<cDeviation_Tally> Tally;
