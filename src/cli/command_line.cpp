@@ -33,6 +33,7 @@ struct cRaw_Arguments {
     std::string Plot;
     std::string Top = "1";
     std::string Csv;
+    std::string Report;
     bool Force = false;
 };
 
@@ -98,6 +99,10 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
     app->add_option("--csv", raw.Csv,
                     "Write every run's worst-T list with the truths to FILE as comma-separated "
                     "values (an existing FILE only with --force)")
+        ->type_name("FILE");
+    app->add_option("--report", raw.Report,
+                    "Write the last run's report to FILE: one HTML page with its question, its "
+                    "results, the worst cases with their truths and the analysis's pictures")
         ->type_name("FILE");
     app->add_flag("--force", raw.Force, "Let --csv and --plot replace an existing file")
         ->disable_flag_override();
@@ -285,6 +290,11 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
             return Bad_Input("--seed: '" + raw.Seed + "' is not an integer from 0 to " +
                              std::to_string(UINT64_MAX));
         options.Analysis_Options.Seed = *seed;
+    }
+    if (app->count("--report") != 0) {
+        if (raw.Report.empty())
+            return Bad_Input("--report: no file name");
+        options.Report_Path = raw.Report;
     }
     if (app->count("--plot") != 0) {
         if (const std::string problem = Plot_Path_Problem(raw.Plot, raw.Force); !problem.empty())

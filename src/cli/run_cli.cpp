@@ -4,6 +4,7 @@
 #include "cli/csv_table.h"
 #include "cli/interrupt.h"
 #include "cli/json_report.h"
+#include "cli/report_page.h"
 #include "cli/terminal_view.h"
 #include "cli/top_report.h"
 #include "platform/clock.h"
@@ -16,12 +17,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <sstream>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +104,30 @@ int Write_Csv(int fd, cMode mode, const std::vector<cRun_Result>& runs)
     if (close(fd) != 0 && error_number == 0)
         error_number = errno;
     return error_number;
+}
+
+cSeries_Figures Series_Figures(const cTerminal_View& view)
+{
+    cSeries_Figures series;
+    if (const std::optional<cRun_End>& end = view.Last_End()) {
+        series.Time_Min = end->Time_Min;
+        series.Time_Max = end->Time_Max;
+        series.Count = end->Count;
+    }
+    return series;
+}
+
+// The page of the series' last run.
+std::string Report_Bytes(const cCommand_Line& options, const cSession& session,
+                         const cTerminal_View& view)
+{
+    const size_t asked = static_cast<size_t>(std::max(1, platform::Str_To_Int(options.Runs_Text)));
+    return Report_Page({.Options = options,
+                        .Thread_Count = session.Thread_Count,
+                        .Run = view.Runs().back(),
+                        .Run_Number = view.Runs().size(),
+                        .Runs = std::max(asked, view.Runs().size()),
+                        .Series = Series_Figures(view)});
 }
 
 } // namespace
@@ -203,8 +229,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         Signal_Cut_Series(view.Runs(), platform::Str_To_Int(options.Runs_Text));
     // On a question other than the default one a run over the tolerance is summarised instead of
     // reported, and counts as a report.
-    facts.Report = view.Reports() != 0 || view.Summaries() != 0 || fault ||
-                   Any_Worker_Failed(view.Runs());
+    facts.Report =
+        view.Reports() != 0 || view.Summaries() != 0 || fault || Any_Worker_Failed(view.Runs());
 
     int json_error = 0;
     if (options.Json) {
@@ -230,6 +256,9 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                 json_error = EIO;
         }
     }
+
+    if (!options.Report_Path.empty() && !view.Runs().empty())
+        std::ofstream(options.Report_Path) << Report_Bytes(options, *session, view);
 
     int csv_error = 0;
     if (csv_fd >= 0) {
