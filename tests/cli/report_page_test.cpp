@@ -3,7 +3,9 @@
 // JSON of the same run gives.
 
 #include "cli/svg_inline.h"
+#include "support/bad_input.h"
 #include "support/child_process.h"
+#include "support/scratch_folder.h"
 
 #include <expat.h>
 #include <filesystem>
@@ -14,24 +16,15 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct cScratch {
-    fs::path Folder;
-    cScratch()
-    {
-        Folder = fs::temp_directory_path() /
-                 ("linedrift_report_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-    }
-    ~cScratch() { fs::remove_all(Folder); }
-    std::string Path(const std::string& name) const { return (Folder / name).string(); }
+struct cScratch : cScratch_Folder {
+    cScratch() : cScratch_Folder("linedrift_report") {}
 };
 
 // A table cell as the page gives it: its text and its title (the exact value).
@@ -295,6 +288,78 @@ TEST(ReportPage, EachPictureGetsItsOwnIds)
     for (const std::string& reference : page.References)
         EXPECT_TRUE(reference.starts_with("#a-") || reference.starts_with("#b-")) << reference;
     EXPECT_EQ(html.find("<?xml"), std::string::npos) << "no declaration inside the page";
+}
+
+// The report is an output file like the others: refused before any run, exit 2, leaving every
+// file as it was.
+TEST(ReportPage, RefusedBeforeAnyRunByTheOutputFileRules)
+{
+    const cScratch scratch;
+    const std::string old = scratch.Path("old.html");
+    std::ofstream(old) << "keep";
+    ASSERT_EQ(mkfifo(scratch.Path("fifo.html").c_str(), 0666), 0);
+    const std::string page = scratch.Path("page.html");
+    const std::vector<std::string> run = {"lines", "--workers",   "2",    "--grid-values",
+                                          "6",     "--grid-step", "1000", "--analysis"};
+    const std::vector<cBad_Input> outputs = {
+        {{"--report", old}, "--report: '" + old + "' exists (--force replaces it)"},
+        {{"--report", scratch.Path("fifo.html"), "--force"}, "' is a FIFO, not a file"},
+        {{"--report", "/dev/null", "--force"}, "--report: '/dev/null' is a device, not a file"},
+        {{"--report", scratch.Path("none/page.html")}, "cannot be written: no folder"},
+        {{"--report", page, "--csv", scratch.Folder.string() + "/./page.html"},
+         "are the same file"},
+        {{"--report", page, "--plot", page + ".svg", "--csv", page}, "are the same file"},
+        {{"--report", "/dev/stdout", "--force"}, "and standard output are the same file"},
+        {{"--report", "-"}, "--report: '-'"},
+        {{"--report", ""}, "--report: no file name"},
+    };
+    std::vector<cBad_Input> cases;
+    for (const cBad_Input& c : outputs) {
+        std::vector<std::string> arguments = run;
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        cases.push_back({arguments, c.Named});
+    }
+    Expect_Refused(cases, [&](const cChild_Result&) {
+        EXPECT_EQ(Read_File(old), "keep");
+        EXPECT_FALSE(fs::exists(page));
+    });
+}
+
+// A page that appeared at the path during the run is kept; the run says so and exits 74, its
+// other results delivered.
+TEST(ReportPage, PageThatAppearedDuringTheRunIsKept)
+{
+    const cScratch scratch;
+    const std::string page = scratch.Path("page.html");
+    cChild_Process child(
+        {"intersections", "--engine", "reference", "--workers", "2", "--json", "--report", page});
+    ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
+    std::ofstream(page) << "theirs";
+    kill(child.Pid_Of(), SIGTERM);
+    const cChild_Result result = child.Finish(std::chrono::seconds(10));
+    EXPECT_EQ(result.Exit_Code, 74);
+    EXPECT_EQ(result.Err, "linedrift-cli: --report: '" + page +
+                              "' appeared during the run and is kept (--force replaces it)\n");
+    EXPECT_EQ(nlohmann::json::parse(result.Out)["runs"].size(), 1U) << "stdout is whole";
+    EXPECT_EQ(Read_File(page), "theirs");
+}
+
+// A cancelled run's page says so, and holds what the run found.
+TEST(ReportPage, CancelledRunIsReportedAsIncomplete)
+{
+    const cScratch scratch;
+    const std::string page = scratch.Path("page.html");
+    cChild_Process child({"intersections", "--engine", "reference", "--workers", "2", "--top", "3",
+                          "--report", page});
+    ASSERT_TRUE(child.Wait_For_Interrupt_Handler(std::chrono::seconds(5)));
+    kill(child.Pid_Of(), SIGINT);
+    const cChild_Result result = child.Finish(std::chrono::seconds(10));
+    EXPECT_EQ(result.Exit_Code, 130) << result.Err;
+    const cPage parsed = Parse_Page(Read_File(page));
+    Expect_Self_Contained(parsed);
+    EXPECT_NE(parsed.Text.find("Прогон прерван"), std::string::npos);
+    EXPECT_NE(parsed.Text.find("неполный список"), std::string::npos);
+    EXPECT_EQ(parsed.Rows.at("workers").size(), 2U);
 }
 
 } // namespace
