@@ -119,12 +119,12 @@ public:
 
 constexpr std::string_view Style = R"(body { font-family: "DejaVu Sans", sans-serif; margin: 1.5em;
   color: #202020; background: #ffffff; }
-h1 { font-size: 1.5em; } h2 { font-size: 1.2em; margin-top: 1.5em; }
+h1 { font-size: 1.5em; } h2 { font-size: 1.2em; margin-top: 1.5em; } h3 { font-size: 1em; }
 table { border-collapse: collapse; margin: 0.5em 0; font-size: 0.9em; }
 th, td { border: 1px solid #c8c8c8; padding: 0.2em 0.5em; text-align: left; vertical-align: top; }
 thead th { background: #eeeeee; }
 table.facts th { background: #f6f6f6; font-weight: normal; }
-td[title] { font-variant-numeric: tabular-nums; }
+td[title] { font-variant-numeric: tabular-nums; white-space: nowrap; }
 p.warning { color: #a00000; font-weight: bold; }
 figure { margin: 0.5em 0; }
 figure svg { max-width: 100%; height: auto; }
