@@ -432,7 +432,8 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
 TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
 {
     platform::cServices services;
-    services.Available_Memory = [] { return std::optional<uint64_t>(1000); };
+    // Room for the workers, not for the fast engine's tables.
+    services.Available_Memory = [] { return std::optional<uint64_t>(100'000'000); };
     const platform::cScoped_Services scope(std::move(services));
     for (const char* engine : {"fast", "reference"}) {
         SCOPED_TRACE(engine);
@@ -446,11 +447,13 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
         if (std::string(engine) == "fast") {
             EXPECT_EQ(exit_code, 2);
             EXPECT_EQ(out.str(), "") << "no run";
-            EXPECT_EQ(err.str(), "linedrift-cli: a grid of 100 values needs about " +
-                                     Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 14)) +
-                                     " of memory for the fast engine's tables with 14 workers, "
-                                     "but only 0.1 MB is available to this process: ask with "
-                                     "fewer grid values\n");
+            EXPECT_EQ(err.str(),
+                      "linedrift-cli: a grid of 100 values needs about " +
+                          Bytes_Text(Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}}, cMode::Intersections,
+                                                     cIntersection_Engine::Fast, 14, false)
+                                         .Resident) +
+                          " of memory with 14 workers, but only 100 MB is available to this "
+                          "process: ask with fewer grid values\n");
         } else {
             // The reference engine builds no tables.
             EXPECT_EQ(exit_code, 0) << err.str();
