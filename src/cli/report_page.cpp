@@ -174,8 +174,15 @@ void Run_Section(cPage& page, const cReport_Facts& facts)
                         text::Run_Of + " " + std::to_string(facts.Runs));
     if (run.Cancelled)
         page.Paragraph(text::Run_Cancelled, "warning");
-    else if (run.Details.Partial)
-        page.Paragraph(text::Run_Failed, "warning");
+    if (const std::optional<cRun_Failure>& failure = run.Details.Failure) {
+        const char* what = failure->What == "worker"     ? text::Failed_Worker
+                           : failure->What == "analysis" ? text::Failed_Analysis
+                                                         : text::Failed_Sample;
+        page.Paragraph(std::string(text::Run_Failed) + " (" + what + "): " + failure->Why,
+                       "warning");
+    } else if (run.Details.Partial && !run.Cancelled) {
+        page.Paragraph(std::string(text::Run_Failed) + " (" + text::Failed_Worker + ")", "warning");
+    }
     std::vector<std::pair<std::string, cCell>> rows;
     rows.push_back({text::Run_Time, Count_Cell(static_cast<uint64_t>(run.Seconds))});
     const auto optional_row = [&rows](std::string_view heading, const std::optional<int32_t>& v) {

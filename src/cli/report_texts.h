@@ -28,7 +28,10 @@ inline constexpr const char* Run = "Прогон";
 inline constexpr const char* Run_Of = "из";
 inline constexpr const char* Run_Time = "Время прогона, с";
 inline constexpr const char* Run_Cancelled = "Прогон прерван: результаты неполные.";
-inline constexpr const char* Run_Failed = "Сбой потока: результаты неполные.";
+inline constexpr const char* Run_Failed = "Сбой, результаты неполные";
+inline constexpr const char* Failed_Worker = "поток";
+inline constexpr const char* Failed_Analysis = "анализ";
+inline constexpr const char* Failed_Sample = "выборка";
 inline constexpr const char* Series = "Серия";
 
 inline constexpr const char* Overall = "Худший случай прогона";

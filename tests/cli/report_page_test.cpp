@@ -2,7 +2,10 @@
 // tables and pictures, nothing it refers to outside itself, every id once, and the values the
 // JSON of the same run gives.
 
+#include "cli/run_cli.h"
 #include "cli/svg_inline.h"
+#include "core/line.h"
+#include "support/allocation/failing_new.h"
 #include "support/bad_input.h"
 #include "support/child_process.h"
 #include "support/scratch_folder.h"
@@ -360,6 +363,26 @@ TEST(ReportPage, CancelledRunIsReportedAsIncomplete)
     EXPECT_NE(parsed.Text.find("Прогон прерван"), std::string::npos);
     EXPECT_NE(parsed.Text.find("неполный список"), std::string::npos);
     EXPECT_EQ(parsed.Rows.at("workers").size(), 2U);
+}
+
+// A run that a worker's failure cut short says what failed, and the worker's row reads «Сбой».
+TEST(ReportPage, FailedWorkerIsReported)
+{
+    const cScratch scratch;
+    const std::string page = scratch.Path("page.html");
+    const char* const argv[] = {"linedrift-cli", "lines",     "--workers", "2",
+                                "--report",      page.c_str()};
+    std::ostringstream out;
+    std::ostringstream err;
+    Fail_Next_Worker_Allocation(sizeof(cLine)); // one worker's first line record
+    EXPECT_EQ(Run_Cli(6, argv, out, err), 1);
+    const cPage parsed = Parse_Page(Read_File(page));
+    Expect_Self_Contained(parsed);
+    EXPECT_NE(parsed.Text.find("Сбой, результаты неполные (поток): std::bad_alloc"),
+              std::string::npos);
+    const auto& workers = parsed.Rows.at("workers");
+    ASSERT_EQ(workers.size(), 2U);
+    EXPECT_TRUE(workers[0][6].Text == "Сбой" || workers[1][6].Text == "Сбой");
 }
 
 } // namespace
