@@ -1,8 +1,10 @@
 #include "cli/run_cli.h"
+#include "platform/language.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    platform::Set_Locale_From_Environment();
     return Run_Cli(argc, argv, std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 #include "run/question_check.h"
 
 #include "platform/convert.h"
+#include "platform/language.h"
 #include "platform/services.h"
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
@@ -98,7 +99,7 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
     return bytes;
 }
 
-std::string Bytes_Text(uint64_t bytes)
+std::string Bytes_Text(uint64_t bytes, const char* gigabytes, const char* megabytes)
 {
     // One decimal, rounded up, so that the need is never understated.
     const auto tenths = [bytes](uint64_t unit) {
@@ -114,11 +115,21 @@ std::string Bytes_Text(uint64_t bytes)
     constexpr uint64_t megabyte = 1000 * 1000;
     constexpr uint64_t gigabyte = 1000 * megabyte;
     if (bytes >= gigabyte)
-        return tenths(gigabyte) + " GB";
-    return tenths(megabyte) + " MB";
+        return tenths(gigabyte) + gigabytes;
+    return tenths(megabyte) + megabytes;
 }
 
-std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
+namespace {
+
+// What a refusal for want of memory tells: the tables' need and what the process may take.
+struct cMemory_Need {
+    uint32_t Values = 0;
+    uint64_t Needed = 0;
+    uint64_t Available = 0;
+};
+
+std::optional<cMemory_Need> Memory_Need_Refused(const cSeries_Request& request,
+                                                uint32_t thread_count)
 {
     if (request.Mode != cMode::Intersections || request.Engine != cIntersection_Engine::Fast)
         return std::nullopt;
@@ -132,9 +143,36 @@ std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32
     const uint64_t needed = Fast_Tables_Bytes(question.Grid, thread_count, analysis);
     if (needed <= *available)
         return std::nullopt;
-    return "a grid of " + std::to_string(question.Grid.Values) + " values needs about " +
-           Bytes_Text(needed) + " of memory for the fast engine's tables with " +
+    return cMemory_Need{question.Grid.Values, needed, *available};
+}
+
+} // namespace
+
+std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
+{
+    const std::optional<cMemory_Need> need = Memory_Need_Refused(request, thread_count);
+    if (!need)
+        return std::nullopt;
+    return "a grid of " + std::to_string(need->Values) + " values needs about " +
+           Bytes_Text(need->Needed) + " of memory for the fast engine's tables with " +
            std::to_string(thread_count) + (thread_count == 1 ? " worker" : " workers") +
-           ", but only " + Bytes_Text(*available) +
+           ", but only " + Bytes_Text(need->Available) +
            " is available to this process: ask with fewer grid values";
+}
+
+std::optional<std::string> Memory_Refusal_Shown(const cSeries_Request& request,
+                                                uint32_t thread_count)
+{
+    const std::optional<cMemory_Need> need = Memory_Need_Refused(request, thread_count);
+    if (!need)
+        return std::nullopt;
+    using platform::Translate;
+    const char* gigabytes = Translate(" ГБ");
+    const char* megabytes = Translate(" МБ");
+    return Translate("Сетке из ") + std::to_string(need->Values) +
+           Translate(" значений нужно около ") + Bytes_Text(need->Needed, gigabytes, megabytes) +
+           Translate(" памяти для таблиц быстрого движка (потоков: ") +
+           std::to_string(thread_count) + Translate("), а этому процессу доступно только ") +
+           Bytes_Text(need->Available, gigabytes, megabytes) +
+           Translate(": задайте меньше значений по оси");
 }

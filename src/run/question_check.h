@@ -50,6 +50,11 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
 // Empty when the runs need no tables, when they fit, or when the available memory cannot be
 // told.
 std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count);
+// The same refusal in the window's words (Russian, shown in the user's language).
+std::optional<std::string> Memory_Refusal_Shown(const cSeries_Request& request,
+                                                uint32_t thread_count);
 
-// Bytes as "1.5 GB" / "640 MB", rounded up, for messages.
-std::string Bytes_Text(uint64_t bytes);
+// Bytes as "1.5 GB" / "640 MB", rounded up, for messages; `gigabytes` and `megabytes` name the
+// units.
+std::string Bytes_Text(uint64_t bytes, const char* gigabytes = " GB",
+                       const char* megabytes = " MB");

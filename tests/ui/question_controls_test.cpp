@@ -192,10 +192,12 @@ private slots:
             cBox_Watcher watcher;
             QTest::mouseClick(form.Button_Start, Qt::LeftButton);
             QCOMPARE(watcher.Seen.size(), size_t(1));
-            const QString needed = To_QString(Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 3)));
-            QVERIFY2(watcher.Seen[0].Text.startsWith("a grid of 100 values needs about " + needed),
-                     qPrintable(watcher.Seen[0].Text));
-            QVERIFY(watcher.Seen[0].Text.endsWith("ask with fewer grid values"));
+            const QString needed =
+                To_QString(Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 3), " ГБ", " МБ"));
+            QCOMPARE(watcher.Seen[0].Text,
+                     "Сетке из 100 значений нужно около " + needed +
+                         " памяти для таблиц быстрого движка (потоков: 3), а этому процессу "
+                         "доступно только 0.1 МБ: задайте меньше значений по оси");
         }
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
         QVERIFY(All_Slots_Empty(form.Session()));
