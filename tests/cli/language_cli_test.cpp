@@ -18,11 +18,12 @@ bool Has_Cyrillic(const std::string& text)
     return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
 }
 
-// Every "seconds" removed: two runs need not take the same time.
+// Every time removed: two runs need not take the same time.
 void Drop_Seconds(json& value)
 {
     if (value.is_object()) {
-        value.erase("seconds");
+        for (const char* time : {"seconds", "time_min", "time_max"})
+            value.erase(time);
         for (auto& [key, item] : value.items())
             Drop_Seconds(item);
     } else if (value.is_array()) {
