@@ -30,6 +30,7 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
 {
     // The idle window gives back what a run's workers freed.
     platform::Return_Freed_Memory_Promptly();
+    platform::Bound_Thread_Memory();
     QApplication application(argc, argv);
     // QApplication took every locale category from the environment; numbers keep their '.'.
     platform::Set_Locale_From_Environment();
