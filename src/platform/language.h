@@ -40,6 +40,8 @@ struct cText {
 
     std::string Shown() const { return Translate(Source); }
     operator std::string() const { return Shown(); }
+    // The catalog's text or the source: either lives as long as the program.
+    operator std::string_view() const { return Translate(Source); }
 };
 
 // A text compares equal to what it shows.
