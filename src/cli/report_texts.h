@@ -35,7 +35,6 @@ inline constexpr platform::cText Run_Failed{"Сбой, результаты не
 inline constexpr platform::cText Failed_Worker{"поток"};
 inline constexpr platform::cText Failed_Analysis{"анализ"};
 inline constexpr platform::cText Failed_Sample{"выборка"};
-inline constexpr platform::cText Series{"Серия"};
 
 inline constexpr platform::cText Overall{"Худший случай прогона"};
 inline constexpr platform::cText Deviation{"Погрешность"};
@@ -77,6 +76,6 @@ inline constexpr platform::cText Median_Ulps{"Медиана, ulp"};
 inline constexpr platform::cText Max_Ulps{"Максимум, ulp"};
 inline constexpr platform::cText Formula_1{"Формула 1"};
 inline constexpr platform::cText Formula_2{"Формула 2"};
-inline constexpr platform::cText Pictures{"Рисунки анализа"};
+inline constexpr platform::cText Pictures{"Графики анализа"};
 
 } // namespace report_text
