@@ -236,13 +236,8 @@ private:
     template <class Real>
     void Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
                         const fast_bounds::cLine1& line1, size_t block);
-    // The sharper bound of each pair against `limit` for the `count` candidates from `first`:
-    // sharp[i] > 0 where it is below `limit`.
-    template <class Real>
-    [[gnu::always_inline]] void Sharp_Slacks(const fast_bounds::cLine1& l, size_t first,
-                                             size_t count, double limit, double* sharp) const;
     // At 53 bits with the analysis on: every pair of a block that the first bound keeps is
-    // evaluated, in vector registers (with the analysis on, no sharper bound is checked).
+    // evaluated, in vector registers.
     void Evaluate_Doubles(cWalk& w, uint64_t point, double k1, double b1, size_t first,
                           size_t count, const double* slack);
     // The deviation an evaluated pair must reach to be an event, as a value of the precision

@@ -256,18 +256,12 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
             return;
         }
     }
-    // The sharper bound of every pair, two at a time (a last odd one is paired with itself).
-    // With the analysis on, whose thresholds lie far below the record, nearly every pair that
-    // the first bound keeps is evaluated anyway: the sharper bound would cost more than the few
-    // evaluations it saves (a pair evaluated that a bound did not need lies below every
-    // threshold, see Take_Pair).
-    double sharp[Block_Size]; // > 0: the sharper bound is below the limit
-    const bool sharpen = !Analysing;
-    if (sharpen)
-        Sharp_Slacks<Real>(l, first, count, limit, sharp);
+    // No sharper bound per pair: it prunes well under 1% of the pairs the first bound keeps and
+    // costs more than the evaluations it saves. A pair evaluated that a bound did not need lies
+    // below the limit, so below the record and every threshold (see Take_Pair).
     Real gate = Gate_Of<Real>(w.Best);
     for (size_t i = 0; i < count; ++i) {
-        if (slack[i] > 0.0 || (sharpen && sharp[i] > 0.0))
+        if (slack[i] > 0.0)
             continue;
         const size_t c = first + i;
         ++w.Stats.Pair_Evaluations;
@@ -286,22 +280,6 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
         Take_Pair<Real>(w, point, c, k1, b1, deviation_x, deviation_y, gate);
-    }
-}
-
-template <class Real>
-inline void cFast_Intersections::Sharp_Slacks(const cLine1& l, size_t first, size_t count,
-                                              double limit, double* sharp) const
-{
-    // Two at a time; a last odd one is paired with itself.
-    const double* k2s = K_Hi.data() + first;
-    const double* b2s = B_Hi.data() + first;
-    for (size_t i = 0; i < count; i += 2) {
-        const size_t j = i + 1 < count ? i + 1 : i;
-        const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
-            l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
-        sharp[i] = limit - bounds[0];
-        sharp[j] = limit - bounds[1];
     }
 }
 
