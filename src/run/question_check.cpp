@@ -118,12 +118,12 @@ std::string Bytes_Text(uint64_t bytes)
     return tenths(megabyte) + " MB";
 }
 
-std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
-                                          cIntersection_Engine engine, uint32_t thread_count,
-                                          bool analysis)
+std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
 {
-    if (mode != 1 || engine != cIntersection_Engine::Fast)
+    if (request.Mode != cMode::Intersections || request.Engine != cIntersection_Engine::Fast)
         return std::nullopt;
+    const cQuestion& question = request.Question;
+    const bool analysis = request.Analysis.has_value();
     const auto& available_memory = platform::Services().Available_Memory;
     const std::optional<uint64_t> available =
         available_memory ? available_memory() : std::optional<uint64_t>();

@@ -36,8 +36,8 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
     Install_Fonts();
     try {
         platform::qt::cMessage_Boxes boxes;
-        Intersection_Engine = cIntersection_Engine::Fast;
         TForm_Main form(&boxes);
+        form.Intersection_Engine = cIntersection_Engine::Fast;
         Form_Main = &form;
         form.show();
         if (shown) {

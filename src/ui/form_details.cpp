@@ -90,8 +90,8 @@ private:
 std::string Question_Text(const cRun_Details& details)
 {
     const cQuestion& question = details.Question;
-    return std::string(details.Mode == 0 ? "Погрешность уравнения прямой"
-                                         : "Погрешность пересечения прямых") +
+    return std::string(details.Mode == cMode::Lines ? "Погрешность уравнения прямой"
+                                                    : "Погрешность пересечения прямых") +
            ", " + std::to_string(static_cast<int>(question.Precision)) + " бит, сетка " +
            std::to_string(question.Grid.Values) + " значений с шагом " +
            std::to_string(question.Grid.Step);
