@@ -13,6 +13,7 @@
 #include "support/same_bits.h"
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -139,8 +140,11 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
     ASSERT_EQ(out["runs"].size(), 1u);
     const json& run = out["runs"][0];
     EXPECT_EQ(run["cancelled"], false);
-    EXPECT_EQ(out["time_min"], run["seconds"]);
-    EXPECT_EQ(out["time_max"], run["seconds"]);
+    // The exact time with its fraction; the series' labels show whole seconds.
+    const double seconds = run["seconds"];
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_EQ(out["time_min"], std::floor(seconds));
+    EXPECT_EQ(out["time_max"], std::floor(seconds));
 
     ASSERT_EQ(run["workers"].size(), 2u);
     long double worst = 0.0L;
@@ -152,8 +156,10 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
         EXPECT_EQ(worker["begin"], want.Begin);
         EXPECT_EQ(worker["end"], want.End);
         EXPECT_EQ(worker["discrete"], want.Discrete);
-        EXPECT_EQ(worker["percent"], want.Percent);
+        EXPECT_EQ(worker["percent"], 100) << "done, as its row shows";
         EXPECT_EQ(worker["percent_inner"], want.Percent_Inner);
+        EXPECT_GT(worker["seconds"].get<double>(), 0.0);
+        EXPECT_LE(worker["seconds"].get<double>(), seconds);
         const long double deviation = Exact(worker["deviation"]);
         EXPECT_TRUE(Same_Bits(deviation, want.Deviation));
         ASSERT_EQ(worker["coordinates"].size(), 4u);
@@ -282,7 +288,7 @@ TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
         EXPECT_EQ(out["count"], 1);
         const json& run = out["runs"][0];
         EXPECT_EQ(run["cancelled"], true);
-        EXPECT_EQ(out["time_min"], run["seconds"]);
+        EXPECT_EQ(out["time_min"], std::floor(run["seconds"].get<double>()));
         ASSERT_EQ(run["workers"].size(), 2u);
         long double worst = 0.0L;
         for (const json& worker : run["workers"]) {
@@ -426,7 +432,8 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
 TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
 {
     platform::cServices services;
-    services.Available_Memory = [] { return std::optional<uint64_t>(1000); };
+    // Room for the workers, not for the fast engine's tables.
+    services.Available_Memory = [] { return std::optional<uint64_t>(100'000'000); };
     const platform::cScoped_Services scope(std::move(services));
     for (const char* engine : {"fast", "reference"}) {
         SCOPED_TRACE(engine);
@@ -440,11 +447,13 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
         if (std::string(engine) == "fast") {
             EXPECT_EQ(exit_code, 2);
             EXPECT_EQ(out.str(), "") << "no run";
-            EXPECT_EQ(err.str(), "linedrift-cli: a grid of 100 values needs about " +
-                                     Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 14)) +
-                                     " of memory for the fast engine's tables with 14 workers, "
-                                     "but only 0.1 MB is available to this process: ask with "
-                                     "fewer grid values\n");
+            EXPECT_EQ(err.str(),
+                      "linedrift-cli: a grid of 100 values needs about " +
+                          Bytes_Text(Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}}, cMode::Intersections,
+                                                     cIntersection_Engine::Fast, 14, false)
+                                         .Resident) +
+                          " of memory with 14 workers, but only 100 MB is available to this "
+                          "process: ask with fewer grid values\n");
         } else {
             // The reference engine builds no tables.
             EXPECT_EQ(exit_code, 0) << err.str();
@@ -542,6 +551,36 @@ TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
     const json& whole = workers[0]["failed"] ? workers[1] : workers[0];
     EXPECT_EQ(failed["deviation"]["text"], "0");
     EXPECT_EQ(report["runs"][0]["overall"]["deviation"], whole["deviation"]);
+    EXPECT_EQ(report["runs"][0]["failed"], (json{{"what", "worker"}, {"why", "std::bad_alloc"}}));
+}
+
+// A failed allocation after the sweep loses neither the run nor what its workers found: the
+// sample's failure is marked on the run, said on stderr, and the exit code is 1.
+TEST(CliRun, FailedSampleKeepsTheSweepAndIsMarked)
+{
+    constexpr uint64_t sample = 12'347; // one range: its errors are kept in lists of this size
+    const std::string sample_text = std::to_string(sample);
+    const char* const argv[] = {"linedrift-cli", "intersections", "--grid-values", "6",
+                                "--grid-step",   "21600000",      "--workers",     "1",
+                                "--analysis",    "--sample",      sample_text.c_str(),
+                                "--runs",        "2",             "--json"};
+    std::ostringstream out;
+    std::ostringstream err;
+    Fail_Next_Worker_Allocation(sample * sizeof(double));
+    const int exit_code = Run_Cli(static_cast<int>(std::size(argv)), argv, out, err);
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_NE(err.str().find("the run's sample failed: std::bad_alloc"), std::string::npos)
+        << err.str();
+    const json report = json::parse(out.str());
+    ASSERT_EQ(report["runs"].size(), 1u) << "the series ends with the failed run";
+    const json& run = report["runs"][0];
+    EXPECT_EQ(run["failed"], (json{{"what", "sample"}, {"why", "std::bad_alloc"}}));
+    ASSERT_EQ(run["workers"].size(), 1u);
+    EXPECT_EQ(run["workers"][0]["failed"], false);
+    EXPECT_EQ(run["overall"]["deviation"], run["workers"][0]["deviation"]);
+    EXPECT_NE(run["overall"]["deviation"]["text"], "0");
+    EXPECT_TRUE(run["analysis"]["sample"].is_null());
+    EXPECT_FALSE(run["analysis"]["tail"].is_null()) << "the sweep's analysis is kept";
 }
 
 } // namespace
