@@ -6,5 +6,5 @@
 int main(int argc, char** argv)
 {
     platform::Bound_Thread_Memory();
-    return Run_Cli(argc, argv, std::cout, std::cerr);
+    return cli::Run_Cli(argc, argv, std::cout, std::cerr);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace cli {
+
 // The report page's texts, in the window's language and with the window's words.
 
 namespace report_text {
@@ -77,3 +79,5 @@ inline constexpr const char* Formula_2 = "Формула 2";
 inline constexpr const char* Pictures = "Рисунки анализа";
 
 } // namespace report_text
+
+} // namespace cli

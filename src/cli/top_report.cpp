@@ -5,6 +5,10 @@
 #include "exact/rational.h"
 #include "platform/convert.h"
 
+namespace cli {
+using namespace exact;
+using namespace run;
+
 namespace {
 
 using cJson = nlohmann::ordered_json;
@@ -130,3 +134,5 @@ std::string Top_Table(const cRun_Details& details)
     }
     return text;
 }
+
+} // namespace cli

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // The line arithmetic's report texts and captions, exactly as the user sees them.
 
 inline constexpr const char* Text_Compare_Heading = "Ошибка точности сравнения чисел long double.\n\n";
@@ -12,3 +14,5 @@ inline constexpr const char* Text_Line_Heading =
 inline constexpr const char* Text_Line_Input = "Исходные данные: ";
 inline constexpr const char* Text_Line_Result = "Расчётные данные: ";
 inline constexpr const char* Text_Line_Check = "Проверочные данные: ";
+
+} // namespace core

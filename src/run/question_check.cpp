@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <vector>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 namespace {
 
 std::string Quoted(std::string_view text)
@@ -196,3 +200,5 @@ std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32
                "workers";
     return std::nullopt;
 }
+
+} // namespace run

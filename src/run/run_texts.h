@@ -1,5 +1,7 @@
 #pragma once
 
+namespace run {
+
 // The run control's texts and captions, exactly as the user sees them.
 
 inline constexpr const char* Text_Refusal = "Отмена старта. Ещё есть незавершённые потоки.";
@@ -24,3 +26,5 @@ inline constexpr const char* Text_Minutes = " мин";
 inline constexpr const char* Text_Seconds = " с";
 // While the sample of an intersections analysis is measured: "Выборка: 40%".
 inline constexpr const char* Text_Sample_Progress = "Выборка: ";
+
+} // namespace run

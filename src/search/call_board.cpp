@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace search {
+using namespace core;
+
 void cCall_Board::Enroll()
 {
     std::lock_guard<std::mutex> lock(Mutex);
@@ -56,3 +59,5 @@ void cCall_Board::Help_Until_Done()
         Changed.wait(lock);
     }
 }
+
+} // namespace search

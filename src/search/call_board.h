@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+namespace search {
+
 class cFast_Intersections;
 
 // The open fast-engine calls of a run (one board per run, in its cRun_State) whose line-1 groups
@@ -35,3 +37,5 @@ private:
     uint32_t Sweeping = 0;
     std::atomic<uint64_t> Helped{0};
 };
+
+} // namespace search

@@ -18,6 +18,9 @@
 #include <tuple>
 #include <unordered_map>
 
+namespace search {
+using namespace core;
+
 using namespace fast_lines;
 
 namespace {
@@ -447,3 +450,5 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
         Report_Over_Tolerance(s.Diff);
     Worker->Over_Tolerance_Count += shown.size();
 }
+
+} // namespace search

@@ -12,6 +12,9 @@
 #include <cassert>
 #include <cstdint>
 
+namespace search {
+using namespace core;
+
 namespace fast_lines {
 
 // Walks the lines 2 of one X1 pass (at x1) exactly as the reference pair step does (X nudge
@@ -174,3 +177,5 @@ inline constexpr size_t Slab_Size = Block_Size * Fan_Out; // one level-1 box
 inline constexpr uint64_t Poll_Interval = 1u << 17;
 
 } // namespace fast_lines
+
+} // namespace search

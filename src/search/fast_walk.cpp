@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace search {
+using namespace core;
+
 using namespace fast_lines;
 using fast_bounds::cLine1;
 
@@ -448,3 +451,5 @@ void cFast_Intersections::Poll(cWalk& w)
     Worker->Percent_Inner.store(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)),
                                 std::memory_order_relaxed);
 }
+
+} // namespace search

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace search {
+
 // The intersections mode's worst case: the deviation, the two points of each line and the
 // intersection by the formula whose deviation set it. At 53 bits every value is a double's,
 // held exactly.
@@ -26,3 +28,5 @@ struct cPair_Record {
         &cPair_Record::Y1_Line2,      &cPair_Record::X2_Line2, &cPair_Record::Y2_Line2,
         &cPair_Record::X12,           &cPair_Record::Y12};
 };
+
+} // namespace search

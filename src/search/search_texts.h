@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace search {
+
 // The workers' report captions and texts, exactly as the user sees them.
 
 inline constexpr const char* Caption_Calc_K_B_Error = "Ошибка вычисления K и B уравнения прямой.";
@@ -21,3 +23,5 @@ inline const std::string Caption_Sse_Mode = "Неверный режим выч�
 inline const std::string Text_Sse_Mode_Body =
     ": блок SSE считает не с округлением к ближайшему или обнуляет денормализованные числа, "
     "результаты будут неточными. Регистр MXCSR: ";
+
+} // namespace search

@@ -13,6 +13,9 @@
 #include <exception>
 #include <vector>
 
+namespace search {
+using namespace core;
+
 namespace {
 
 // Truncates toward zero and stores as unsigned 32 bits; a progress value a rounding below 0
@@ -536,3 +539,5 @@ void cThread_Deviation_Lines::Finish_Top()
     }
     Top.Offer(entry);
 }
+
+} // namespace search

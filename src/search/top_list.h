@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+namespace search {
+
 // One case of a worker's worst-T list. A line counts once, with the largest of its four
 // deviations; a pair once, with the larger of its two deviations.
 struct cTop_Entry {
@@ -66,3 +68,5 @@ struct cMerged_Entry {
 };
 std::vector<cMerged_Entry> Merge_Top_Lists(std::span<const std::vector<cTop_Entry>> lists,
                                            uint32_t count, bool pairs);
+
+} // namespace search

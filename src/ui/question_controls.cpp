@@ -9,6 +9,8 @@
 #include <string>
 
 namespace ui {
+using namespace core;
+using namespace run;
 
 namespace {
 

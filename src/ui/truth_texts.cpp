@@ -6,6 +6,8 @@
 #include <array>
 
 namespace ui {
+using namespace exact;
+using namespace run;
 
 namespace {
 

@@ -20,10 +20,11 @@ inline std::string Hex(long double value)
 }
 
 // The deviation and the ten coordinates of two intersections records, bit for bit.
-inline void Expect_Same_Record(const cPair_Record& fast, const cPair_Record& reference)
+inline void Expect_Same_Record(const search::cPair_Record& fast,
+                               const search::cPair_Record& reference)
 {
-    for (size_t i = 0; i < cPair_Record::Fields.size(); ++i) {
-        const auto field = cPair_Record::Fields[i];
+    for (size_t i = 0; i < search::cPair_Record::Fields.size(); ++i) {
+        const auto field = search::cPair_Record::Fields[i];
         EXPECT_TRUE(Same_Bits(fast.*field, reference.*field))
             << "field " << i << ": fast " << Hex(fast.*field) << ", reference "
             << Hex(reference.*field);
