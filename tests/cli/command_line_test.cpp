@@ -1,4 +1,5 @@
 #include "cli/child_process.h"
+#include "cli/json_schema.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -97,7 +98,7 @@ TEST(CommandLine, NoRunForZeroOrNegativeRuns)
             Run_Cli_Process({"intersections", "--runs", runs, "--workers", "3", "--json"});
         EXPECT_EQ(result.Exit_Code, 0);
         EXPECT_EQ(result.Err, "");
-        const auto json = nlohmann::json::parse(result.Out);
+        const auto json = Parse_Valid_Json(result.Out);
         EXPECT_EQ(json["mode"], "intersections");
         EXPECT_EQ(json["engine"], "fast");
         EXPECT_EQ(json["thread_count"], 3);
