@@ -1,11 +1,15 @@
 #include "cli/child_process.h"
 #include "cli/json_schema.h"
+#include "cli/run_cli.h"
+#include "core/line.h"
+#include "support/allocation/failing_new.h"
 
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +55,21 @@ TEST(JsonSchema, CancelledAnalysisMatches)
     EXPECT_TRUE(run["cancelled"]);
     EXPECT_TRUE(run["analysis"]["partial"]);
     EXPECT_TRUE(run["analysis"]["sample"].is_null());
+}
+
+// A worker that fails in an analysis run: the run is partial and the series ends after it.
+TEST(JsonSchema, FailedWorkerInAnAnalysisMatches)
+{
+    const char* const argv[] = {"linedrift-cli", "lines", "--workers",   "2",
+                                "--grid-values", "8",     "--grid-step", "3",
+                                "--analysis",    "--json"};
+    std::ostringstream out;
+    std::ostringstream err;
+    Fail_Next_Worker_Allocation(sizeof(cLine)); // one worker's first line record
+    ASSERT_EQ(Run_Cli(static_cast<int>(std::size(argv)), argv, out, err), 1) << err.str();
+    const json run = Parse_Valid_Json(out.str())["runs"][0];
+    EXPECT_NE(run["workers"][0]["failed"], run["workers"][1]["failed"]);
+    EXPECT_TRUE(run["partial"]);
 }
 
 TEST(JsonSchema, RefusesWhatItDoesNotDescribe)
