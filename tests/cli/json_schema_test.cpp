@@ -1,8 +1,8 @@
-#include "cli/child_process.h"
-#include "cli/json_schema.h"
 #include "cli/run_cli.h"
 #include "core/line.h"
 #include "support/allocation/failing_new.h"
+#include "support/child_process.h"
+#include "support/json_schema.h"
 
 #include <chrono>
 #include <functional>

@@ -5,8 +5,8 @@
 #include "platform/convert.h"
 #include "plot/synthetic_analysis.h"
 #include "support/computed_case.h"
+#include "support/window_fixture.h"
 #include "ui/form_details.h"
-#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>

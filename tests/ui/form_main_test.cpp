@@ -2,7 +2,7 @@
 // display view, the handlers that start no run, and the close.
 
 #include "search/shared_state.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -17,20 +17,6 @@
 #include <memory>
 
 namespace {
-
-QString Caption_Of(const QWidget* widget)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        return label->text();
-    }
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        return button->text();
-    }
-    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-        return edit->text();
-    }
-    return {};
-}
 
 struct cColumn_Look {
     const char* Name;
@@ -127,7 +113,7 @@ private slots:
         QVERIFY(control != nullptr);
         QCOMPARE(control->parentWidget(), Window->Form.Client_Area());
         QCOMPARE(QString(control->metaObject()->className()), class_name);
-        QCOMPARE(Caption_Of(control), caption);
+        QCOMPARE(Text_Of(control), caption);
         QCOMPARE(control->font().family(), QString("MS Sans Serif"));
         QCOMPARE(control->font().pixelSize(), 16);
         QVERIFY(control->font().bold());

@@ -4,7 +4,7 @@
 #include "run/caption_store.h"
 #include "run/question_check.h"
 #include "search/shared_state.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,24 +13,6 @@
 #include <QTest>
 #include <memory>
 #include <optional>
-
-namespace {
-
-QString Text_Of(const QWidget* widget)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        return label->text();
-    }
-    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-        return edit->text();
-    }
-    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
-        return combo->currentText();
-    }
-    return {};
-}
-
-} // namespace
 
 class cQuestion_Controls_Test : public QObject {
     Q_OBJECT

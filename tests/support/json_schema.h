@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line's JSON, checked against docs/linedrift-cli.schema.json by a real validator
-// (Python's jsonschema, tests/cli/validate_json.py) before a test reads it.
+// (Python's jsonschema, tests/support/validate_json.py) before a test reads it.
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the window's tests share: quiet, fast platform services with a chosen processor count,
-// a watcher that answers the message boxes a test causes, and the panel's labels by row.
+// a watcher that answers the message boxes a test causes, the text a control shows, and the
+// panel's labels by row.
 
 #include "platform/message_box.h"
 #include "platform/qt/message_boxes.h"
@@ -14,6 +15,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
@@ -96,6 +100,24 @@ private:
 template <typename cAction> void After(QObject& scope, int milliseconds, cAction action)
 {
     QTimer::singleShot(milliseconds, &scope, action);
+}
+
+// The text a label, a button, an edit box or a combo box shows.
+inline QString Text_Of(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        return combo->currentText();
+    }
+    return {};
 }
 
 inline QString To_QString(std::string_view text)
