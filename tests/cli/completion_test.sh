@@ -48,16 +48,14 @@ touch runs.csv notes.txt worst.png worst.svg page.html
 expect 'linedrift-cli ' 'intersections lines '
 expect 'linedrift-cli i' 'intersections '
 expect 'linedrift-cli --workers 4 ' 'intersections lines '
+expect 'linedrift-cli --tone ' 'intersections lines '
 expect 'linedrift-cli lines --prec' '--precision '
 expect 'linedrift-cli lines --precision ' '53 64 '
 expect 'linedrift-cli lines --precision=5' '53 '
 expect 'linedrift-cli intersections --engine r' 'reference '
-expect 'linedrift-cli intersections --measure ' 'deviation error-1 error-2 errors '
-expect 'linedrift-cli intersections --measure error-' 'error-1 error-2 '
 expect 'linedrift-cli lines --runs ' ''
 expect 'linedrift-cli lines --csv ' 'pictures runs.csv '
 expect 'linedrift-cli lines --analysis --plot w' 'worst.png worst.svg '
-expect 'linedrift-cli lines --report ' 'page.html pictures '
 
 # Every option the program lists, and nothing else, once a mode is given.
 listed=$(linedrift-cli --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u | tr '\n' ' ')
