@@ -201,9 +201,9 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
     cParsed_Command_Line parsed;
     cCommand_Line& options = parsed.Options;
     if (raw.Mode == "lines")
-        options.Mode = 0;
+        options.Mode = cMode::Lines;
     else if (raw.Mode == "intersections")
-        options.Mode = 1;
+        options.Mode = cMode::Intersections;
     else
         return Bad_Input("unknown MODE '" + raw.Mode + "': lines or intersections");
 
@@ -240,9 +240,9 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
     } catch (const platform::cConvert_Error& error) {
         return Bad_Input(std::string("--top: ") + error.what());
     }
-    if (top < 1 || top > static_cast<int32_t>(Top_Count_Max))
+    if (top < 1 || top > static_cast<int32_t>(cSeries_Request::Top_Count_Max))
         return Bad_Input("--top: '" + raw.Top + "' is not within 1 to " +
-                         std::to_string(Top_Count_Max));
+                         std::to_string(cSeries_Request::Top_Count_Max));
     options.Top = static_cast<uint32_t>(top);
     if (app->count("--csv") != 0) {
         if (raw.Csv.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis.h"
+#include "core/mode.h"
 #include "core/question.h"
 #include "search/thread_deviation_lines.h"
 
@@ -10,7 +11,7 @@
 
 // What linedrift-cli was asked to do.
 struct cCommand_Line {
-    int32_t Mode = 0; // 0 lines, 1 intersections, as the radio buttons give it
+    cMode Mode = cMode::Lines;
     // The number of runs as typed; the series converts it like the window's edit box.
     std::string Runs_Text = "1";
     // The worker count to run with, as on a machine with Workers + 1 processors.

@@ -26,9 +26,18 @@
 
 namespace {
 
-std::optional<int32_t> Label_Number(cTerminal_View& view, const cLabel_Heading& label)
+// The series the command line asks for: built here alone.
+cSeries_Request Request_Of(const cCommand_Line& options)
 {
-    return platform::Str_To_Int(view.Caption(label.Name));
+    cSeries_Request request;
+    request.Mode = options.Mode;
+    request.Runs_Text = options.Runs_Text;
+    request.Question = options.Question;
+    request.Engine = options.Engine;
+    request.Top_Count = options.Top;
+    if (options.Analysis)
+        request.Analysis = options.Analysis_Options;
+    return request;
 }
 
 bool Any_Worker_Failed(const std::vector<cRun_Result>& runs)
@@ -71,7 +80,7 @@ int Open_Csv(const std::string& path, bool force, std::string& error)
 }
 
 // Writes every run's list to the descriptor and closes it; the error number of a failure, or 0.
-int Write_Csv(int fd, int32_t mode, const std::vector<cRun_Result>& runs)
+int Write_Csv(int fd, cMode mode, const std::vector<cRun_Result>& runs)
 {
     std::ostringstream text;
     cCsv_Writer writer(text, Top_Csv_Columns(mode));
@@ -143,19 +152,11 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         }
     }
 
-    cInterrupt_Handler interrupt_handler;
-    cTerminal_View view({.Mode = options.Mode,
-                         .Runs_Text = options.Runs_Text,
-                         .Print_Runs = !options.Json,
-                         .Progress = isatty(STDERR_FILENO) == 1,
-                         .Top = options.Top,
-                         .Summarise_Over_Tolerance = !options.Question.Is_Default()},
-                        out, err);
-
     // No one is there to close a box: reports are printed and the worker goes on.
+    std::optional<cTerminal_View> view_slot;
     platform::cServices services;
-    services.Message_Box = [&view](const std::string& text, const std::string& caption) {
-        view.Report(text, caption);
+    services.Message_Box = [&view_slot](const std::string& text, const std::string& caption) {
+        view_slot->Report(text, caption);
     };
     if (!options.Tone)
         services.Beep = [](unsigned, unsigned) {};
@@ -167,24 +168,25 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     const platform::cScoped_Services scoped_services(std::move(services));
 
     // What the window does when it is first shown.
-    Detect_Thread_Count();
-    Frequency = platform::Query_Performance_Frequency();
-    Intersection_Engine = options.Engine;
-    Analysis_Requested = options.Analysis;
-    Analysis_Options = options.Analysis_Options;
-    Top_Count = options.Top;
-    Question = options.Question;
+    const std::unique_ptr<cSession> session = Make_Session();
+    const cSeries_Request request = Request_Of(options);
+    cInterrupt_Handler interrupt_handler(session->Cancel_Flag);
+    cTerminal_View& view = view_slot.emplace(
+        cTerminal_View::cConfig{.Mode = options.Mode,
+                                .Print_Runs = !options.Json,
+                                .Progress = isatty(STDERR_FILENO) == 1,
+                                .Top = options.Top,
+                                .Summarise_Over_Tolerance = !options.Question.Is_Default()},
+        *session, out, err);
     // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
-    if (const auto refusal =
-            Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count,
-                           options.Analysis)) {
+    if (const auto refusal = Memory_Refusal(request, session->Thread_Count)) {
         err << "linedrift-cli: " << *refusal << '\n' << std::flush;
         return Exit_Bad_Input;
     }
 
     bool fault = false;
     try {
-        Button_StartClick(view);
+        Button_StartClick(view, *session, request);
     } catch (const std::exception& error) {
         view.End_Progress();
         err << "linedrift-cli: " << error.what() << '\n' << std::flush;
@@ -207,14 +209,15 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     int json_error = 0;
     if (options.Json) {
         cSeries_Figures series;
-        if (!view.Runs().empty()) {
-            series.Time_Min = Label_Number(view, Label_Time_Min);
-            series.Time_Max = Label_Number(view, Label_Time_Max);
-            series.Count = Label_Number(view, Label_Time_Count);
+        if (const std::optional<cRun_End>& end = view.Last_End()) {
+            series.Time_Min = end->Time_Min;
+            series.Time_Max = end->Time_Max;
+            series.Count = end->Count;
         }
         json_error = Write_Out(
-            out,
-            Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n');
+            out, Json_Report(options, session->Thread_Count, view.Runs(), series, view.Reports())
+                         .dump() +
+                     '\n');
     }
 
     // The last run's figure, cancelled or not (its pictures say so).

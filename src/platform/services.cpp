@@ -61,6 +61,7 @@ cScoped_Services::cScoped_Services(cServices replacement) : Saved(std::move(Serv
     take(current.Sleep, replacement.Sleep);
     take(current.Beep, replacement.Beep);
     take(current.Message_Box, replacement.Message_Box);
+    take(current.Message_Box_No_Wait, replacement.Message_Box_No_Wait);
     take(current.Available_Memory, replacement.Available_Memory);
 }
 

@@ -250,7 +250,7 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
 {
     const cHeat_Map& map = *analysis.Heat_Map;
     Add_Title(layout,
-              Titled(std::string(analysis.Mode == cAnalysis_Mode::Lines
+              Titled(std::string(analysis.Mode == cMode::Lines
                                      ? Text_Heat_Map_Title_Lines
                                      : Text_Heat_Map_Title_Intersections) +
                          " (X1, Y1)",

@@ -57,7 +57,7 @@ cHeat_Map Heat_Map_Of(const cGrid& grid, uint32_t first, uint32_t last,
 
 } // namespace
 
-cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, int32_t mode,
+cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, cMode mode,
                           const cAnalysis_Options& options, bool partial)
 {
     cRun_Analysis result;
@@ -86,7 +86,7 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
     // After a cancel every count of the run is marked partial.
     const auto base = [&] {
         cAnalysis analysis;
-        analysis.Mode = mode == 0 ? cAnalysis_Mode::Lines : cAnalysis_Mode::Intersections;
+        analysis.Mode = mode;
         analysis.Question = question;
         analysis.Tolerance = Tolerance;
         analysis.Partial = partial;
@@ -97,7 +97,7 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
         if (!worker || !worker->Tally)
             continue;
         cAnalysis analysis = base();
-        if (mode == 0)
+        if (mode == cMode::Lines)
             analysis.Histogram = Histogram_Of(*worker->Tally);
         else
             analysis.Tail = Tail_Of(*worker->Tally, run_top, options.Tail);
@@ -110,13 +110,13 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
         result.Workers[d] = std::move(analysis);
     }
     cAnalysis& run = result.Run.emplace(base());
-    if (mode == 0)
+    if (mode == cMode::Lines)
         run.Histogram = Histogram_Of(sum);
     else
         run.Tail = Tail_Of(sum, run_top, options.Tail);
     run.Heat_Map = Heat_Map_Of(grid, 0, grid.Values - 1, heat);
     // The sampled body draws from every pair the sweep evaluates: only of a whole sweep.
-    if (mode != 0 && !partial)
+    if (mode == cMode::Intersections && !partial)
         for (const cThread_Deviation_Lines* worker : workers)
             if (worker)
                 result.Sample_Ranges.push_back({worker->Begin, worker->End});

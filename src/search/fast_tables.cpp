@@ -14,7 +14,8 @@ using namespace fast_lines;
 
 namespace {
 
-// Units of table building between two looks at Cancel_Flag (a line is one unit, a few ns).
+// Units of table building between two looks at the run's Cancel_Flag (a line is one unit, a few
+// ns).
 constexpr uint64_t Build_Poll_Interval = 1u << 16;
 
 // By K, then B (identical bit patterns adjacent), then sweep order.
@@ -117,10 +118,10 @@ template <class Real> bool cFast_Intersections::Build()
     uint64_t steps = 0;
     // Building the tables of a whole axis takes seconds: it looks at the cancel flag as often
     // as the sweep does.
-    auto cancelled = [&steps] {
+    auto cancelled = [this, &steps] {
         if (++steps % Build_Poll_Interval != 0)
             return false;
-        return Cancel_Flag.load(std::memory_order_relaxed) != 0;
+        return Run.Cancelled();
     };
 
     using cRaw = cRaw_Line<Real>;
@@ -198,7 +199,7 @@ template <class Real> bool cFast_Intersections::Build()
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
                   sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less<Real>);
         steps += start[b + 1] - start[b];
-        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (Run.Cancelled())
             return false;
     }
     // Of identical lines keep the first in sweep order (the sort put it first).
@@ -219,7 +220,7 @@ template <class Real> bool cFast_Intersections::Build()
         std::sort(first, last, [](const cRaw& a, const cRaw& b) {
             return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
         });
-        if (slab / Slab_Size % 256 == 255 && Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (slab / Slab_Size % 256 == 255 && Run.Cancelled())
             return false;
     }
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -89,8 +90,8 @@ private:
 std::string Question_Text(const cRun_Details& details)
 {
     const cQuestion& question = details.Question;
-    return std::string(details.Mode == 0 ? "Погрешность уравнения прямой"
-                                         : "Погрешность пересечения прямых") +
+    return std::string(details.Mode == cMode::Lines ? "Погрешность уравнения прямой"
+                                                    : "Погрешность пересечения прямых") +
            ", " + std::to_string(static_cast<int>(question.Precision)) + " бит, сетка " +
            std::to_string(question.Grid.Values) + " значений с шагом " +
            std::to_string(question.Grid.Step);
@@ -252,6 +253,11 @@ void TForm_Details::Fill_Table(const cRun_Details& details)
     }
     Table_Top->setSortingEnabled(true);
     Table_Top->sortByColumn(0, Qt::AscendingOrder);
+    // A new run's table starts at its first row and column, and takes the keys: Ctrl+C copies
+    // without a click first (on the pictures' tab, once the user goes back to the table's).
+    Table_Top->scrollToTop();
+    Table_Top->horizontalScrollBar()->setValue(Table_Top->horizontalScrollBar()->minimum());
+    Table_Top->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm_Details::Fill_Pictures(const cRun_Details& details)
@@ -268,10 +274,15 @@ void TForm_Details::Fill_Pictures(const cRun_Details& details)
     }
     Pictures_Scroll->show();
     const auto analysis = std::make_shared<const cAnalysis>(*details.Analysis);
+    const QString hover =
+        QStringLiteral("Наведите указатель на столбец или клетку, чтобы увидеть значение.");
     Label_Pictures_Note->setText(
         analysis->Partial || details.Partial
             ? QStringLiteral("Прогон прерван: счёты и карта охватывают только просмотренное.")
-            : QStringLiteral("Наведите указатель на столбец или клетку, чтобы увидеть значение."));
+        : analysis->Sample_Stopped
+            ? QStringLiteral("Выборка остановлена отменой: её графика нет, остальные полные. ") +
+                  hover
+            : hover);
     for (plot::cPicture_Kind kind : plot::Pictures_Of(*analysis)) {
         auto* widget = new ui::cPicture_Widget(analysis, kind, Pictures_Area);
         Pictures_Layout->addWidget(widget);

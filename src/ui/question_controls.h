@@ -23,8 +23,8 @@ struct cQuestion_Controls {
 // Builds them on `client`, left to right, and leaves them last in its creation order.
 cQuestion_Controls Create_Question_Controls(QWidget* client);
 
-// The question the controls ask. Throws std::invalid_argument whose message names the control's
-// caption and quotes the bad text.
+// The question the controls ask. Throws std::invalid_argument whose message, in the window's
+// Russian, names the control's caption, quotes the bad text and says what the control takes.
 cQuestion Read_Question_Controls(const cQuestion_Controls& controls);
 
 } // namespace ui

@@ -36,13 +36,16 @@ inline constexpr const char* Track_Panel_Caption =
 // The table of that name ("Labels_Thread_Percent"), or null.
 cLabel_Table* Table_By_Name(std::string_view name);
 
-// Builds one row per worker (Thread_Count, at most 128) on the window's client area.
+// Builds one row per worker (the session's Thread_Count, at most 128) on the window's client area.
 void Create_Track_Panel(TForm_Main& Owner);
 // Frees the labels, row by row in column order, then the group box, and nulls every pointer.
 void Destroy_Track_Panel();
 
-// Grows the group box, right and down, so that it contains `label` (one of its own) whole, and
-// the window's client area with it: no row and no caption lies outside the panel. Never shrinks.
+// After a change of `label`'s caption (one of the panel's own): the columns after its own move
+// right where needed, each to start at least 10 pixels after the widest caption of the column
+// before it (never left of its own Left), and the group box grows, right and down, so that it
+// contains every label whole, and the window's client area with it. Nothing moves back or
+// shrinks.
 void Fit_Track_Panel(TForm_Main& Owner, const cLabel& label);
 
 } // namespace ui

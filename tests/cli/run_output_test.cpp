@@ -47,7 +47,7 @@ struct cExpected_Worker {
 // Keeps the captions and the finished workers of an in-process series; writes nothing anywhere.
 class cExact_Display : public cCaption_Store {
 public:
-    cExact_Display() { Lines = true; }
+    void Run_Ended(const cRun_End& end) override { Overall = end.Overall; }
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
     {
         Workers[row] = {worker.Begin,
@@ -65,6 +65,7 @@ public:
     }
 
     std::map<unsigned, cExpected_Worker> Workers;
+    cDeviation_Max_Global Overall;
 };
 
 // A lines run with two workers, made here with the same run control, for the exact values.
@@ -80,13 +81,13 @@ cReference_Run Lines_Run(const cQuestion& question, unsigned workers)
     platform::cServices services = Quiet_Services(workers + 1);
     services.Message_Box = [&reports](const std::string&, const std::string&) { ++reports; };
     const platform::cScoped_Services scope(std::move(services));
-    Detect_Thread_Count();
-    Frequency = platform::Query_Performance_Frequency();
+    const std::unique_ptr<cSession> session = Make_Session();
     cExact_Display display;
-    Question = question;
-    Button_StartClick(display);
-    Question = Default_Question;
-    return cReference_Run{display.Workers, Copy_Deviation_Max_Global(), reports.load()};
+    cSeries_Request request;
+    request.Mode = cMode::Lines;
+    request.Question = question;
+    Button_StartClick(display, *session, request);
+    return cReference_Run{display.Workers, display.Overall, reports.load()};
 }
 
 // The grid of the two whole lines runs below. Under ThreadSanitizer they sweep a grid of the
@@ -451,7 +452,6 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
             EXPECT_EQ(Parse_Valid_Json(out.str())["grid"]["values"], 100);
         }
     }
-    Question = Default_Question;
 }
 
 // Results that cannot be written are an error, never a silent success: a message on stderr
@@ -519,7 +519,6 @@ TEST(CliRun, SignalAfterTheLastRunLeavesTheExitCode)
     const std::vector<std::string> blocks = Split(buffer.str(), "\n\n");
     ASSERT_EQ(blocks.size(), 2u) << buffer.str();
     EXPECT_NE(blocks[0].find("2 | For: 64800000-->129600000"), std::string::npos) << blocks[0];
-    Cancel_Flag.store(0);
 }
 
 // A worker that fails is marked in the JSON and makes the exit code 1; its report is on stderr,

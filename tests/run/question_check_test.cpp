@@ -116,12 +116,24 @@ protected:
     std::optional<platform::cScoped_Services> Scope;
 };
 
+// A series of `mode` on `question` with `engine`.
+cSeries_Request Request_For(const cQuestion& question, std::optional<cMode> mode,
+                            cIntersection_Engine engine)
+{
+    cSeries_Request request;
+    request.Question = question;
+    request.Mode = mode;
+    request.Engine = engine;
+    return request;
+}
+
 TEST_F(MemoryRefusal, TablesBeyondTheAvailableMemoryAreRefusedWithTheNeed)
 {
     const cQuestion question{cPrecision::Extended_64, {100, 1296000}};
     const uint64_t needed = Fast_Tables_Bytes(question.Grid, 14);
     Install(needed - 1);
-    const auto refusal = Memory_Refusal(question, 1, cIntersection_Engine::Fast, 14);
+    const auto refusal =
+        Memory_Refusal(Request_For(question, cMode::Intersections, cIntersection_Engine::Fast), 14);
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(*refusal, "a grid of 100 values needs about " + Bytes_Text(needed) +
                             " of memory for the fast engine's tables with 14 workers, but only " +
@@ -129,20 +141,26 @@ TEST_F(MemoryRefusal, TablesBeyondTheAvailableMemoryAreRefusedWithTheNeed)
                             " is available to this process: ask with fewer grid values");
 
     // Only the fast engine's intersections build tables.
-    EXPECT_FALSE(Memory_Refusal(question, 0, cIntersection_Engine::Fast, 14));
-    EXPECT_FALSE(Memory_Refusal(question, 1, cIntersection_Engine::Reference, 14));
-    EXPECT_FALSE(Memory_Refusal(question, -1, cIntersection_Engine::Fast, 14));
+    EXPECT_FALSE(
+        Memory_Refusal(Request_For(question, cMode::Lines, cIntersection_Engine::Fast), 14));
+    EXPECT_FALSE(Memory_Refusal(
+        Request_For(question, cMode::Intersections, cIntersection_Engine::Reference), 14));
+    EXPECT_FALSE(
+        Memory_Refusal(Request_For(question, std::nullopt, cIntersection_Engine::Fast), 14));
 }
 
 TEST_F(MemoryRefusal, TablesThatFitOrAnUnknownMemoryPass)
 {
     const cQuestion question{cPrecision::Double_53, {10, 12960000}};
     Install(Fast_Tables_Bytes(question.Grid, 3));
-    EXPECT_FALSE(Memory_Refusal(question, 1, cIntersection_Engine::Fast, 3));
+    EXPECT_FALSE(
+        Memory_Refusal(Request_For(question, cMode::Intersections, cIntersection_Engine::Fast), 3));
     Install(std::nullopt);
-    EXPECT_FALSE(Memory_Refusal(question, 1, cIntersection_Engine::Fast, 3));
+    EXPECT_FALSE(
+        Memory_Refusal(Request_For(question, cMode::Intersections, cIntersection_Engine::Fast), 3));
     Install(0);
-    EXPECT_TRUE(Memory_Refusal(question, 1, cIntersection_Engine::Fast, 3));
+    EXPECT_TRUE(
+        Memory_Refusal(Request_For(question, cMode::Intersections, cIntersection_Engine::Fast), 3));
 }
 
 } // namespace

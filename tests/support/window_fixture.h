@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -125,9 +126,51 @@ inline QString To_QString(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-inline bool All_Slots_Empty()
+// The panel's seven columns in order: their tables' names, the tables and their own Left.
+struct cColumn_Look {
+    const char* Name;
+    ui::cLabel_Table* Table;
+    int Left;
+};
+
+inline const cColumn_Look Panel_Columns[] = {
+    {"Labels_Thread_Number_Busy", &ui::Labels_Thread_Number_Busy, 10},
+    {"Labels_Thread_Begin_End_Discrete", &ui::Labels_Thread_Begin_End_Discrete, 40},
+    {"Labels_Thread_Part_Size", &ui::Labels_Thread_Part_Size, 290},
+    {"Labels_Thread_Percent", &ui::Labels_Thread_Percent, 540},
+    {"Labels_Thread_Time", &ui::Labels_Thread_Time, 610},
+    {"Labels_Thread_Deviation", &ui::Labels_Thread_Deviation, 760},
+    {"Labels_Thread_XY", &ui::Labels_Thread_XY, 970},
+};
+
+// What keeps a panel row from being read, or empty: the labels of a column share one left edge,
+// at or right of the column's own Left and at least 10 pixels after the widest caption of the
+// column before it, and the group box holds every label whole, within its frame.
+inline QString Panel_Columns_Fault(const cSession& session)
 {
-    for (const auto* worker : Threads) {
+    const QRect inside = ui::GroupBox_Track_Threads->rect().adjusted(1, 1, -1, -1);
+    int previous_right = 0;
+    for (const cColumn_Look& column : Panel_Columns) {
+        const int left = (*column.Table)[0]->x();
+        if (left < column.Left || left < previous_right + 10) {
+            return QString(column.Name) + " starts at " + QString::number(left) +
+                   ", the column before it ends at " + QString::number(previous_right);
+        }
+        previous_right = 0;
+        for (unsigned i = 0; i < session.Thread_Count; ++i) {
+            const cLabel& label = *(*column.Table)[i];
+            if (label.x() != left || !inside.contains(label.geometry())) {
+                return label.objectName() + " stands apart at " + QString::number(label.x());
+            }
+            previous_right = std::max(previous_right, label.geometry().right() + 1);
+        }
+    }
+    return {};
+}
+
+inline bool All_Slots_Empty(const cSession& session)
+{
+    for (const auto* worker : session.Threads) {
         if (worker != nullptr) {
             return false;
         }

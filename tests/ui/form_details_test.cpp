@@ -15,9 +15,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <memory>
 #include <set>
@@ -51,7 +53,7 @@ cTop_Case Line_Case(long double deviation, uint32_t worker, long double x1, long
 cRun_Details Lines_Details()
 {
     cRun_Details details;
-    details.Mode = 0;
+    details.Mode = cMode::Lines;
     details.Top = 10;
     details.Top_Cases = {Line_Case(0.0001L, 2, 0, 0, 1, 2160000),
                          Line_Case(9e-05L, 10, 127440000, 127440000, 8640000, 127440001),
@@ -59,6 +61,12 @@ cRun_Details Lines_Details()
                          Line_Case(2.0L, 1, 0, 0, 2160000, 2160001),
                          Line_Case(10.0L, 3, 6480000, 2160000, 0, 1)};
     return details;
+}
+
+// A computed value as its cell shows it: 21 significant digits of its exact binary value.
+QString Shown(long double value)
+{
+    return To_QString(Decimal_Text(Exact_Value(value)));
 }
 
 int Column_Of(const QTableWidget& table, const QString& name)
@@ -108,10 +116,6 @@ private slots:
     void cleanup()
     {
         Window.reset();
-        Question = Default_Question;
-        Top_Count = 1;
-        Analysis_Requested = false;
-        Analysis_Options = cAnalysis_Options{};
         QVERIFY(Details_Windows().empty());
     }
 
@@ -149,28 +153,26 @@ private slots:
         form.Question_Controls.Edit_Grid_Values->setText("8");
         form.RadioButton_Lines->setChecked(true);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
-        QCOMPARE(Top_Count, 1u);
-        QVERIFY(!Analysis_Requested);
+        const cRun_Details& last = form.Session().Last_Run_Details;
+        QCOMPARE(last.Top, 1u);
+        QVERIFY(!last.Analysis);
         QVERIFY(form.Details_Window() == nullptr);
         QVERIFY(Details_Windows().empty());
 
         form.CheckBox_Analysis->setChecked(true);
-        Analysis_Options.Tail = 7; // the command line's choice of an earlier series
+        QCOMPARE(form.Read_Request().Analysis->Tail, cAnalysis_Options{}.Tail);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        QCOMPARE(Top_Count, 10u);
-        QVERIFY(Analysis_Requested);
-        QCOMPARE(Analysis_Options.Tail, cAnalysis_Options{}.Tail);
+        QCOMPARE(last.Top, 10u);
+        QVERIFY(last.Analysis);
         TForm_Details* details = form.Details_Window();
         QVERIFY(details != nullptr);
         QVERIFY(details->isVisible());
         QCOMPARE(details->windowModality(), Qt::NonModal);
         QCOMPARE(Details_Windows().size(), size_t{1});
-        QCOMPARE(details->Table_Top->rowCount(),
-                 static_cast<int>(Last_Run_Details().Top_Cases.size()));
+        QCOMPARE(details->Table_Top->rowCount(), static_cast<int>(last.Top_Cases.size()));
         QVERIFY(details->Table_Top->rowCount() >= 1);
         QCOMPARE(details->Table_Top->horizontalHeaderItem(3)->text(), QString("X1"));
-        const cAnalysis* analysis =
-            Last_Run_Details().Analysis ? &*Last_Run_Details().Analysis : nullptr;
+        const cAnalysis* analysis = last.Analysis ? &*last.Analysis : nullptr;
         QCOMPARE(details->Pictures().size(),
                  analysis != nullptr ? plot::Pictures_Of(*analysis).size() : size_t{0});
 
@@ -189,8 +191,8 @@ private slots:
         form.CheckBox_Analysis->setChecked(false);
         form.RadioButton_Lines->setChecked(true);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        QCOMPARE(Top_Count, 1u);
-        QVERIFY(!Analysis_Requested);
+        QCOMPARE(last.Top, 1u);
+        QVERIFY(!last.Analysis);
         QCOMPARE(details->Table_Top->horizontalHeaderItem(3)->text(), QString("Формула"));
     }
 
@@ -213,9 +215,9 @@ private slots:
         form.CheckBox_Analysis->setChecked(checked);
         (mode == 0 ? form.RadioButton_Lines : form.RadioButton_Intersections)->setChecked(true);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        const cRun_Details& details = Last_Run_Details();
-        QCOMPARE(details.Worker_Top.size(), size_t{Thread_Count});
-        for (unsigned d = 0; d < Thread_Count; ++d) {
+        const cRun_Details& details = form.Session().Last_Run_Details;
+        QCOMPARE(details.Worker_Top.size(), size_t{form.Session().Thread_Count});
+        for (unsigned d = 0; d < form.Session().Thread_Count; ++d) {
             QVERIFY(!details.Worker_Top[d].empty());
             const cTop_Case& worst = details.Worker_Top[d].front();
             QVERIFY(ui::Labels_Thread_Deviation[d]->text().contains(
@@ -239,10 +241,10 @@ private slots:
         const int worker = Column_Of(table, "Поток");
         QVERIFY(deviation >= 0 && worker >= 0);
         QCOMPARE(Column_Texts(table, deviation),
-                 QStringList({"0.0001", "9e-05", "0.25", "2", "10"}));
+                 QStringList({Shown(0.0001L), Shown(9e-05L), "0.25", "2", "10"}));
         table.sortByColumn(deviation, Qt::AscendingOrder);
         QCOMPARE(Column_Texts(table, deviation),
-                 QStringList({"9e-05", "0.0001", "0.25", "2", "10"}));
+                 QStringList({Shown(9e-05L), Shown(0.0001L), "0.25", "2", "10"}));
         table.sortByColumn(worker, Qt::DescendingOrder);
         QCOMPARE(Column_Texts(table, worker), QStringList({"10", "9", "3", "2", "1"}));
         // Exact values and errors sort by their rationals.
@@ -288,7 +290,77 @@ private slots:
         table.item(3, 1)->setSelected(true);
         table.item(1, deviation)->setSelected(true);
         QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), QString("Поток\tПогрешность\n\t0.0001\n1\t\n"));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 "Поток\tПогрешность\n\t" + Shown(0.0001L) + "\n1\t\n");
+    }
+
+    // Every computed number shows 21 significant digits and its exact value in a tooltip, as the
+    // truths do: the 0.0625 by which the two formulas' Y12 differ near 4e16 shows.
+    void Computed_Cells_Show_Their_Digits()
+    {
+        cTop_Case pair;
+        pair.Deviation = 0.0625L;
+        pair.Formula = 2;
+        pair.Worker = 3;
+        pair.Coordinates = {
+            118800000, 17280000,  118800001, 120960000,           120960000,
+            25920000,  120960001, 127440000, 0x1.1ca5e7a4e11p-6L, 40058841375360000.0625L};
+        cRun_Details run;
+        run.Mode = cMode::Intersections;
+        run.Top_Cases = {pair};
+        TForm_Details details;
+        details.Show_Details(run);
+        const QTableWidget& table = *details.Table_Top;
+        const char* names[] = {"X1(1)", "Y1(1)", "X2(1)", "Y2(1)", "X1(2)",
+                               "Y1(2)", "X2(2)", "Y2(2)", "X12",   "Y12"};
+        for (size_t i = 0; i < pair.Coordinates.size(); ++i) {
+            const QTableWidgetItem& cell = *table.item(0, Column_Of(table, names[i]));
+            const mpq_class exact = Exact_Value(pair.Coordinates[i]);
+            QCOMPARE(cell.text(), To_QString(Decimal_Text(exact)));
+            QCOMPARE(cell.toolTip(), To_QString(Rational_Text(exact)));
+        }
+        QCOMPARE(table.item(0, Column_Of(table, "Y12"))->text(), QString("40058841375360000.0625"));
+        QCOMPARE(table.item(0, Column_Of(table, "X12"))->toolTip(),
+                 To_QString(Rational_Text(Exact_Value(0x1.1ca5e7a4e11p-6L))));
+        const QTableWidgetItem& deviation = *table.item(0, Column_Of(table, "Погрешность"));
+        QCOMPARE(deviation.text(), QString("0.0625"));
+        QCOMPARE(deviation.toolTip(), QString("1/16"));
+    }
+
+    // The table takes the keys when the window opens and at every refresh, scrolled back to its
+    // first column: Ctrl+C copies at once, with no click first.
+    void Table_Takes_The_Keys()
+    {
+        TForm_Main& form = Window->Form;
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.RadioButton_Lines->setChecked(true);
+        form.CheckBox_Analysis->setChecked(true);
+        for (int run = 0; run < 2; ++run) {
+            QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+            TForm_Details* details = form.Details_Window();
+            QVERIFY(details != nullptr);
+            QTRY_VERIFY(details->isActiveWindow());
+            QCOMPARE(QApplication::focusWidget(), details->Table_Top);
+            QCOMPARE(details->Table_Top->horizontalScrollBar()->value(), 0);
+            QApplication::clipboard()->clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), details->Copy_Text());
+
+            // The user scrolls to the truths, then goes back to the main window.
+            QScrollBar* across = details->Table_Top->horizontalScrollBar();
+            QVERIFY(across->maximum() > 0);
+            across->setValue(across->maximum());
+            form.activateWindow();
+            QTRY_VERIFY(form.isActiveWindow());
+        }
+        // Refreshed while the pictures are shown: the table has the keys once the user is back.
+        TForm_Details* details = form.Details_Window();
+        details->Tabs->setCurrentIndex(1);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QTRY_VERIFY(details->isActiveWindow());
+        QCOMPARE(details->Tabs->currentIndex(), 1);
+        details->Tabs->setCurrentIndex(0);
+        QCOMPARE(QApplication::focusWidget(), details->Table_Top);
     }
 
     // The pictures of the analysis, each drawn at its widget's size, redrawn larger when the
@@ -336,20 +408,22 @@ private slots:
         QCOMPARE(tail.Image().size(), tail.size());
     }
 
-    // A run without an analysis, or a cancelled one, says so on the pictures' tab.
+    // A run without an analysis, a cancelled one, or one whose sample a cancel stopped, says so
+    // on the pictures' tab.
     void Notes_data()
     {
-        QTest::addColumn<bool>("analysis");
+        QTest::addColumn<int>("analysis"); // 0 none, 1 lines, 2 intersections without a sample
         QTest::addColumn<bool>("partial");
         QTest::addColumn<QString>("note");
         QTest::addColumn<int>("pictures");
-        QTest::newRow("no analysis") << false << false << "не вычислялся" << 0;
-        QTest::newRow("cancelled") << true << true << "прерван" << 2;
+        QTest::newRow("no analysis") << 0 << false << "не вычислялся" << 0;
+        QTest::newRow("cancelled") << 1 << true << "прерван" << 2;
+        QTest::newRow("sample stopped") << 2 << false << "Выборка остановлена" << 2;
     }
 
     void Notes()
     {
-        QFETCH(bool, analysis);
+        QFETCH(int, analysis);
         QFETCH(bool, partial);
         QFETCH(QString, note);
         QFETCH(int, pictures);
@@ -357,15 +431,53 @@ private slots:
         details.Show_Details(Lines_Details()); // a full run first: its pictures must go
         cRun_Details run = Lines_Details();
         run.Partial = partial;
-        if (analysis) {
+        if (analysis == 1) {
             run.Analysis = plot_fixture::Lines();
             run.Analysis->Partial = partial;
+        } else if (analysis == 2) {
+            run.Analysis = plot_fixture::Intersections();
+            run.Analysis->Sample.reset();
+            run.Analysis->Sample_Stopped = true;
         }
         details.Show_Details(run);
         QVERIFY2(details.Label_Pictures_Note->text().contains(note),
                  qPrintable(details.Label_Pictures_Note->text()));
         QCOMPARE(details.Pictures().size(), size_t(pictures));
         QCOMPARE(details.Label_Summary->text().contains("прерван"), partial);
+    }
+
+    // A cancel while the run's sample is measured: the run keeps its counts and lists, and the
+    // pictures' note says the sample was stopped.
+    void Cancel_During_The_Sample()
+    {
+        QObject scope; // owns the test's timer
+        TForm_Main& form = Window->Form;
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.RadioButton_Intersections->setChecked(true);
+        form.CheckBox_Analysis->setChecked(true);
+        bool cancelled_in_sample = false;
+        QTimer poll(&scope);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!cancelled_in_sample && ui::Label_Time_Left != nullptr &&
+                ui::Label_Time_Left->text().startsWith("Выборка: ")) {
+                cancelled_in_sample = true;
+                QTest::mouseClick(form.Button_Cancel, Qt::LeftButton);
+            }
+        });
+        poll.start(1);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
+        poll.stop();
+        QVERIFY(cancelled_in_sample);
+        const cRun_Details& run = form.Session().Last_Run_Details;
+        QVERIFY(run.Analysis.has_value());
+        QVERIFY(!run.Analysis->Sample.has_value());
+        QVERIFY(!run.Analysis->Partial);
+        QVERIFY(!run.Partial);
+        TForm_Details* details = form.Details_Window();
+        QVERIFY(details != nullptr);
+        QVERIFY2(details->Label_Pictures_Note->text().contains("Выборка остановлена"),
+                 qPrintable(details->Label_Pictures_Note->text()));
+        QCOMPARE(details->Pictures().size(), size_t{2}); // the tail and the heat map
     }
 
 private:
