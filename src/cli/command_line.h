@@ -22,11 +22,12 @@ struct cCommand_Line {
     // --analysis and its options.
     bool Analysis = false;
     cAnalysis_Options Analysis_Options;
-    // --plot: the file the last run's figure goes to (empty: none); checked before any run.
+    // --plot: the file the last run's figure goes to (empty: none).
     std::string Plot_Path;
     // T of the worst-T lists, 1 to 1000.
     uint32_t Top = 1;
-    // The file for the runs' lists as CSV, and whether an existing one may be replaced.
+    // The file for the runs' lists as CSV ("-": stdout, instead of the text output), and whether
+    // an existing file (or symlink) may be replaced.
     std::optional<std::string> Csv_Path;
     bool Force = false;
     // The precision and the grid of every run.

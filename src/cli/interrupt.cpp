@@ -1,13 +1,16 @@
 #include "cli/interrupt.h"
 
+#include "cli/output_file.h"
+
 #include <atomic>
 #include <unistd.h>
 
 namespace {
 
-// The handler touches nothing but these lock-free atomics and _exit, all async-signal-safe; it
-// may run on any thread. The exchange decides which signal was the first; relaxed is enough, as
-// nothing else is published with it (Cancel_Flag is relaxed by design).
+// The handler touches nothing but these lock-free atomics, the temporary output files (unlink) and
+// _exit, all async-signal-safe; it may run on any thread. The exchange decides which signal was the
+// first; relaxed is enough, as nothing else is published with it (Cancel_Flag is relaxed by
+// design).
 std::atomic<int> First_Signal{0};
 // The one thing of the program that a signal handler must reach: the Cancel_Flag of the session
 // whose handler is installed (null while none is). Set before the handler is installed and
@@ -20,8 +23,11 @@ static_assert(std::atomic<uint8_t>::is_always_lock_free);
 void On_Interrupt(int signal_number)
 {
     int none = 0;
-    if (!First_Signal.compare_exchange_strong(none, signal_number, std::memory_order_relaxed))
+    if (!First_Signal.compare_exchange_strong(none, signal_number, std::memory_order_relaxed)) {
+        // Ends at once, leaving no partial output file behind.
+        Remove_Temporary_Outputs();
         _exit(128 + signal_number);
+    }
     if (std::atomic<uint8_t>* cancel_flag = Cancel_Target.load(std::memory_order_relaxed))
         cancel_flag->store(1, std::memory_order_relaxed);
 }

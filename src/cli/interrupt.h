@@ -6,9 +6,10 @@
 
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP as the Cancel button. The first of them sets the session's
 // Cancel_Flag and a sticky request that Reapply_Interrupt re-applies (a run clears Cancel_Flag at
-// its start, so a signal between two runs of a series would otherwise be lost); a second one ends
-// the program at once with 128 + its number. Before the handler is installed the signals keep
-// their default action: they end the program with no results.
+// its start, so a signal between two runs of a series would otherwise be lost); a second one
+// removes the temporary output files and ends the program at once with 128 + its number. Before
+// the handler is installed the signals keep their default action: they end the program with no
+// results.
 class cInterrupt_Handler {
 public:
     // Installs the handler for `cancel_flag` and forgets earlier signals; the destructor

@@ -77,10 +77,11 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     result.Begin = worker.Begin;
     result.End = worker.End;
     result.Discrete = worker.Discrete;
-    // As the row's time caption shows it: truncated to whole seconds.
     result.Seconds =
-        static_cast<int32_t>(Session.Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
-    result.Percent = worker.Percent.load(std::memory_order_relaxed);
+        static_cast<double>(Session.Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
+    // The row reads 100% for a worker that finished, unless the run was cancelled.
+    const bool done = !worker.Failed && Session.Cancel_Flag.load(std::memory_order_relaxed) == 0;
+    result.Percent = done ? 100 : worker.Percent.load(std::memory_order_relaxed);
     result.Percent_Inner = worker.Percent_Inner.load(std::memory_order_relaxed);
     result.Deviation = worker.Deviation_Max;
     result.Failed = worker.Failed;
@@ -121,8 +122,7 @@ void cTerminal_View::Complete_Run(const cRun_End& end)
     run.Details = std::move(Pending_Details);
     Pending_Details = cRun_Details{};
     run.Cancelled = end.Cancelled;
-    // As Label_Time_Last shows it.
-    run.Seconds = Whole_Seconds(end.Seconds);
+    run.Seconds = static_cast<double>(end.Seconds);
     run.Overall = end.Overall;
     for (unsigned row = 0; row < Session.Thread_Count; ++row) {
         if (Finished[row]) {

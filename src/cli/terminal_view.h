@@ -30,7 +30,10 @@ struct cWorker_Result {
     uint32_t Begin = 0;
     uint32_t End = 0;
     uint32_t Discrete = 0;
-    int32_t Seconds = 0;
+    // The exact time of its sweep, with its fraction (the row shows whole seconds).
+    double Seconds = 0.0;
+    // 100 once it has finished its range, as its row shows; after a cancel or a failure, the
+    // last progress.
     uint32_t Percent = 0;
     uint32_t Percent_Inner = 0;
     long double Deviation = 0.0L;
@@ -46,7 +49,8 @@ struct cWorker_Result {
 // One completed run of the series.
 struct cRun_Result {
     bool Cancelled = false;
-    int32_t Seconds = 0;
+    // The exact time of the run, with its fraction (the labels show whole seconds).
+    double Seconds = 0.0;
     cDeviation_Max_Global Overall;
     // Over all workers: over when one is; the count when every worker's is known; the first
     // text of the lowest-numbered worker that has one.

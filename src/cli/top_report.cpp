@@ -54,7 +54,7 @@ nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, cMode mode)
 {
     cJson list = cJson::array();
     for (const cTop_Case& c : cases) {
-        cJson entry{{"deviation", Real(c.Deviation)}};
+        cJson entry{{"worker", c.Worker}, {"deviation", Real(c.Deviation)}};
         if (mode == cMode::Intersections)
             entry["formula"] = c.Formula;
         cJson coordinates = cJson::array();

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// The JSON of a worst-T list: [{"deviation", "formula" (pairs only), "coordinates", "truth"}],
+// The JSON of a worst-T list: [{"worker", "deviation", "formula" (pairs only), "coordinates",
+// "truth"}],
 // reals as the rest of the report has them, the truth as truth_json gives it (null when the exact
 // layer could not take the case).
 nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, cMode mode);
