@@ -73,11 +73,12 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     // line.
     const uint64_t raw = sizeof(cRaw_Line<long double>);
     const uint64_t building = kept * (2 * raw + sizeof(uint32_t) + 1);
-    const uint64_t tables =
-        kept * (raw + 3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
+    const uint64_t final_tables =
+        kept * (3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
+    const uint64_t tables = final_tables + kept * raw;
     const uint64_t tree = kept * 4;
-    // The analysis: the copies of each kept line, counted beside the tables through a sorted
-    // table of their keys.
+    // The analysis: the copies of each kept line, counted after the build (its sorted copy gone)
+    // beside the final tables through a sorted table of their keys.
     const uint64_t copies =
         analysis ? kept * (sizeof(uint32_t) + sizeof(std::pair<cKey, uint32_t>)) : 0;
     // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1), and with
@@ -85,7 +86,7 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t pass =
         per_pass * (sizeof(cLine_Point) + 6 * sizeof(uint64_t) + sizeof(uint32_t) +
                     5 * sizeof(uint64_t) + (analysis ? 3 * sizeof(uint32_t) : 0));
-    return std::max(building, tables + copies) + tree + pass + (uint64_t{1} << 20);
+    return std::max({building, tables, final_tables + copies}) + tree + pass + (uint64_t{1} << 16);
 }
 
 size_t cFast_Intersections::Memory_Bytes() const

@@ -29,6 +29,7 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
 {
     // The idle window gives back what a run's workers freed.
     platform::Return_Freed_Memory_Promptly();
+    platform::Bound_Thread_Memory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("linedrift"));
     // The installed desktop entry, so that a desktop shows the window with its name and icon.

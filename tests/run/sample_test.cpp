@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -150,6 +152,61 @@ TEST(Sample, SameSeedSameSampleAnotherSeedAnother)
     }
     EXPECT_EQ(first.Nearer_X.Formula_1 + first.Nearer_X.Formula_2 + first.Nearer_X.Tie, 500u);
     EXPECT_EQ(first.Nearer_Y.Formula_1 + first.Nearer_Y.Formula_2 + first.Nearer_Y.Tie, 500u);
+}
+
+// Blocks and passes change only how much is held at once: the same pairs are drawn, and the
+// sample is the same to the last bit, its medians found in one pass or in several (down to
+// buckets of one value, which the many exact zeros of a small grid give).
+TEST(Sample, SameWhateverItsBlocksAndPasses)
+{
+    for (const cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
+        const cQuestion question{precision, {5, 1000}};
+        const std::vector<cSample_Range> ranges = {{0, 2000}, {2000, 5000}};
+        constexpr uint64_t size = 4001;
+        const cSample_Limits whole{size, size};
+        const auto sorted_draw = [&](cSample_Limits limits) {
+            std::vector<std::vector<cPair_Key>> keys;
+            for (const auto& range : Draw_Pairs(question, ranges, size, 11, limits)) {
+                keys.emplace_back();
+                for (const cSampled_Pair& pair : range)
+                    keys.back().push_back(Key_Of(pair));
+                std::sort(keys.back().begin(), keys.back().end());
+            }
+            return keys;
+        };
+        const cSample expected = Sample_Pairs(question, ranges, size, 11, whole);
+        ASSERT_TRUE(expected.Formula_1.Median && expected.Formula_2.Median);
+        for (const cSample_Limits limits : {cSample_Limits{1, 0}, cSample_Limits{7, 1},
+                                            cSample_Limits{100, 40}, cSample_Limits{999, 2000}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "block " << limits.Block << ", kept " << limits.Collected);
+            EXPECT_EQ(sorted_draw(limits), sorted_draw(whole));
+            const cSample sample = Sample_Pairs(question, ranges, size, 11, limits);
+            EXPECT_EQ(sample.Size, expected.Size);
+            const std::pair<const cFormula_Errors*, const cFormula_Errors*> formulas[] = {
+                {&sample.Formula_1, &expected.Formula_1}, {&sample.Formula_2, &expected.Formula_2}};
+            for (const auto& [got, want] : formulas) {
+                EXPECT_EQ(got->Zero, want->Zero);
+                EXPECT_EQ(got->Ulps, want->Ulps);
+                EXPECT_EQ(got->Median, want->Median);
+                EXPECT_EQ(got->Max, want->Max);
+            }
+            EXPECT_EQ(sample.Nearer_X.Formula_1, expected.Nearer_X.Formula_1);
+            EXPECT_EQ(sample.Nearer_Y.Tie, expected.Nearer_Y.Tie);
+        }
+    }
+}
+
+// Stopped before it starts, a sample ends with none, whatever its size.
+TEST(Sample, StoppedEndsWithNone)
+{
+    const cQuestion question{cPrecision::Extended_64, {5, 1000}};
+    const std::vector<cSample_Range> ranges = {{0, 5000}};
+    std::stop_source source;
+    source.request_stop();
+    std::atomic<uint64_t> measured{0};
+    EXPECT_FALSE(Sample_Pairs(question, ranges, 100'000'000, 1, source.get_token(), &measured));
+    EXPECT_EQ(measured.load(), 0u);
 }
 
 TEST(Sample, SizeZeroIsEmpty)

@@ -192,7 +192,10 @@ private slots:
             cBox_Watcher watcher;
             QTest::mouseClick(form.Button_Start, Qt::LeftButton);
             QCOMPARE(watcher.Seen.size(), size_t(1));
-            const QString needed = To_QString(Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 3)));
+            const QString needed =
+                To_QString(Bytes_Text(Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}}, cMode::Intersections,
+                                                      cIntersection_Engine::Fast, 3, false)
+                                          .Resident));
             QVERIFY2(watcher.Seen[0].Text.startsWith("a grid of 100 values needs about " + needed),
                      qPrintable(watcher.Seen[0].Text));
             QVERIFY(watcher.Seen[0].Text.endsWith("ask with fewer grid values"));
