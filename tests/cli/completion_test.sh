@@ -56,6 +56,7 @@ expect 'linedrift-cli intersections --engine r' 'reference '
 expect 'linedrift-cli lines --runs ' ''
 expect 'linedrift-cli lines --csv ' 'pictures runs.csv '
 expect 'linedrift-cli lines --analysis --plot w' 'worst.png worst.svg '
+expect 'linedrift-cli lines --report ' 'page.html pictures '
 
 # Every option the program lists, and nothing else, once a mode is given.
 listed=$(linedrift-cli --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u | tr '\n' ' ')
