@@ -169,8 +169,10 @@ TEST(PlotFiles, SvgIsWellFormedWithItsLabelsAndOneRegionPerBinAndCell)
     // character of the pictures' texts (Cyrillic, superscripts, ≤) must have its own glyph.
     EXPECT_FALSE(std::regex_search(bytes, std::regex("href=\"#glyph[0-9]+-0\"")));
     EXPECT_TRUE(std::regex_search(bytes, std::regex("href=\"#glyph[0-9]+-1\"")));
-    for (const std::string label : {Text_Axis_Deviation, Text_Axis_Pairs, Text_Axis_Ulps, "X1",
-                                    "Y1", Text_Tail_Title, Text_Formula_1, Text_Formula_2}) {
+    for (const std::string& label :
+         {Text_Axis_Deviation.Shown(), Text_Axis_Pairs.Shown(), Text_Axis_Ulps.Shown(),
+          std::string("X1"), std::string("Y1"), Text_Tail_Title.Shown(), Text_Formula_1.Shown(),
+          Text_Formula_2.Shown()}) {
         EXPECT_TRUE(Contains(svg.Texts, label)) << label;
     }
     // Grid coordinates label the heat map's axes.
@@ -510,4 +512,35 @@ TEST(PlotDrawing, HeatMapColoursGrowWithTheWorstAndAnInfiniteOneIsTheTop)
     EXPECT_EQ(infinite, large);
     EXPECT_NE(empty, small);
     EXPECT_NE(empty, large);
+}
+
+// In English every text of a figure, drawn or shown on hover, is English; the headings say so.
+TEST(PlotDrawing, EnglishFiguresHaveNoRussianText)
+{
+    const auto russian = [](const std::string& text) {
+        return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
+    };
+    platform::Use_Language(platform::cLanguage::English);
+    for (const cAnalysis& analysis : {plot_fixture::Lines(), plot_fixture::Intersections()}) {
+        const cFigure_Layout figure = Layout_Figure(analysis);
+        std::vector<cLayout> layouts = {figure.Heading};
+        for (const cFigure_Layout::cPlace& place : figure.Places) {
+            layouts.push_back(
+                Layout_Picture(analysis, place.Kind, place.X, place.Y, place.W, place.H));
+            for (const cRegion& region : layouts.back().Regions) {
+                const std::string hover = Hit_Text(analysis, place.Kind, region.Hit);
+                EXPECT_FALSE(russian(hover)) << hover;
+            }
+        }
+        std::string all;
+        for (const cLayout& layout : layouts)
+            for (const cText& text : layout.Texts)
+                all += text.Text + "\n";
+        EXPECT_FALSE(russian(all)) << all;
+        EXPECT_NE(
+            all.find(analysis.Mode == cMode::Lines ? "Lines analysis" : "Intersections analysis"),
+            std::string::npos)
+            << all;
+    }
+    platform::Use_Language(platform::cLanguage::Russian);
 }
