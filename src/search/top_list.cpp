@@ -5,6 +5,7 @@
 #include <tuple>
 
 namespace search {
+using namespace core;
 
 bool cTop_Entry::Before(const cTop_Entry& other) const
 {

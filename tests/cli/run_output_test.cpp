@@ -9,6 +9,7 @@
 #include "search/shared_state.h"
 #include "support/allocation/failing_new.h"
 #include "support/child_process.h"
+#include "support/json_schema.h"
 #include "support/quiet_services.h"
 #include "support/same_bits.h"
 
@@ -54,18 +55,18 @@ public:
     void Run_Ended(const cRun_End& end) override { Overall = end.Overall; }
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
     {
-        Workers[row] = {worker.Begin,
-                        worker.End,
-                        worker.Discrete,
-                        worker.Percent.load(),
-                        worker.Percent_Inner.load(),
-                        worker.Deviation_Max,
-                        {worker.X1_Deviation_Max, worker.Y1_Deviation_Max, worker.X2_Deviation_Max,
-                         worker.Y2_Deviation_Max},
-                        worker.Over_Tolerance,
-                        worker.Over_Tolerance_Count_Known,
-                        worker.Over_Tolerance_Count,
-                        worker.First_Error_Text};
+        Workers[row] = {worker.Settings.Begin,
+                        worker.Settings.End,
+                        worker.Settings.Discrete(),
+                        worker.Progress.Percent.load(),
+                        worker.Progress.Percent_Inner.load(),
+                        worker.Results.Deviation_Max,
+                        {worker.Results.Worst_Line.X1, worker.Results.Worst_Line.Y1,
+                         worker.Results.Worst_Line.X2, worker.Results.Worst_Line.Y2},
+                        worker.Results.Over_Tolerance,
+                        worker.Results.Over_Tolerance_Count_Known,
+                        worker.Results.Over_Tolerance_Count,
+                        worker.Results.First_Error_Text};
     }
 
     std::map<unsigned, cExpected_Worker> Workers;
@@ -135,7 +136,7 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
     ASSERT_EQ(expected.Reports, 0u);
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
-    const json out = json::parse(result.Out);
+    const json out = Parse_Valid_Json(result.Out);
     EXPECT_EQ(out["mode"], "lines");
     EXPECT_EQ(out["engine"], "fast");
     EXPECT_EQ(out["thread_count"], 2);
@@ -285,7 +286,7 @@ TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
         const cChild_Result result = child.Finish(std::chrono::seconds(10));
         EXPECT_EQ(result.Exit_Code, 128 + signal_number);
         EXPECT_EQ(result.Err, "");
-        const json out = json::parse(result.Out);
+        const json out = Parse_Valid_Json(result.Out);
         EXPECT_EQ(out["mode"], "intersections");
         EXPECT_EQ(out["engine"], "reference");
         ASSERT_EQ(out["runs"].size(), 1u) << "no run after the cancelled one";
@@ -342,7 +343,7 @@ TEST(CliRun, JsonOfAnotherQuestionCarriesItsGridAndExactValues)
              std::to_string(static_cast<int>(c.Question.Precision)), "--grid-values",
              std::to_string(grid.Values), "--grid-step", std::to_string(grid.Step)});
         const cReference_Run expected = Lines_Run(c.Question, c.Workers);
-        const json out = json::parse(result.Out);
+        const json out = Parse_Valid_Json(result.Out);
         EXPECT_EQ(out["precision"], static_cast<int>(c.Question.Precision));
         EXPECT_EQ(out["grid"], json({{"values", grid.Values}, {"step", grid.Step}}));
         ASSERT_EQ(out["runs"].size(), 1u);
@@ -389,7 +390,7 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
 
     const cChild_Result lines = Run_Cli_Process(arguments("lines", true));
     EXPECT_EQ(lines.Exit_Code, 1);
-    const json run = json::parse(lines.Out)["runs"][0];
+    const json run = Parse_Valid_Json(lines.Out)["runs"][0];
     const json& over = run["over_tolerance"];
     ASSERT_EQ(over["over"], true);
     uint64_t count = 0;
@@ -424,7 +425,7 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
     // In the intersections mode only the over-tolerance state is known.
     const cChild_Result pairs = Run_Cli_Process(arguments("intersections", true));
     EXPECT_EQ(pairs.Exit_Code, 1);
-    const json pairs_run = json::parse(pairs.Out)["runs"][0];
+    const json pairs_run = Parse_Valid_Json(pairs.Out)["runs"][0];
     Expect_Over_Tolerance(pairs_run["over_tolerance"], true, std::nullopt, "");
     EXPECT_EQ(pairs.Err.rfind("Over the tolerance of 0.5 in run 1; worst deviation ", 0), 0u)
         << pairs.Err;
@@ -461,7 +462,7 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
         } else {
             // The reference engine builds no tables.
             EXPECT_EQ(exit_code, 0) << err.str();
-            EXPECT_EQ(json::parse(out.str())["grid"]["values"], 100);
+            EXPECT_EQ(Parse_Valid_Json(out.str())["grid"]["values"], 100);
         }
     }
 }
@@ -545,7 +546,7 @@ TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
     const int exit_code = Run_Cli(7, argv, out, err);
     EXPECT_EQ(exit_code, 1);
     EXPECT_NE(err.str().find("std::bad_alloc"), std::string::npos) << err.str();
-    const json report = json::parse(out.str());
+    const json report = Parse_Valid_Json(out.str());
     ASSERT_EQ(report["runs"].size(), 1u) << "no run after the one with the failure";
     const json& workers = report["runs"][0]["workers"];
     ASSERT_EQ(workers.size(), 2u);

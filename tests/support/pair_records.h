@@ -23,10 +23,16 @@ inline std::string Hex(long double value)
 inline void Expect_Same_Record(const search::cPair_Record& fast,
                                const search::cPair_Record& reference)
 {
-    for (size_t i = 0; i < search::cPair_Record::Fields.size(); ++i) {
-        const auto field = search::cPair_Record::Fields[i];
-        EXPECT_TRUE(Same_Bits(fast.*field, reference.*field))
-            << "field " << i << ": fast " << Hex(fast.*field) << ", reference "
-            << Hex(reference.*field);
-    }
+    const auto fast_values = fast.Values();
+    const auto reference_values = reference.Values();
+    for (size_t i = 0; i < fast_values.size(); ++i)
+        EXPECT_TRUE(Same_Bits(fast_values[i], reference_values[i]))
+            << "field " << i << ": fast " << Hex(fast_values[i]) << ", reference "
+            << Hex(reference_values[i]);
+}
+
+inline void Expect_Same_Record(const search::cThread_Deviation_Lines& fast,
+                               const search::cThread_Deviation_Lines& reference)
+{
+    Expect_Same_Record(fast.Results, reference.Results);
 }
