@@ -1,6 +1,8 @@
 #include "core/exact_error.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -96,6 +98,36 @@ template <class Real> Real Rounded_Of(const cExact_Error& error, bool nearest)
     return std::ldexp(static_cast<Real>(significand), binade - digits + 1);
 }
 
+// A finite non-zero value as ±M·2^S with M whole, read from its bits (libm's frexp on a long
+// double costs more than the whole exact error).
+struct cSignificand {
+    uint64_t M;
+    int S;
+    bool Negative;
+};
+
+cSignificand Significand_Of(long double value)
+{
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    uint64_t m;
+    uint16_t sign_exponent;
+    std::memcpy(&m, bytes, 8);
+    std::memcpy(&sign_exponent, bytes + 8, 2);
+    const int field = sign_exponent & 0x7fff;
+    // Subnormals have the field 0 and the exponent of field 1.
+    return {m, (field == 0 ? 1 : field) - 16383 - 63, (sign_exponent & 0x8000) != 0};
+}
+
+cSignificand Significand_Of(double value)
+{
+    const auto bits = std::bit_cast<uint64_t>(value);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const uint64_t m = field == 0 ? fraction : fraction | (uint64_t{1} << 52);
+    return {m, (field == 0 ? 1 : field) - 1023 - 52, (bits >> 63) != 0};
+}
+
 } // namespace
 
 cLine_Integers Line_Integers(int64_t x1, int64_t y1, int64_t x2, int64_t y2)
@@ -132,12 +164,10 @@ template <class Real> cExact_Error Error_Of(Real computed, cInt128 p, uint64_t q
         error.Numerator = cWide<4>::From(p_magnitude);
         return error;
     }
-    constexpr int digits = std::numeric_limits<Real>::digits;
-    int exponent = 0;
-    const Real fraction = std::frexp(computed < 0 ? -computed : computed, &exponent);
-    const auto m = static_cast<uint64_t>(std::ldexp(fraction, digits));
-    const int s = exponent - digits;
-    const bool negative = computed < 0;
+    const cSignificand parts = Significand_Of(computed);
+    const uint64_t m = parts.M;
+    const int s = parts.S;
+    const bool negative = parts.Negative;
     const cUint128 m_q = cUint128{m} * q;
     const int up = s > 0 ? s : 0;   // the computed side's shift
     const int down = s < 0 ? -s : 0; // the exact side's shift, which is the denominator's
