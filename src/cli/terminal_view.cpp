@@ -4,6 +4,7 @@
 #include "cli/top_report.h"
 #include "platform/convert.h"
 #include "run/labels.h"
+#include "run/run_texts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +93,9 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     result.Percent = worker.Percent.load(std::memory_order_relaxed);
     result.Percent_Inner = worker.Percent_Inner.load(std::memory_order_relaxed);
     result.Deviation = worker.Deviation_Max;
+    result.Rational = Config.Mode == 1 && worker.Question.Measure != cMeasure::Deviation
+                          ? Exact_Value(worker.Measure_Max)
+                          : Exact_Value(worker.Deviation_Max);
     result.Failed = worker.Failed;
     if (Config.Mode == 0)
         result.Coordinates = {worker.X1_Deviation_Max, worker.Y1_Deviation_Max,
@@ -130,6 +134,13 @@ void cTerminal_View::Complete_Run()
             run.Workers.push_back(std::move(*Finished[row]));
         }
         Finished[row].reset();
+    }
+    run.Overall_Rational = Exact_Value(run.Overall.Deviation);
+    if (run.Details.Mode == 1 && run.Details.Question.Measure != cMeasure::Deviation) {
+        run.Overall_Rational = 0;
+        for (const cWorker_Result& worker : run.Workers)
+            if (worker.Rational > run.Overall_Rational)
+                run.Overall_Rational = worker.Rational;
     }
     bool counts_known = true;
     uint64_t count = 0;
@@ -194,6 +205,10 @@ void cTerminal_View::Print_Run()
         }
         text += '\n';
     }
+    // What the worst values measure, in the intersections mode.
+    if (!Completed.empty() && Completed.back().Details.Mode == 1)
+        text += std::string(Text_Measure) + " " +
+                Measure_Text(Completed.back().Details.Question.Measure) + '\n';
     for (const cLabel_Heading& label : Overall_Labels)
         text += std::string(label.Heading) + ": " + Caption(label.Name) + '\n';
     for (const cLabel_Heading& label : Series_Labels)

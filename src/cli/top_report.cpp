@@ -50,13 +50,16 @@ std::string Coordinates_Text(const cTop_Case& c)
 
 } // namespace
 
-nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, int32_t mode)
+nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, int32_t mode,
+                                cMeasure measure)
 {
     cJson list = cJson::array();
     for (const cTop_Case& c : cases) {
-        cJson entry{{"deviation", Real(c.Deviation)}};
+        cJson entry{{"deviation", Measured_Json(c.Deviation, c.Rational)}};
         if (mode == 1)
             entry["formula"] = c.Formula;
+        if (mode == 1 && measure != cMeasure::Deviation)
+            entry["axis"] = c.Axis == 2 ? "y" : "x";
         cJson coordinates = cJson::array();
         for (long double value : c.Coordinates)
             coordinates.push_back(Real(value));
@@ -78,6 +81,7 @@ std::vector<std::string> Top_Csv_Columns(int32_t mode)
         columns.insert(columns.end(), std::begin(Pair_Coordinates), std::end(Pair_Coordinates));
     for (const auto& field : Truth_Table_Fields(Sample_Truth(mode)))
         columns.push_back(field.first);
+    columns.push_back("measure");
     return columns;
 }
 
@@ -98,7 +102,8 @@ std::vector<std::vector<std::string>> Top_Csv_Rows(const cRun_Details& details, 
         if (!truth.is_null())
             for (auto& field : Truth_Table_Fields(truth))
                 row.push_back(std::move(field.second));
-        row.resize(width); // a case without a truth leaves its truth's fields empty
+        row.resize(width - 1); // a case without a truth leaves its truth's fields empty
+        row.push_back(Measure_Name(details.Question.Measure));
         rows.push_back(std::move(row));
     }
     return rows;

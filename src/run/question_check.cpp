@@ -115,7 +115,9 @@ std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mod
                                           cIntersection_Engine engine, uint32_t thread_count,
                                           bool analysis)
 {
-    if (mode != 1 || engine != cIntersection_Engine::Fast)
+    // An error measure sweeps with the reference pair step, which builds no tables.
+    if (mode != 1 || engine != cIntersection_Engine::Fast ||
+        question.Measure != cMeasure::Deviation)
         return std::nullopt;
     const auto& available_memory = platform::Services().Available_Memory;
     const std::optional<uint64_t> available =

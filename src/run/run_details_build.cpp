@@ -44,11 +44,14 @@ template <class Real> void Add_Truth(cTop_Case& c, int32_t mode)
     }
 }
 
-cTop_Case Case_Of(const cTop_Entry& entry, uint32_t worker, int32_t mode)
+cTop_Case Case_Of(const cTop_Entry& entry, uint32_t worker, int32_t mode, cMeasure measure)
 {
     cTop_Case c;
     c.Deviation = entry.Deviation;
     c.Formula = mode == 1 ? entry.Formula : 0;
+    c.Axis = mode == 1 ? entry.Axis : 0;
+    c.Rational = mode == 1 && measure != cMeasure::Deviation ? Exact_Value(entry.Exact)
+                                                             : Exact_Value(entry.Deviation);
     c.Worker = worker;
     const size_t count = mode == 0 ? 4 : 10;
     c.Coordinates.assign(entry.Coordinates.begin(), entry.Coordinates.begin() + count);
@@ -84,11 +87,12 @@ cRun_Details Build_Run_Details(int32_t mode, const cQuestion& question, bool par
     for (size_t w = 0; w < lists.size(); ++w) {
         std::vector<cTop_Case> cases;
         for (const cTop_Entry& entry : lists[w])
-            cases.push_back(Case_Of(entry, numbers[w], mode));
+            cases.push_back(Case_Of(entry, numbers[w], mode, question.Measure));
         details.Worker_Top.push_back(std::move(cases));
     }
     for (const cMerged_Entry& merged : Merge_Top_Lists(lists, top, mode == 1))
-        details.Top_Cases.push_back(Case_Of(merged.Entry, numbers[merged.Worker], mode));
+        details.Top_Cases.push_back(
+            Case_Of(merged.Entry, numbers[merged.Worker], mode, question.Measure));
     Add_Truths(details);
     return details;
 }

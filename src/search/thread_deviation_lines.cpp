@@ -127,7 +127,9 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Over_Tolerance_Count = Tally->Over_Tolerance;
         Over_Tolerance_Count_Known = true;
     }
-    Over_Tolerance = Deviation_Max > Tolerance;
+    Over_Tolerance = Question.Measure == cMeasure::Deviation || Mode != 1
+                         ? Deviation_Max > Tolerance
+                         : Exceeds_Half(Measure_Max);
     line1.reset();
     line2.reset();
     Fast.reset();
@@ -153,7 +155,8 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 {
     const cSweep_Grid<Real> grid(Question.Grid);
     const Real end = static_cast<Real>(End);
-    const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast;
+    const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast &&
+                            Question.Measure == cMeasure::Deviation;
     const bool lines_heat_map = Mode == 0 && Tally;
 
     line1.X1 = static_cast<Real>(Begin);
@@ -254,10 +257,14 @@ template <class Real>
 bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const bool top = Top_Count > 1;
+    const bool error = Question.Measure != cMeasure::Deviation;
     if (Tally) [[unlikely]] {
         Tally->Cell_Worst = -1.0L;
         bool done;
-        if (Question.Is_Default())
+        if (error)
+            done = top ? Pair_Step_Error<Real, true, true>(line1, line2)
+                       : Pair_Step_Error<Real, false, true>(line1, line2);
+        else if (Question.Is_Default())
             done = top ? Pair_Step_As<Real, true, true, true>(line1, line2)
                        : Pair_Step_As<Real, true, false, true>(line1, line2);
         else
@@ -266,6 +273,9 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
         Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
         return done;
     }
+    if (error)
+        return top ? Pair_Step_Error<Real, true, false>(line1, line2)
+                   : Pair_Step_Error<Real, false, false>(line1, line2);
     if (Question.Is_Default())
         return top ? Pair_Step_As<Real, true, true, false>(line1, line2)
                    : Pair_Step_As<Real, true, false, false>(line1, line2);
@@ -348,6 +358,118 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
     return true;
 }
 
+namespace {
+
+// A coordinate of the sweep (a grid value or one past it) as the whole number it is.
+template <class Real> int64_t Whole(Real value)
+{
+    return static_cast<int64_t>(value);
+}
+
+template <class Real> cLine_Integers Integers_Of(const cLine_Of<Real>& line)
+{
+    return Line_Integers(Whole(line.X1), Whole(line.Y1), Whole(line.X2), Whole(line.Y2));
+}
+
+} // namespace
+
+template <class Real, bool top, bool analysed>
+bool cThread_Deviation_Lines::Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+{
+    const cSweep_Grid<Real> grid(Question.Grid);
+    const Real begin = static_cast<Real>(Begin);
+    const Real end = static_cast<Real>(End);
+    const Real zero = 0;
+    const bool second = Question.Measure == cMeasure::Error_2;
+    const uint8_t formula = second ? 2 : 1;
+
+    line1.Calc_K_B(false);
+    const cLine_Integers integers1 = Integers_Of(line1);
+    [[maybe_unused]] const uint64_t point = Top_Point++;
+    [[maybe_unused]] uint32_t line2_index = 0;
+    for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
+        for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
+            if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+                return false;
+            Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid), std::memory_order_relaxed);
+
+            for (line2.X2 = 0; line2.X2 < grid.Bound; line2.X2 = line2.X2 + grid.Step) {
+                for (line2.Y2 = 0; line2.Y2 < grid.Bound; line2.Y2 = line2.Y2 + grid.Step) {
+                    if (Compare_Real<Real>(line2.X1, line2.X2, false) < 0)
+                        line2.X2 = line2.X2 + static_cast<Real>(1);
+                    [[maybe_unused]] const uint32_t index = line2_index++;
+                    line2.Calc_K_B(false);
+                    if (Compare_Real<Real>(line1.K, line2.K, false) < 0)
+                        continue;
+                    if (Compare_Real<Real>(line2.K, zero, false) < 0)
+                        continue;
+
+                    const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
+                    cExact_Point_Integers exact;
+                    // Exactly parallel lines have computed slopes equal: the slope test has
+                    // skipped them.
+                    if (!Intersection_Integers(integers1, Integers_Of(line2), exact)) [[unlikely]]
+                        continue;
+                    const Real x = second ? at.Xb : at.Xa;
+                    const Real y = second ? at.Yb : at.Ya;
+                    const cExact_Error error_x = Error_Of(x, exact.P_X, exact.Q);
+                    const cExact_Error error_y = Error_Of(y, exact.P_Y, exact.Q);
+                    if constexpr (analysed) {
+                        const cExact_Error& larger =
+                            Compare(error_y, error_x) > 0 ? error_y : error_x;
+                        Tally->Over_Tolerance += uint64_t{Exceeds_Half(error_x)} +
+                                                 uint64_t{Exceeds_Half(error_y)};
+                        // Binned by the exact value's binade (its truncation keeps it); the cell
+                        // keeps the nearest value.
+                        Tally->Bin(Truncated_Of<Real>(larger));
+                        Tally->Raise_Cell(Nearest_Of<Real>(larger));
+                    }
+                    if (Compare(error_x, Measure_Max) > 0) {
+                        Measure_Max = error_x;
+                        Record(line1, line2, Nearest_Of<Real>(error_x), x, y, formula);
+                        Record_Axis = 1;
+                    }
+                    if (Compare(error_y, Measure_Max) > 0) {
+                        Measure_Max = error_y;
+                        Record(line1, line2, Nearest_Of<Real>(error_y), x, y, formula);
+                        Record_Axis = 2;
+                    }
+                    if constexpr (top) {
+                        const cExact_Error* floor = Top.Exact_Floor();
+                        if ((!error_x.Is_Zero() || !error_y.Is_Zero()) &&
+                            (floor == nullptr || Compare(error_x, *floor) >= 0 ||
+                             Compare(error_y, *floor) >= 0)) [[unlikely]]
+                            Offer_Error_Pair(line1, line2, error_x, error_y, x, y, point, index);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+template <class Real>
+void cThread_Deviation_Lines::Offer_Error_Pair(const cLine_Of<Real>& line1,
+                                               const cLine_Of<Real>& line2,
+                                               const cExact_Error& error_x,
+                                               const cExact_Error& error_y, Real x, Real y,
+                                               uint64_t point, uint32_t line2_index)
+{
+    cTop_Entry entry;
+    const bool y_larger = Compare(error_y, error_x) > 0;
+    entry.Exact = y_larger ? error_y : error_x;
+    entry.Deviation = Nearest_Of<Real>(entry.Exact);
+    entry.Formula = Measured_Formula(Question.Measure);
+    entry.Axis = y_larger ? 2 : 1;
+    entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2, line2.X1,
+                         line2.Y1, line2.X2, line2.Y2, x,        y};
+    entry.Key = {line1.K, line1.B, line2.K, line2.B};
+    entry.Call = Top_Call;
+    entry.Point = point;
+    entry.Line2 = line2_index;
+    Top.Offer(entry);
+}
+
 template bool cThread_Deviation_Lines::Pair_Step<long double>(cLine&, cLine&);
 template bool cThread_Deviation_Lines::Pair_Step<double>(cLine_Double&, cLine_Double&);
 
@@ -395,7 +517,8 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 {
     ++Top_Call;
     Top_Point = 0;
-    if (Engine == cIntersection_Engine::Fast) {
+    // The fast engine bounds the deviation only; an error measure takes the reference sweep.
+    if (Engine == cIntersection_Engine::Fast && Question.Measure == cMeasure::Deviation) {
         if (!Fast)
             Fast = std::make_unique<cFast_Intersections>(Question, Begin, End);
         return Fast->Sweep(*this, points);
@@ -500,6 +623,7 @@ void cThread_Deviation_Lines::Offer_Pair(const cLine_Point& line1, const cLine_P
     const bool second = deviation_y > deviation_x;
     entry.Deviation = second ? deviation_y : deviation_x;
     entry.Formula = second ? 2 : 1;
+    entry.Axis = entry.Formula;
     entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2,         line2.X1,
                          line2.Y1, line2.X2, line2.Y2, second ? xb : xa, second ? yb : ya};
     entry.Key = {k1, b1, k2, b2};
@@ -523,6 +647,10 @@ void cThread_Deviation_Lines::Finish_Top()
                              Y2_Deviation_Max};
     } else {
         entry.Formula = Record_Formula;
+        const bool error = Question.Measure != cMeasure::Deviation;
+        entry.Axis = error ? Record_Axis : Record_Formula;
+        if (error)
+            entry.Exact = Measure_Max;
         for (size_t i = 0; i < entry.Coordinates.size(); ++i)
             entry.Coordinates[i] = this->*cPair_Record::Fields[i + 1];
         // K and B of both lines as the sweep computed them, for the run's merge.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exact_error.h"
 #include "core/line.h"
 #include "core/question.h"
 #include "platform/thread.h"
@@ -104,8 +105,13 @@ public:
     bool Analysis_Partial = false;
     // The worker's worst-T list, published with Busy = 0; its first entry is the worst case.
     cTop_List Top;
-    // The intersections record's formula: 2 when its Y deviation set it, else 1.
+    // The intersections record's formula: 2 when its Y deviation set it, else 1; under an error
+    // measure the measured formula, and Record_Axis the coordinate whose error set it (1 X, 2 Y).
     uint8_t Record_Formula = 0;
+    uint8_t Record_Axis = 0;
+    // Under an error measure the worst true error exactly; Deviation_Max is its nearest value in
+    // the run's precision. Every comparison of the sweep takes the exact values.
+    cExact_Error Measure_Max;
 
     explicit cThread_Deviation_Lines(bool create_suspended);
     ~cThread_Deviation_Lines() override;
@@ -163,6 +169,14 @@ private:
     // The pair step with the default question's boxes and marker, or measuring as itself.
     template <class Real, bool boxes, bool top, bool analysed>
     bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    // The pair step of an error measure: each evaluated pair's measured formula against the
+    // exact intersection, X then Y, under the same rules.
+    template <class Real, bool top, bool analysed>
+    bool Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real>
+    void Offer_Error_Pair(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
+                          const cExact_Error& error_x, const cExact_Error& error_y, Real x,
+                          Real y, uint64_t point, uint32_t line2_index);
     void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
                      long double y2);
     void Merge_Intersections();
