@@ -31,15 +31,17 @@ template <class Real> std::vector<cCandidate<Real>> Candidates()
                 value = index(random) * 2160000;
             if (points[i][2] >= points[i][0])
                 points[i][2] += 1;
-            lines[i] = cLine_Of<Real>(static_cast<Real>(points[i][0]), static_cast<Real>(points[i][1]),
-                                      static_cast<Real>(points[i][2]), static_cast<Real>(points[i][3]));
+            lines[i] =
+                cLine_Of<Real>(static_cast<Real>(points[i][0]), static_cast<Real>(points[i][1]),
+                               static_cast<Real>(points[i][2]), static_cast<Real>(points[i][3]));
             lines[i].Calc_K_B(false);
         }
         if (!(std::fabs(lines[0].K - lines[1].K) > 0.5 && std::fabs(lines[1].K) > 0.5))
             continue;
-        candidates.push_back({lines[0].K, lines[0].B, lines[1].K, lines[1].B,
-                              Line_Integers(points[0][0], points[0][1], points[0][2], points[0][3]),
-                              Line_Integers(points[1][0], points[1][1], points[1][2], points[1][3])});
+        candidates.push_back(
+            {lines[0].K, lines[0].B, lines[1].K, lines[1].B,
+             Line_Integers(points[0][0], points[0][1], points[0][2], points[0][3]),
+             Line_Integers(points[1][0], points[1][1], points[1][2], points[1][3])});
     }
     return candidates;
 }

@@ -164,19 +164,19 @@ cJson Run_Json(const cRun_Result& run, bool analysis)
     cJson workers = cJson::array();
     for (const cWorker_Result& worker : run.Workers)
         workers.push_back(Worker_Json(worker, run.Details, analysis));
-    cJson json{{"cancelled", run.Cancelled},
-               {"seconds", run.Seconds},
-               {"overall",
-                {{"deviation", Measured_Json(run.Overall.Deviation, run.Overall_Rational)},
-                 {"x1", Real(run.Overall.X1)},
-                 {"y1", Real(run.Overall.Y1)},
-                 {"x2", Real(run.Overall.X2)},
-                 {"y2", Real(run.Overall.Y2)}}},
-               {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
-               {"workers", std::move(workers)},
-               {"partial", run.Details.Partial},
-               {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode,
-                                run.Details.Question.Measure)}};
+    cJson json{
+        {"cancelled", run.Cancelled},
+        {"seconds", run.Seconds},
+        {"overall",
+         {{"deviation", Measured_Json(run.Overall.Deviation, run.Overall_Rational)},
+          {"x1", Real(run.Overall.X1)},
+          {"y1", Real(run.Overall.Y1)},
+          {"x2", Real(run.Overall.X2)},
+          {"y2", Real(run.Overall.Y2)}}},
+        {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
+        {"workers", std::move(workers)},
+        {"partial", run.Details.Partial},
+        {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode, run.Details.Question.Measure)}};
     if (analysis)
         json["analysis"] = Optional_Analysis(run.Details.Analysis);
     return json;

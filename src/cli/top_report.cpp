@@ -50,8 +50,7 @@ std::string Coordinates_Text(const cTop_Case& c)
 
 } // namespace
 
-nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, int32_t mode,
-                                cMeasure measure)
+nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, int32_t mode, cMeasure measure)
 {
     cJson list = cJson::array();
     for (const cTop_Case& c : cases) {

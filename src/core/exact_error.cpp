@@ -169,7 +169,7 @@ template <class Real> cExact_Error Error_Of(Real computed, cInt128 p, uint64_t q
     const int s = parts.S;
     const bool negative = parts.Negative;
     const cUint128 m_q = cUint128{m} * q;
-    const int up = s > 0 ? s : 0;   // the computed side's shift
+    const int up = s > 0 ? s : 0;    // the computed side's shift
     const int down = s < 0 ? -s : 0; // the exact side's shift, which is the denominator's
     error.Shift = down;
     const int computed_length = Bit_Length(m_q) + up;

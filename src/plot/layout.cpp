@@ -2,6 +2,7 @@
 
 #include "platform/convert.h"
 #include "plot/plot_texts.h"
+#include "run/run_texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -165,8 +166,17 @@ void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, do
              bold, colour);
 }
 
+// Whether the pairs' values are one formula's true errors rather than the deviation.
+bool Measures_Error(const cAnalysis& analysis)
+{
+    return analysis.Mode == cAnalysis_Mode::Intersections &&
+           analysis.Question.Measure != cMeasure::Deviation;
+}
+
 std::string Titled(std::string title, const cAnalysis& analysis)
 {
+    if (Measures_Error(analysis))
+        title += std::string(": ") + Measure_Text(analysis.Question.Measure);
     return analysis.Partial ? title + Text_Partial : title;
 }
 
@@ -420,7 +430,7 @@ cBar_Chart Tail_Chart(const cAnalysis& analysis)
 {
     const cTail& tail = *analysis.Tail;
     cBar_Chart chart{Titled(Text_Tail_Title, analysis),
-                     Text_Axis_Deviation,
+                     Measures_Error(analysis) ? Text_Axis_Error : Text_Axis_Deviation,
                      Text_Axis_Pairs,
                      {Bar_Colour},
                      {},
@@ -562,9 +572,9 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
 {
     const cHeat_Map& map = *analysis.Heat_Map;
     Add_Title(layout,
-              Titled(std::string(analysis.Mode == cAnalysis_Mode::Lines
-                                     ? Text_Heat_Map_Title_Lines
-                                     : Text_Heat_Map_Title_Intersections) +
+              Titled(std::string(analysis.Mode == cAnalysis_Mode::Lines ? Text_Heat_Map_Title_Lines
+                                 : Measures_Error(analysis)             ? Text_Heat_Map_Title_Errors
+                                                            : Text_Heat_Map_Title_Intersections) +
                          " (X1, Y1)",
                      analysis),
               x, y, w);

@@ -19,6 +19,8 @@ inline constexpr const char* Text_Tail_Title = "Хвост: точное чис�
 inline constexpr const char* Text_Heat_Map_Title_Lines = "Худшее отклонение линий по первой точке";
 inline constexpr const char* Text_Heat_Map_Title_Intersections =
     "Худшее отклонение пар по началу линии 1";
+inline constexpr const char* Text_Heat_Map_Title_Errors =
+    "Худшая погрешность пар по началу линии 1";
 inline constexpr const char* Text_Sample_Title = "Выборка";
 inline constexpr const char* Text_Sample_Pairs = "пар";
 inline constexpr const char* Text_Sample_Seed = "зерно";
@@ -27,6 +29,7 @@ inline constexpr const char* Text_Sample_Errors = "ошибки формул в 
 inline constexpr const char* Text_Axis_Checks = "Число проверок";
 inline constexpr const char* Text_Axis_Pairs = "Число пар";
 inline constexpr const char* Text_Axis_Deviation = "Отклонение d, двоичный порядок: 2ᵏ ≤ d < 2ᵏ⁺¹";
+inline constexpr const char* Text_Axis_Error = "Погрешность e, двоичный порядок: 2ᵏ ≤ e < 2ᵏ⁺¹";
 inline constexpr const char* Text_Axis_Ulps = "Ошибка e в ulp, двоичный порядок: 2ᵏ ≤ e < 2ᵏ⁺¹";
 inline constexpr const char* Text_Tolerance = "допуск";
 inline constexpr const char* Text_Tolerance_Below = "← допуск";

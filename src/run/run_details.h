@@ -11,13 +11,13 @@
 // One case of a worst-T list.
 struct cTop_Case {
     long double Deviation = 0.0L;
-    uint8_t Formula = 0;                    // pairs: 1 or 2; lines: 0
-    uint8_t Axis = 0;                       // pairs: 1 for X, 2 for Y; lines: 0
-    mpq_class Rational;                     // the measured value exactly
-    uint32_t Worker = 0;                    // the worker's Number (1-based)
-    std::vector<long double> Coordinates;   // lines: X1, Y1, X2, Y2; pairs: the record's ten
-    std::optional<cLine_Truth> Line_Truth;  // lines mode
-    std::optional<cPair_Truth> Pair_Truth;  // intersections mode
+    uint8_t Formula = 0;                   // pairs: 1 or 2; lines: 0
+    uint8_t Axis = 0;                      // pairs: 1 for X, 2 for Y; lines: 0
+    mpq_class Rational;                    // the measured value exactly
+    uint32_t Worker = 0;                   // the worker's Number (1-based)
+    std::vector<long double> Coordinates;  // lines: X1, Y1, X2, Y2; pairs: the record's ten
+    std::optional<cLine_Truth> Line_Truth; // lines mode
+    std::optional<cPair_Truth> Pair_Truth; // intersections mode
 };
 
 // What a run found beyond its captions; filled by Run_Search on the interface thread after the
@@ -25,10 +25,10 @@ struct cTop_Case {
 struct cRun_Details {
     int32_t Mode = 0;
     cQuestion Question;
-    bool Partial = false;                   // the run was cancelled (or a worker failed)
-    uint32_t Top = 1;                       // T of the run
-    std::vector<cTop_Case> Top_Cases;       // the run's list, in order
+    bool Partial = false;                           // the run was cancelled (or a worker failed)
+    uint32_t Top = 1;                               // T of the run
+    std::vector<cTop_Case> Top_Cases;               // the run's list, in order
     std::vector<std::vector<cTop_Case>> Worker_Top; // per worker, index d = row d
-    std::optional<cAnalysis> Analysis;      // the run's analysis, when asked for
+    std::optional<cAnalysis> Analysis;              // the run's analysis, when asked for
     std::vector<std::optional<cAnalysis>> Worker_Analysis; // per worker
 };

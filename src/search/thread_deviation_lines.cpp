@@ -417,8 +417,8 @@ bool cThread_Deviation_Lines::Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Re
                     if constexpr (analysed) {
                         const cExact_Error& larger =
                             Compare(error_y, error_x) > 0 ? error_y : error_x;
-                        Tally->Over_Tolerance += uint64_t{Exceeds_Half(error_x)} +
-                                                 uint64_t{Exceeds_Half(error_y)};
+                        Tally->Over_Tolerance +=
+                            uint64_t{Exceeds_Half(error_x)} + uint64_t{Exceeds_Half(error_y)};
                         // Binned by the exact value's binade (its truncation keeps it); the cell
                         // keeps the nearest value.
                         Tally->Bin(Truncated_Of<Real>(larger));

@@ -175,8 +175,8 @@ private:
     bool Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     template <class Real>
     void Offer_Error_Pair(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
-                          const cExact_Error& error_x, const cExact_Error& error_y, Real x,
-                          Real y, uint64_t point, uint32_t line2_index);
+                          const cExact_Error& error_x, const cExact_Error& error_y, Real x, Real y,
+                          uint64_t point, uint32_t line2_index);
     void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
                      long double y2);
     void Merge_Intersections();

@@ -10,8 +10,6 @@
 #include <QFont>
 #include <QStringList>
 
-namespace {
-
 // The window's fonts were laid out for "MS Sans Serif", which Linux has not: a condensed sans of
 // about its width keeps the captions within their fixed bounds. New controls default to it at
 // 8 points (11 pixels at 96 pixels per inch), like the window's own font.
@@ -19,14 +17,13 @@ void Install_Fonts()
 {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("DejaVu Sans Condensed"),
-                                QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans")});
+                                QStringLiteral("Liberation Sans Narrow"),
+                                QStringLiteral("DejaVu Sans")});
     QFont default_font(QStringLiteral("MS Sans Serif"));
     default_font.setStyleHint(QFont::SansSerif);
     default_font.setPixelSize(11);
     QApplication::setFont(default_font);
 }
-
-} // namespace
 
 int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main&)>& shown)
 {

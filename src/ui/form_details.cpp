@@ -1,5 +1,6 @@
 #include "ui/form_details.h"
 
+#include "run/run_texts.h"
 #include "ui/truth_texts.h"
 
 #include <QApplication>
@@ -93,7 +94,8 @@ std::string Question_Text(const cRun_Details& details)
                                          : "Погрешность пересечения прямых") +
            ", " + std::to_string(static_cast<int>(question.Precision)) + " бит, сетка " +
            std::to_string(question.Grid.Values) + " значений с шагом " +
-           std::to_string(question.Grid.Step);
+           std::to_string(question.Grid.Step) +
+           (details.Mode == 1 ? std::string(", мера: ") + Measure_Text(question.Measure) : "");
 }
 
 cPicture_Widget::cPicture_Widget(std::shared_ptr<const cAnalysis> analysis,
@@ -204,6 +206,12 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void TForm_Details::Show_Details(const cRun_Details& details)
 {
+    // The title names what the worst values measure when it is not the deviation.
+    QString title = QStringLiteral("Шурупель: подробности прогона");
+    if (details.Mode == 1 && details.Question.Measure != cMeasure::Deviation) {
+        title += QStringLiteral(" — ") + QString::fromUtf8(Measure_Text(details.Question.Measure));
+    }
+    setWindowTitle(title);
     Fill_Table(details);
     Fill_Pictures(details);
 }

@@ -22,10 +22,10 @@ mpq_class Rational(const json& measured)
 
 TEST(CliMeasure, UnknownMeasureOrLinesWithAnErrorIsBadInput)
 {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"intersections", "--measure", "error-3"},
-             {"intersections", "--measure", "Deviation"},
-             {"lines", "--measure", "error-1"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"intersections", "--measure", "error-3"},
+                                               {"intersections", "--measure", "Deviation"},
+                                               {"lines", "--measure", "error-1"}}) {
         const cChild_Result result = Run_Cli_Process(arguments);
         EXPECT_EQ(result.Exit_Code, 2);
         EXPECT_EQ(result.Out, "");
@@ -38,15 +38,15 @@ TEST(CliMeasure, UnknownMeasureOrLinesWithAnErrorIsBadInput)
 
 TEST(CliMeasure, JsonCsvAndTextNameTheMeasureAndItsExactValues)
 {
-    const std::string csv = ::testing::TempDir() + "linedrift_" + std::to_string(getpid()) +
-                            "_measure.csv";
+    const std::string csv =
+        ::testing::TempDir() + "linedrift_" + std::to_string(getpid()) + "_measure.csv";
     for (const char* measure : {"deviation", "error-1", "error-2"}) {
         SCOPED_TRACE(measure);
         std::remove(csv.c_str());
-        const std::vector<std::string> question = {"intersections", "--grid-values", "6",
-                                                   "--grid-step",   "21600000",      "--workers",
-                                                   "3",             "--measure",     measure,
-                                                   "--top",         "5"};
+        const std::vector<std::string> question = {
+            "intersections", "--grid-values", "6", "--grid-step",
+            "21600000",      "--workers",     "3", "--measure",
+            measure,         "--top",         "5"};
         std::vector<std::string> arguments = question;
         arguments.insert(arguments.end(), {"--json", "--csv", csv, "--force"});
         const cChild_Result result = Run_Cli_Process(arguments);
@@ -70,9 +70,8 @@ TEST(CliMeasure, JsonCsvAndTextNameTheMeasureAndItsExactValues)
         EXPECT_EQ(run["top"][0]["deviation"], run["overall"]["deviation"]);
         if (!error) {
             // The deviation is a value of the run's precision: its rational is that value.
-            const long double exact =
-                std::strtold(run["overall"]["deviation"]["exact"].get<std::string>().c_str(),
-                             nullptr);
+            const long double exact = std::strtold(
+                run["overall"]["deviation"]["exact"].get<std::string>().c_str(), nullptr);
             EXPECT_EQ(largest, mpq_class(static_cast<double>(exact)));
         }
         const json& top = run["top"];
@@ -104,10 +103,10 @@ TEST(CliMeasure, JsonCsvAndTextNameTheMeasureAndItsExactValues)
 
         const cChild_Result text = Run_Cli_Process(question);
         ASSERT_EQ(text.Exit_Code, 0) << text.Err;
-        const std::string named = error ? (std::string(measure) == "error-1"
-                                               ? "Мера: Погрешность формулы 1\n"
-                                               : "Мера: Погрешность формулы 2\n")
-                                        : "Мера: Расхождение формул\n";
+        const std::string named =
+            error ? (std::string(measure) == "error-1" ? "Мера: Погрешность формулы 1\n"
+                                                       : "Мера: Погрешность формулы 2\n")
+                  : "Мера: Расхождение формул\n";
         EXPECT_NE(text.Out.find(named), std::string::npos) << text.Out;
     }
     std::remove(csv.c_str());

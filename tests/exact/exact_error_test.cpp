@@ -16,8 +16,8 @@ namespace {
 mpz_class Mpz_Of(cInt128 value)
 {
     const bool negative = value < 0;
-    const cUint128 magnitude = negative ? cUint128(0) - static_cast<cUint128>(value)
-                                        : static_cast<cUint128>(value);
+    const cUint128 magnitude =
+        negative ? cUint128(0) - static_cast<cUint128>(value) : static_cast<cUint128>(value);
     mpz_class result(static_cast<unsigned long>(magnitude >> 64));
     result <<= 64;
     result += static_cast<unsigned long>(static_cast<uint64_t>(magnitude));
@@ -70,14 +70,16 @@ template <class Real> void Check_Against_Gmp(uint32_t values, uint32_t step, uin
     std::vector<cExact_Error> errors;
     std::vector<mpq_class> truths;
     for (const auto& [one, two] : Swept_Pairs<Real>(values, step, 400, seed)) {
-        const auto line_1 = Computed_Line<Real>(static_cast<Real>(one.X1), static_cast<Real>(one.Y1),
-                                                static_cast<Real>(one.X2), static_cast<Real>(one.Y2));
-        const auto line_2 = Computed_Line<Real>(static_cast<Real>(two.X1), static_cast<Real>(two.Y1),
-                                                static_cast<Real>(two.X2), static_cast<Real>(two.Y2));
+        const auto line_1 =
+            Computed_Line<Real>(static_cast<Real>(one.X1), static_cast<Real>(one.Y1),
+                                static_cast<Real>(one.X2), static_cast<Real>(one.Y2));
+        const auto line_2 =
+            Computed_Line<Real>(static_cast<Real>(two.X1), static_cast<Real>(two.Y1),
+                                static_cast<Real>(two.X2), static_cast<Real>(two.Y2));
         const cPair_Case<Real> pair = Computed_Pair(line_1, line_2);
-        const cExact_Point exact = Exact_Intersection(
-            Exact_Line(line_1.X1, line_1.Y1, line_1.X2, line_1.Y2),
-            Exact_Line(line_2.X1, line_2.Y1, line_2.X2, line_2.Y2));
+        const cExact_Point exact =
+            Exact_Intersection(Exact_Line(line_1.X1, line_1.Y1, line_1.X2, line_1.Y2),
+                               Exact_Line(line_2.X1, line_2.Y1, line_2.X2, line_2.Y2));
 
         cExact_Point_Integers point;
         ASSERT_TRUE(Intersection_Integers(Line_Integers(one.X1, one.Y1, one.X2, one.Y2),
@@ -88,8 +90,7 @@ template <class Real> void Check_Against_Gmp(uint32_t values, uint32_t step, uin
         const Real computed[4] = {pair.Xa, pair.Ya, pair.Xb, pair.Yb};
         for (int i = 0; i < 4; ++i) {
             const bool is_x = i % 2 == 0;
-            const cExact_Error error =
-                Error_Of(computed[i], is_x ? point.P_X : point.P_Y, point.Q);
+            const cExact_Error error = Error_Of(computed[i], is_x ? point.P_X : point.P_Y, point.Q);
             const mpq_class truth = abs(Exact_Value(computed[i]) - (is_x ? exact.X : exact.Y));
             ASSERT_EQ(Exact_Value(error), truth) << "coordinate " << i;
             errors.push_back(error);
@@ -202,8 +203,7 @@ TEST(ExactError, ValuesFarFromTheTruthTakeTheWideWayOrAreRefused)
     const long double tiny = std::ldexp(1.0L, -90);
     EXPECT_EQ(Exact_Value(Error_Of(tiny, p, 3)), abs(Exact_Value(tiny) - Fraction(p, 3)));
     const double tiny_double = std::ldexp(1.0, -100);
-    EXPECT_EQ(Exact_Value(Error_Of(tiny_double, -p, 5)),
-              Exact_Value(tiny_double) + Fraction(p, 5));
+    EXPECT_EQ(Exact_Value(Error_Of(tiny_double, -p, 5)), Exact_Value(tiny_double) + Fraction(p, 5));
     // A huge computed value against a small exact one.
     const long double huge = std::ldexp(1.0L, 99);
     EXPECT_EQ(Exact_Value(Error_Of(huge, 1, (uint64_t{1} << 62) + 1)),

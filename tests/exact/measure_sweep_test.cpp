@@ -103,8 +103,8 @@ cExpected Enumerate(const std::vector<cPoints>& lines_1, const std::vector<cPoin
             const mpq_class error_x = abs(Exact_Value(x) - truth.X);
             const mpq_class error_y = abs(Exact_Value(y) - truth.Y);
             const cPoints& p2 = lines_2[j];
-            const std::array<long double, 10> coordinates = {
-                p1.X1, p1.Y1, p1.X2, p1.Y2, p2.X1, p2.Y1, p2.X2, p2.Y2, x, y};
+            const std::array<long double, 10> coordinates = {p1.X1, p1.Y1, p1.X2, p1.Y2, p2.X1,
+                                                             p2.Y1, p2.X2, p2.Y2, x,     y};
             if (error_x > expected.Worst) {
                 expected.Worst = error_x;
                 expected.Coordinates = coordinates;
@@ -136,10 +136,9 @@ cExpected Enumerate(const std::vector<cPoints>& lines_1, const std::vector<cPoin
 // The T largest, equal ones in sweep order, a pair with the key and value of a listed one once.
 std::vector<cExpected_Entry> Top_Of(std::vector<cExpected_Entry> entries, size_t count)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const cExpected_Entry& a, const cExpected_Entry& b) {
-                         return a.Value > b.Value;
-                     });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const cExpected_Entry& a, const cExpected_Entry& b) { return a.Value > b.Value; });
     std::vector<cExpected_Entry> top;
     for (const cExpected_Entry& entry : entries) {
         if (top.size() >= count)

@@ -2,6 +2,7 @@
 #include "plot/plot.h"
 #include "plot/plot_texts.h"
 #include "plot/synthetic_analysis.h"
+#include "run/run_texts.h"
 
 #include <cairo.h>
 #include <cmath>
@@ -468,7 +469,10 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
     };
     cAnalysis partial = plot_fixture::Intersections();
     partial.Partial = true;
-    for (const cAnalysis& analysis : {plot_fixture::Lines(), partial}) {
+    // The longest titles: a partial analysis of an error measure.
+    cAnalysis partial_error = partial;
+    partial_error.Question.Measure = cMeasure::Error_1;
+    for (const cAnalysis& analysis : {plot_fixture::Lines(), partial, partial_error}) {
         const cFigure_Layout figure = Layout_Figure(analysis);
         for (const cFigure_Layout::cPlace& place : figure.Places) {
             const cLayout layout =
@@ -484,6 +488,32 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
                                  b.Top < a.Bottom)
                         << layout.Texts[i].Text << " / " << layout.Texts[j].Text;
                 }
+            }
+        }
+    }
+}
+
+TEST(PlotDrawing, PicturesOfAnErrorMeasureNameIt)
+{
+    for (cMeasure measure : {cMeasure::Deviation, cMeasure::Error_1, cMeasure::Error_2}) {
+        cAnalysis analysis = plot_fixture::Intersections();
+        analysis.Question.Measure = measure;
+        const bool error = measure != cMeasure::Deviation;
+        const std::string name = Measure_Text(measure);
+        for (cPicture_Kind kind : {cPicture_Kind::Tail, cPicture_Kind::Heat_Map}) {
+            const cLayout layout = Layout_Picture(analysis, kind, 0, 0, 640, 440);
+            bool named = false;
+            bool error_axis = false;
+            bool deviation_axis = false;
+            for (const cText& text : layout.Texts) {
+                named = named || text.Text.find(name) != std::string::npos;
+                error_axis = error_axis || text.Text == Text_Axis_Error;
+                deviation_axis = deviation_axis || text.Text == Text_Axis_Deviation;
+            }
+            EXPECT_EQ(named, error) << name;
+            if (kind == cPicture_Kind::Tail) {
+                EXPECT_EQ(error_axis, error) << name;
+                EXPECT_EQ(deviation_axis, !error) << name;
             }
         }
     }

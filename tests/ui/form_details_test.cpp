@@ -5,6 +5,7 @@
 #include "platform/convert.h"
 #include "plot/synthetic_analysis.h"
 #include "support/computed_case.h"
+#include "ui/application.h"
 #include "ui/form_details.h"
 #include "window_fixture.h"
 
@@ -100,6 +101,8 @@ class cForm_Details_Test : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window's own fonts, which the question's strip is laid out for.
+    void initTestCase() { Install_Fonts(); }
     void init()
     {
         Window = std::make_unique<cWindow>(4);
@@ -129,7 +132,7 @@ private slots:
         QVERIFY(box->width() >= box->sizeHint().width());
         const QRect bounds = box->geometry();
         QVERIFY(bounds.top() >= 84 && bounds.bottom() < 110);
-        QVERIFY(bounds.left() > form.Question_Controls.Edit_Grid_Step->geometry().right());
+        QVERIFY(bounds.left() > form.Question_Controls.ComboBox_Measure->geometry().right());
         QVERIFY(bounds.right() < form.RadioButton_Lines->x());
         for (QObject* child : form.Client_Area()->children()) {
             auto* other = qobject_cast<QWidget*>(child);
@@ -137,7 +140,7 @@ private slots:
                 QVERIFY2(!bounds.intersects(other->geometry()), qPrintable(other->objectName()));
             }
         }
-        QCOMPARE(form.Question_Controls.Edit_Grid_Step->nextInFocusChain(), box);
+        QCOMPARE(form.Question_Controls.ComboBox_Measure->nextInFocusChain(), box);
     }
 
     // Checked: each run asks for the worst ten and the analysis and ends in one details window,
@@ -289,6 +292,20 @@ private slots:
         table.item(1, deviation)->setSelected(true);
         QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QString("Поток\tПогрешность\n\t0.0001\n1\t\n"));
+    }
+
+    // Under an error measure the title and the summary name it; the deviation keeps the title.
+    void Title_Names_The_Measure()
+    {
+        TForm_Details details;
+        cRun_Details run = Lines_Details();
+        details.Show_Details(run);
+        QCOMPARE(details.windowTitle(), QString("Шурупель: подробности прогона"));
+        run.Mode = 1;
+        run.Question.Measure = cMeasure::Error_2;
+        details.Show_Details(run);
+        QCOMPARE(details.windowTitle(),
+                 QString("Шурупель: подробности прогона — Погрешность формулы 2"));
     }
 
     // The pictures of the analysis, each drawn at its widget's size, redrawn larger when the
