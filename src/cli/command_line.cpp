@@ -107,6 +107,7 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
         ->type_name("FILE");
     app->add_flag("--force", raw.Force, "Let --csv and --plot replace an existing file")
         ->disable_flag_override();
+    app->set_version_flag("--version", Version_Text(), "Print the program's version and exit");
     app->footer("Ctrl-C, SIGTERM and SIGHUP cancel the run and print what it found; a second "
                 "signal ends at once.\nExit codes, the first that applies: 74 the results could "
                 "not be written; 128 + the signal that cancelled a run (130 Ctrl-C, 143 SIGTERM, "
@@ -192,6 +193,10 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
     } catch (const CLI::CallForHelp&) {
         cParsed_Command_Line parsed;
         parsed.Outcome = cParsed_Command_Line::cOutcome::Help;
+        return parsed;
+    } catch (const CLI::CallForVersion&) {
+        cParsed_Command_Line parsed;
+        parsed.Outcome = cParsed_Command_Line::cOutcome::Version;
         return parsed;
     } catch (const CLI::RequiredError&) {
         return Bad_Input("missing MODE: lines or intersections");
@@ -303,6 +308,11 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
         options.Plot_Path = raw.Plot;
     }
     return parsed;
+}
+
+std::string Version_Text()
+{
+    return "linedrift-cli " LINEDRIFT_VERSION;
 }
 
 std::string Usage()

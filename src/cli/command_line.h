@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/analysis.h"
+#include "core/analysis.h"
 #include "core/question.h"
 #include "search/thread_deviation_lines.h"
 
@@ -33,7 +33,7 @@ struct cCommand_Line {
 };
 
 struct cParsed_Command_Line {
-    enum class cOutcome { Run, Help, Bad_Input };
+    enum class cOutcome { Run, Help, Version, Bad_Input };
     cOutcome Outcome = cOutcome::Run;
     cCommand_Line Options;
     // For Bad_Input: one line that names the bad text.
@@ -45,3 +45,6 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv);
 
 // The usage text that --help prints and that follows an error.
 std::string Usage();
+
+// The line that --version prints: the program's name and the project's version.
+std::string Version_Text();

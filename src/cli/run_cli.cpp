@@ -119,8 +119,10 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 {
     const cParsed_Command_Line parsed = Parse_Command_Line(argc, argv);
     switch (parsed.Outcome) {
-    case cParsed_Command_Line::cOutcome::Help: {
-        const int error_number = Write_Out(out, Usage());
+    case cParsed_Command_Line::cOutcome::Help:
+    case cParsed_Command_Line::cOutcome::Version: {
+        const bool help = parsed.Outcome == cParsed_Command_Line::cOutcome::Help;
+        const int error_number = Write_Out(out, help ? Usage() : Version_Text() + '\n');
         return error_number != 0 ? Write_Failure(err, error_number) : Exit_Done;
     }
     case cParsed_Command_Line::cOutcome::Bad_Input:

@@ -4,7 +4,7 @@
 #include "cli/top_report.h"
 #include "platform/convert.h"
 #include "run/labels.h"
-#include "run/run_texts.h"
+#include "core/question_texts.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -225,12 +225,6 @@ cFigure_Size Figure_Size(const cAnalysis& analysis)
     return {figure.Width, figure.Height};
 }
 
-void Draw_Figure(cairo_t* cr, const cAnalysis& analysis)
-{
-    const cFigure_Layout figure = Layout_Figure(analysis);
-    Draw_Layouts(cr, Figure_Layouts(analysis, figure));
-}
-
 std::optional<cPlot_Format> Plot_Format_Of(std::string_view path)
 {
     const size_t dot = path.rfind('.');

@@ -64,7 +64,6 @@ struct cFigure_Size {
     double Height;
 };
 cFigure_Size Figure_Size(const cAnalysis& analysis);
-void Draw_Figure(cairo_t* cr, const cAnalysis& analysis);
 
 enum class cPlot_Format : uint8_t { Png, Svg };
 // The format named by a file's extension (".png" or ".svg", any case); none for any other.

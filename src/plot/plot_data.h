@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/analysis.h"
+#include "core/analysis.h"
 
 // What the pictures show: a run's analysis, under the names the drawing uses.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/analysis.h"
+#include "core/analysis.h"
 #include "run/run_sample.h"
 #include "search/thread_deviation_lines.h"
 

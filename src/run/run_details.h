@@ -2,7 +2,7 @@
 
 #include "core/question.h"
 #include "exact/truth.h"
-#include "run/analysis.h"
+#include "core/analysis.h"
 
 #include <cstdint>
 #include <optional>

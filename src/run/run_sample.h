@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/analysis.h"
+#include "core/analysis.h"
 #include "search/thread_deviation_lines.h"
 
 #include <atomic>

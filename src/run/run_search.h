@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/analysis.h"
+#include "core/analysis.h"
 #include "core/question.h"
 #include "run/display.h"
 #include "run/run_details.h"

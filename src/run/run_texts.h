@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/question.h"
-
 // The run control's texts and captions, exactly as the user sees them.
 
 inline constexpr const char* Text_Refusal = "Отмена старта. Ещё есть незавершённые потоки.";
@@ -26,22 +24,3 @@ inline constexpr const char* Text_Minutes = " мин";
 inline constexpr const char* Text_Seconds = " с";
 // While the sample of an intersections analysis is measured: "Выборка: 40%".
 inline constexpr const char* Text_Sample_Progress = "Выборка: ";
-
-// The measures of the intersections mode as the window names them.
-inline constexpr const char* Text_Measure = "Мера:";
-inline constexpr const char* Text_Measure_Deviation = "Расхождение формул";
-inline constexpr const char* Text_Measure_Error_1 = "Погрешность формулы 1";
-inline constexpr const char* Text_Measure_Error_2 = "Погрешность формулы 2";
-
-inline const char* Measure_Text(cMeasure measure)
-{
-    switch (measure) {
-    case cMeasure::Error_1:
-        return Text_Measure_Error_1;
-    case cMeasure::Error_2:
-        return Text_Measure_Error_2;
-    case cMeasure::Deviation:
-        break;
-    }
-    return Text_Measure_Deviation;
-}

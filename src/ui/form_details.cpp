@@ -1,6 +1,6 @@
 #include "ui/form_details.h"
 
-#include "run/run_texts.h"
+#include "core/question_texts.h"
 #include "ui/truth_texts.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ui/question_controls.h"
 
 #include "run/question_check.h"
-#include "run/run_texts.h"
+#include "core/question_texts.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -75,6 +75,19 @@ TEST(CommandLine, HelpPrintsUsageOnStdout)
     }
 }
 
+// What help2man and scripts read: one line, the program and the project's version, whatever else
+// is on the command line.
+TEST(CommandLine, VersionPrintsOneLineOnStdout)
+{
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--version"}, {"lines", "--version"}}) {
+        const cChild_Result result = Run_Cli_Process(arguments);
+        EXPECT_EQ(result.Exit_Code, 0);
+        EXPECT_EQ(result.Err, "");
+        EXPECT_EQ(result.Out, "linedrift-cli " LINEDRIFT_VERSION "\n");
+    }
+}
+
 // The edit box's rule: a number of runs of 0 or less starts nothing, which is no error.
 TEST(CommandLine, NoRunForZeroOrNegativeRuns)
 {

@@ -2,7 +2,7 @@
 #include "plot/plot.h"
 #include "plot/plot_texts.h"
 #include "plot/synthetic_analysis.h"
-#include "run/run_texts.h"
+#include "core/question_texts.h"
 
 #include <cairo.h>
 #include <cmath>

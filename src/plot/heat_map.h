@@ -1,0 +1,18 @@
+#pragma once
+
+#include "plot/layout.h"
+
+#include <string>
+
+// The heat map: the worst deviation per first point (X1, Y1) as square cells coloured by binade,
+// the grid coordinates under them, and the legend of the colour scale.
+
+namespace plot {
+
+void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, double y, double w,
+                     double h);
+
+// The hover text of a cell.
+std::string Cell_Text(const cHeat_Map& map, const cHit& hit);
+
+} // namespace plot
