@@ -23,7 +23,7 @@ _linedrift_cli()
             return
             ;;
         --measure)
-            COMPREPLY=($(compgen -W 'deviation error-1 error-2 errors' -- "$cur"))
+            COMPREPLY=($(compgen -W 'deviation error-1 error-2' -- "$cur"))
             return
             ;;
         --csv)
