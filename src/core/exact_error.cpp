@@ -176,7 +176,8 @@ template <class Real> cExact_Error Error_Of(Real computed, cInt128 p, uint64_t q
     const int exact_length = p_magnitude == 0 ? 0 : Bit_Length(p_magnitude) + down;
     if (computed_length <= 126 && exact_length <= 126) {
         const cUint128 a = m_q << up;
-        const cUint128 b = p_magnitude << down;
+        // An exact 0 has no bits to shift (and the shift may pass the width).
+        const cUint128 b = p_magnitude == 0 ? 0 : p_magnitude << down;
         error.Numerator = cWide<4>::From(Distance(a, negative, b, p_negative));
         return error;
     }

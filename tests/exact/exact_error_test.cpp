@@ -193,6 +193,10 @@ TEST(ExactError, ComputedZeroAgainstAnExactValue)
     const cExact_Error error = Error_Of(0.0L, -7, 3);
     EXPECT_EQ(Exact_Value(error), mpq_class(7, 3));
     EXPECT_TRUE(Error_Of(0.0, 0, 9).Is_Zero());
+    // A tiny computed value against an exact 0: the error is the value itself.
+    const long double tiny = std::ldexp(1.0L, -100);
+    EXPECT_EQ(Exact_Value(Error_Of(tiny, 0, 7)), Exact_Value(tiny));
+    EXPECT_EQ(Exact_Value(Error_Of(-std::ldexp(1.0, -90), 0, 3)), Exact_Value(std::ldexp(1.0, -90)));
     EXPECT_EQ(Exact_Value(Error_Of(-0.0L, 5, 1)), mpq_class(5));
 }
 
