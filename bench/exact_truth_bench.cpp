@@ -12,26 +12,12 @@ namespace {
 
 constexpr size_t Case_Count = 1000;
 
-template <cRun_Real tReal> cLine_Case<tReal> Random_Line(std::mt19937_64& random)
-{
-    std::uniform_int_distribution<int> index(0, 59);
-    const tReal x1 = static_cast<tReal>(index(random) * 2160000);
-    const tReal y1 = static_cast<tReal>(index(random) * 2160000);
-    tReal x2 = static_cast<tReal>(index(random) * 2160000);
-    tReal y2 = static_cast<tReal>(index(random) * 2160000);
-    if (x2 == x1)
-        x2 += 1;
-    if (y2 == y1)
-        y2 += 1;
-    return Computed_Line(x1, y1, x2, y2);
-}
-
 template <cRun_Real tReal> std::vector<cLine_Case<tReal>> Lines()
 {
     std::mt19937_64 random(1);
     std::vector<cLine_Case<tReal>> lines;
     while (lines.size() < Case_Count)
-        lines.push_back(Random_Line<tReal>(random));
+        lines.push_back(Random_Grid_Line<tReal>(random));
     return lines;
 }
 
@@ -41,8 +27,8 @@ template <cRun_Real tReal> std::vector<cPair_Case<tReal>> Pairs()
     std::mt19937_64 random(2);
     std::vector<cPair_Case<tReal>> pairs;
     while (pairs.size() < Case_Count) {
-        const cLine_Case<tReal> line_1 = Random_Line<tReal>(random);
-        const cLine_Case<tReal> line_2 = Random_Line<tReal>(random);
+        const cLine_Case<tReal> line_1 = Random_Grid_Line<tReal>(random);
+        const cLine_Case<tReal> line_2 = Random_Grid_Line<tReal>(random);
         if (std::fabs(line_1.K - line_2.K) > 0.5 && std::fabs(line_2.K) > 0.5)
             pairs.push_back(Computed_Pair(line_1, line_2));
     }

@@ -71,6 +71,9 @@ struct cAnalysis {
     long double Tolerance = 0.5L;
     // Set after a cancel: every count covers only the work done.
     bool Partial = false;
+    // A cancel stopped the run's sample while it was drawn or measured: there is none, while
+    // the counts are whole.
+    bool Sample_Stopped = false;
     std::optional<cHistogram> Histogram;
     std::optional<cTail> Tail;
     std::optional<cHeat_Map> Heat_Map;

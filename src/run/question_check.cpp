@@ -61,11 +61,13 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
         question.Precision = cPrecision::Double_53;
     else
         return cQuestion_Error{cQuestion_Field::Precision,
-                               Quoted(texts.Precision) + " is neither 64 nor 53"};
+                               Quoted(texts.Precision) + " is neither 64 nor 53",
+                               std::string(texts.Precision)};
 
     const auto values = Read_Bounded(texts.Values, cGrid::Min_Values, cGrid::Max_Values, "");
     if (const auto* message = std::get_if<std::string>(&values))
-        return cQuestion_Error{cQuestion_Field::Values, *message};
+        return cQuestion_Error{cQuestion_Field::Values, *message, std::string(texts.Values),
+                               cGrid::Min_Values, cGrid::Max_Values};
     question.Grid.Values = std::get<uint32_t>(values);
 
     // N·D may reach 2^31: the largest step for N values is 2^31 / N, rounded down.
@@ -75,7 +77,12 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
                                        " values times the step may reach " +
                                        std::to_string(cGrid::Max_Extent) + ")");
     if (const auto* message = std::get_if<std::string>(&step))
-        return cQuestion_Error{cQuestion_Field::Step, *message};
+        return cQuestion_Error{.Field = cQuestion_Field::Step,
+                               .Message = *message,
+                               .Text = std::string(texts.Step),
+                               .Low = cGrid::Min_Step,
+                               .High = highest_step,
+                               .Values = question.Grid.Values};
     question.Grid.Step = std::get<uint32_t>(step);
     return question;
 }

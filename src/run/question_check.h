@@ -23,10 +23,17 @@ struct cQuestion_Texts {
 enum class cQuestion_Field : uint8_t { Precision, Values, Step };
 
 // Why a question was refused: the field and a message that quotes the text as typed
-// ("'101' is not within 2 to 100").
+// ("'101' is not within 2 to 100"), with the facts it states for a front end that words them in
+// its own language.
 struct cQuestion_Error {
     cQuestion_Field Field;
     std::string Message;
+    std::string Text; // as typed
+    // The whole numbers the field takes (N or D; none for the precision), and for the step the N
+    // that bounds it.
+    int64_t Low = 0;
+    int64_t High = 0;
+    uint32_t Values = 0;
 };
 
 // The question the texts ask, or the first bad one of them (precision, N, D in that order).

@@ -38,12 +38,37 @@ std::string Whole_Seconds(long double seconds)
     return std::to_string(static_cast<int32_t>(seconds));
 }
 
-void Show_Overall_Result(cDisplay& form)
+// `over_tolerance`, when given, follows the deviation as a row's count does.
+void Show_Overall_Result(cDisplay& form, std::optional<uint64_t> over_tolerance = std::nullopt)
 {
     const cDeviation_Max_Global record = Copy_Deviation_Max_Global();
     const long double values[] = {record.Deviation, record.X1, record.Y1, record.X2, record.Y2};
     for (size_t i = 0; i < Overall_Labels.size(); ++i)
         form.Set_Caption(Overall_Labels[i].Name, Float_To_Str(values[i]));
+    if (over_tolerance)
+        form.Set_Caption(Label_Deviation_Max.Name, Float_To_Str(record.Deviation) +
+                                                       Text_Over_Tolerance +
+                                                       std::to_string(*over_tolerance) + ")");
+}
+
+// The run's count over the tolerance where its rows show theirs (a question other than the
+// default one, with exact counts): the sum of the finished workers' counts.
+std::optional<uint64_t> Over_Tolerance_Total(unsigned count, const cQuestion& question)
+{
+    uint64_t total = 0;
+    bool over = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const cThread_Deviation_Lines* worker = Threads[i];
+        if (worker == nullptr)
+            continue;
+        if (!worker->Over_Tolerance_Count_Known)
+            return std::nullopt;
+        over = over || worker->Over_Tolerance;
+        total += worker->Over_Tolerance_Count;
+    }
+    if (question.Is_Default() || !over)
+        return std::nullopt;
+    return total;
 }
 
 std::string Coordinates_Text(const cThread_Deviation_Lines& w, int32_t mode)
@@ -59,14 +84,14 @@ std::string Coordinates_Text(const cThread_Deviation_Lines& w, int32_t mode)
 }
 
 // The deviation caption of a finished row. On a question other than the default one a worker
-// over the tolerance reported nothing during the run: its caption turns red and, in the lines
-// mode, tells how many checks went over.
-void Show_Row_Deviation(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w, int32_t mode,
+// over the tolerance reported nothing during the run: its caption turns red and, where the count
+// is exact (the lines mode, the intersections with the analysis), tells how many checks went over.
+void Show_Row_Deviation(cDisplay& form, unsigned i, const cThread_Deviation_Lines& w,
                         const cQuestion& question)
 {
     std::string text = Text_Deviation + Float_To_Str(w.Deviation_Max);
     const bool summarised = !question.Is_Default() && w.Over_Tolerance;
-    if (summarised && mode == 0 && w.Over_Tolerance_Count_Known)
+    if (summarised && w.Over_Tolerance_Count_Known)
         text += Text_Over_Tolerance + std::to_string(w.Over_Tolerance_Count) + ")";
     form.Set_Row_Caption(Labels_Thread_Deviation, i, text);
     if (summarised)
@@ -86,7 +111,7 @@ void Show_Finished_Row(cDisplay& form, unsigned i, const cThread_Deviation_Lines
     } else if (Cancel_Flag.load(std::memory_order_relaxed) == 0) {
         form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Done);
     }
-    Show_Row_Deviation(form, i, w, mode, question);
+    Show_Row_Deviation(form, i, w, question);
     if (mode == 0 || mode == 1)
         form.Set_Row_Caption(Labels_Thread_XY, i, Coordinates_Text(w, mode));
     form.Worker_Finished(i, w);
@@ -306,6 +331,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
             std::span<const cThread_Deviation_Lines* const>(Threads.data(), count), Mode,
             analysis_options, Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed);
 
+    const std::optional<uint64_t> over_tolerance_total = Over_Tolerance_Total(count, question);
     // The workers' lists outlive them; slots without a worker (a start that failed) list none.
     std::vector<std::vector<cTop_Entry>> lists(count);
     std::vector<uint32_t> numbers(count);
@@ -318,7 +344,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
             Threads[i] = nullptr;
         }
     }
-    Show_Overall_Result(Form);
+    Show_Overall_Result(Form, over_tolerance_total);
     // The default question reported every deviation over the tolerance in a box of its own.
     if (over_tolerance && !question.Is_Default())
         Form.Set_Text_Colour(Label_Deviation_Max.Name, clRed);
@@ -335,6 +361,7 @@ bool Run_Search(cDisplay& Form, int32_t Mode, const cQuestion& question)
             try {
                 analysis->Run->Sample = Sample_While_Polling(
                     Form, question, std::move(analysis->Sample_Ranges), analysis_options);
+                analysis->Run->Sample_Stopped = !analysis->Run->Sample;
             } catch (...) {
                 sample_error = std::current_exception(); // the run ends without its sample
             }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -183,6 +184,12 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     top_layout->addLayout(buttons);
     Tabs->addTab(top_page, QStringLiteral("Худшие случаи"));
     connect(Button_Copy, &QPushButton::clicked, this, [this] { Copy_To_Clipboard(); });
+    // Back on the table's tab, Ctrl+C copies at once.
+    connect(Tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0) {
+            Table_Top->setFocus(Qt::OtherFocusReason);
+        }
+    });
 
     auto* pictures_page = new QWidget;
     auto* pictures_layout = new QVBoxLayout(pictures_page);
@@ -260,6 +267,11 @@ void TForm_Details::Fill_Table(const cRun_Details& details)
     }
     Table_Top->setSortingEnabled(true);
     Table_Top->sortByColumn(0, Qt::AscendingOrder);
+    // A new run's table starts at its first row and column, and takes the keys: Ctrl+C copies
+    // without a click first (on the table's tab; otherwise once the user goes back to it).
+    Table_Top->scrollToTop();
+    Table_Top->horizontalScrollBar()->setValue(Table_Top->horizontalScrollBar()->minimum());
+    Table_Top->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm_Details::Fill_Pictures(const cRun_Details& details)
@@ -276,10 +288,15 @@ void TForm_Details::Fill_Pictures(const cRun_Details& details)
     }
     Pictures_Scroll->show();
     const auto analysis = std::make_shared<const cAnalysis>(*details.Analysis);
+    const QString hover =
+        QStringLiteral("Наведите указатель на столбец или клетку, чтобы увидеть значение.");
     Label_Pictures_Note->setText(
         analysis->Partial || details.Partial
             ? QStringLiteral("Прогон прерван: счёты и карта охватывают только просмотренное.")
-            : QStringLiteral("Наведите указатель на столбец или клетку, чтобы увидеть значение."));
+        : analysis->Sample_Stopped
+            ? QStringLiteral("Выборка остановлена отменой: её графика нет, остальные полные. ") +
+                  hover
+            : hover);
     for (plot::cPicture_Kind kind : plot::Pictures_Of(*analysis)) {
         auto* widget = new ui::cPicture_Widget(analysis, kind, Pictures_Area);
         Pictures_Layout->addWidget(widget);

@@ -68,6 +68,9 @@ cLabel* Make_Label(QWidget* parent, const cLabel_Heading& heading, QRect bounds,
     label->setFont(Control_Font());
     label->setGeometry(bounds);
     label->Set_Caption(Text(heading.Heading));
+    // The deviation labels stand 16 pixels apart, closer than the font's line: an opaque label
+    // would paint over the bottoms of the letters of the one above. The window shows through.
+    label->setAutoFillBackground(false);
     return label;
 }
 
@@ -246,6 +249,8 @@ void TForm_Main::Run_Details_Ready(const cRun_Details& details)
     Form_Details->Show_Details(details);
     Form_Details->show();
     Form_Details->raise();
+    // The results the user asked for: their table takes the keys.
+    Form_Details->activateWindow();
 }
 
 QWidget* TForm_Main::Client_Area() const

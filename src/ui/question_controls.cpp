@@ -62,6 +62,22 @@ template <typename cControl> void Place(cControl* control, const char* name, int
     left += width + Control_Gap;
 }
 
+// The window's own words for a refused question, after the control's caption: the text as typed
+// and what the control takes («Значений по оси: «101» — нужно целое число от 2 до 100»).
+std::string Russian_Message(const cQuestion_Error& error, const QLabel& caption)
+{
+    std::string text = caption.text().toStdString() + " «" + error.Text + "» — нужно ";
+    if (error.Field == cQuestion_Field::Precision) {
+        return text + "64 или 53";
+    }
+    text += "целое число от " + std::to_string(error.Low) + " до " + std::to_string(error.High);
+    if (error.Field == cQuestion_Field::Step) {
+        text += " (" + std::to_string(error.Values) + " значений по оси × шаг — не больше " +
+                std::to_string(cGrid::Max_Extent) + ")";
+    }
+    return text;
+}
+
 } // namespace
 
 cQuestion_Controls Create_Question_Controls(QWidget* client)
@@ -116,7 +132,7 @@ cQuestion Read_Question_Controls(const cQuestion_Controls& controls)
             error->Field == cQuestion_Field::Precision ? controls.Label_Precision
             : error->Field == cQuestion_Field::Values  ? controls.Label_Grid_Values
                                                        : controls.Label_Grid_Step;
-        throw std::invalid_argument(caption->text().toStdString() + " " + error->Message);
+        throw std::invalid_argument(Russian_Message(*error, *caption));
     }
     cQuestion asked = std::get<cQuestion>(question);
     if (controls.ComboBox_Measure->isEnabled())

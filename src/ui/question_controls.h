@@ -32,7 +32,8 @@ cQuestion_Controls Create_Question_Controls(QWidget* client);
 void Enable_Measure(const cQuestion_Controls& controls, bool intersections);
 
 // The question the controls ask (the measure only while its combo box is enabled). Throws
-// std::invalid_argument whose message names the control's caption and quotes the bad text.
+// std::invalid_argument whose message, in the window's Russian, names the control's caption,
+// quotes the bad text and says what the control takes.
 cQuestion Read_Question_Controls(const cQuestion_Controls& controls);
 
 } // namespace ui

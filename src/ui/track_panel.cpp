@@ -69,6 +69,67 @@ unsigned Row_Count()
     return std::min<unsigned>(Thread_Count, Max_Threads);
 }
 
+// Where each column's labels stand now: at least at their own Left, further right where the
+// column before holds a wider caption. Columns only move right, like the box only grows, so the
+// panel does not jump about while a run rewrites its captions.
+std::array<int, Columns.size()> Column_Lefts{};
+// Label_Time_Left's least left edge: clear of the group box's title.
+int Time_Left_Least_Left = 0;
+
+// Grows the group box, right and down, so that it contains `label` whole, and the window's
+// client area with it. Never shrinks.
+void Grow_Box_To(TForm_Main& Owner, const QWidget& label)
+{
+    // Room beyond the last label: on the right as much as left of the first column, below a
+    // little more than the group box's frame.
+    constexpr int Right_Margin = 10;
+    constexpr int Bottom_Margin = 4;
+    QGroupBox* box = GroupBox_Track_Threads;
+    const QRect bounds = label.geometry();
+    const int width = std::max(box->width(), bounds.right() + 1 + Right_Margin);
+    const int height = std::max(box->height(), bounds.bottom() + 1 + Bottom_Margin);
+    if (width != box->width() || height != box->height()) {
+        box->resize(width, height);
+        Owner.Update_Client_Extent();
+    }
+}
+
+// The right edge of the widest caption of column `c`, one past its last pixel.
+int Column_Right(size_t c)
+{
+    int right = 0;
+    for (const cLabel* label : *Columns[c].Table) {
+        if (label != nullptr) {
+            right = std::max(right, label->geometry().right() + 1);
+        }
+    }
+    return right;
+}
+
+// Moves every column after `c` that its neighbour's captions would reach into: each starts at
+// least Column_Gap after the widest caption of the column before it.
+void Place_Columns_After(TForm_Main& Owner, size_t c)
+{
+    constexpr int Column_Gap = 10;
+    for (size_t next = c + 1; next < Columns.size(); ++next) {
+        const int wanted = Column_Right(next - 1) + Column_Gap;
+        if (wanted <= Column_Lefts[next]) {
+            return; // this column stays, and so do the ones after it
+        }
+        Column_Lefts[next] = wanted;
+        for (cLabel* label : *Columns[next].Table) {
+            if (label != nullptr) {
+                label->move(wanted, label->y());
+                Grow_Box_To(Owner, *label);
+            }
+        }
+        if (Columns[next].Table == &Labels_Thread_Time && Label_Time_Left != nullptr) {
+            Label_Time_Left->move(std::max(wanted, Time_Left_Least_Left), Label_Time_Left->y());
+            Grow_Box_To(Owner, *Label_Time_Left);
+        }
+    }
+}
+
 } // namespace
 
 cLabel_Table* Table_By_Name(std::string_view name)
@@ -88,6 +149,9 @@ void Create_Track_Panel(TForm_Main& Owner)
     GroupBox_Track_Threads->setObjectName(QStringLiteral("GroupBox_Track_Threads"));
     GroupBox_Track_Threads->setTitle(QString::fromUtf8(Track_Panel_Caption));
     GroupBox_Track_Threads->setGeometry(10, 110, 1900, 560);
+    for (size_t c = 0; c < Columns.size(); ++c) {
+        Column_Lefts[c] = Columns[c].Left;
+    }
 
     const unsigned rows = Row_Count();
     for (unsigned i = 0; i < rows; ++i) {
@@ -118,22 +182,23 @@ void Create_Track_Panel(TForm_Main& Owner)
             }
         }
     }
-    for (unsigned i = 0; i < rows; ++i) {
-        for (const cColumn& column : Columns) {
-            Fit_Track_Panel(Owner, *(*column.Table)[i]);
-        }
-    }
     // Above the time column, or further right when the title reaches past it; on the title's
     // line, above the first row. Shows the group box behind its text, as the text columns do.
     constexpr int Title_Gap = 24;
     const QRect title = Title_Bounds(*GroupBox_Track_Threads);
+    Time_Left_Least_Left = title.right() + 1 + Title_Gap;
     Label_Time_Left = new cLabel(GroupBox_Track_Threads, true);
     Label_Time_Left->setObjectName(QString::fromUtf8(
         ::Label_Time_Left.Name.data(), static_cast<qsizetype>(::Label_Time_Left.Name.size())));
     Label_Time_Left->setFont(Own_Default_Font());
     Label_Time_Left->setAutoFillBackground(false);
-    Label_Time_Left->move(std::max(Columns[4].Left, title.right() + 1 + Title_Gap), title.top());
+    Label_Time_Left->move(std::max(Column_Lefts[4], Time_Left_Least_Left), title.top());
     Label_Time_Left->Set_Caption(QString());
+    for (unsigned i = 0; i < rows; ++i) {
+        for (const cColumn& column : Columns) {
+            Fit_Track_Panel(Owner, *(*column.Table)[i]);
+        }
+    }
     // Made while the window is being shown: show them explicitly.
     GroupBox_Track_Threads->show();
     Owner.Update_Client_Extent();
@@ -141,21 +206,17 @@ void Create_Track_Panel(TForm_Main& Owner)
 
 void Fit_Track_Panel(TForm_Main& Owner, const cLabel& label)
 {
-    // Room beyond the last label: on the right as much as left of the first column, below a
-    // little more than the group box's frame.
-    constexpr int Right_Margin = 10;
-    constexpr int Bottom_Margin = 4;
-    QGroupBox* box = GroupBox_Track_Threads;
-    if (box == nullptr || label.parentWidget() != box) {
+    if (GroupBox_Track_Threads == nullptr || label.parentWidget() != GroupBox_Track_Threads) {
         return;
     }
-    const QRect bounds = label.geometry();
-    const int width = std::max(box->width(), bounds.right() + 1 + Right_Margin);
-    const int height = std::max(box->height(), bounds.bottom() + 1 + Bottom_Margin);
-    if (width != box->width() || height != box->height()) {
-        box->resize(width, height);
-        Owner.Update_Client_Extent();
+    for (size_t c = 0; c + 1 < Columns.size(); ++c) {
+        const cLabel_Table& table = *Columns[c].Table;
+        if (std::find(table.begin(), table.end(), &label) != table.end()) {
+            Place_Columns_After(Owner, c);
+            break;
+        }
     }
+    Grow_Box_To(Owner, label);
 }
 
 void Destroy_Track_Panel()

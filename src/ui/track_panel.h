@@ -41,8 +41,11 @@ void Create_Track_Panel(TForm_Main& Owner);
 // Frees the labels, row by row in column order, then the group box, and nulls every pointer.
 void Destroy_Track_Panel();
 
-// Grows the group box, right and down, so that it contains `label` (one of its own) whole, and
-// the window's client area with it: no row and no caption lies outside the panel. Never shrinks.
+// After a change of `label`'s caption (one of the panel's own): the columns after its own move
+// right where needed, each to start at least 10 pixels after the widest caption of the column
+// before it (never left of its own Left), and the group box grows, right and down, so that it
+// contains every label whole, and the window's client area with it. Nothing moves back or
+// shrinks.
 void Fit_Track_Panel(TForm_Main& Owner, const cLabel& label);
 
 } // namespace ui

@@ -9,8 +9,6 @@ namespace ui {
 
 namespace {
 
-using platform::Float_To_Str;
-
 constexpr std::array<const char*, 4> Line_Coordinates = {"X1", "Y1", "X2", "Y2"};
 constexpr std::array<const char*, 10> Pair_Coordinates = {
     "X1(1)", "Y1(1)", "X2(1)", "Y2(1)", "X1(2)", "Y1(2)", "X2(2)", "Y2(2)", "X12", "Y12"};
@@ -28,14 +26,16 @@ std::string Ulps_Text(const std::optional<double>& ulps)
     return ulps ? platform::Double_To_Str(*ulps) : std::string();
 }
 
-cTruth_Cell Number_Cell(long double value)
-{
-    return {Float_To_Str(value), Exact_Value(value), {}};
-}
-
 cTruth_Cell Exact_Cell(const mpq_class& value)
 {
     return {Decimal_Text(value), value, Rational_Text(value)};
+}
+
+// A computed value (a deviation, a coordinate) as the truths are shown: 21 significant digits,
+// enough to tell neighbouring 80-bit values apart, and the exact binary value in the tooltip.
+cTruth_Cell Number_Cell(long double value)
+{
+    return Exact_Cell(Exact_Value(value));
 }
 
 void Add_Error(std::vector<cTruth_Cell>& row, const cError& error)

@@ -1,7 +1,8 @@
 // linedrift-cli --analysis: its options, checked before any run, the JSON analysis and the
 // figure written with --plot.
 
-#include "cli/child_process.h"
+#include "support/bad_input.h"
+#include "support/child_process.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,11 +36,7 @@ TEST(AnalysisCli, BadAnalysisOptionsExitTwoBeforeAnyRun)
     const cScratch scratch;
     const std::string existing = scratch.Path("existing.png");
     std::ofstream(existing) << "keep";
-    struct cCase {
-        std::vector<std::string> Arguments;
-        std::string Named;
-    };
-    const std::vector<cCase> cases = {
+    Expect_Refused({
         {{"lines", "--tail", "3"}, "--tail needs --analysis"},
         {{"lines", "--sample", "10"}, "--sample needs --analysis"},
         {{"lines", "--seed", "7"}, "--seed needs --analysis"},
@@ -55,18 +52,7 @@ TEST(AnalysisCli, BadAnalysisOptionsExitTwoBeforeAnyRun)
         {{"lines", "--analysis", "--plot", scratch.Path("none/a.png")}, "cannot be written"},
         {{"lines", "--analysis", "--plot", scratch.Folder.string() + "/"}, "png"},
         {{"lines", "--analysis=1"}, "'--analysis=1'"},
-    };
-    for (const cCase& bad : cases) {
-        std::string joined;
-        for (const std::string& argument : bad.Arguments)
-            joined += " [" + argument + "]";
-        SCOPED_TRACE("arguments:" + joined);
-        const cChild_Result result = Run_Cli_Process(bad.Arguments);
-        EXPECT_EQ(result.Exit_Code, 2);
-        EXPECT_EQ(result.Out, "");
-        const std::string error = result.Err.substr(0, result.Err.find('\n'));
-        EXPECT_NE(error.find(bad.Named), std::string::npos) << error;
-    }
+    });
     std::ifstream kept(existing);
     std::string content;
     kept >> content;

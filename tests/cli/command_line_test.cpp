@@ -1,4 +1,5 @@
-#include "cli/child_process.h"
+#include "support/bad_input.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,11 +12,6 @@ std::string First_Line(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
 }
-
-struct cBad_Input {
-    std::vector<std::string> Arguments;
-    std::string Named; // what the error line must show
-};
 
 TEST(CommandLine, BadInputNamesTheTextPrintsUsageAndRunsNothing)
 {
@@ -45,20 +41,12 @@ TEST(CommandLine, BadInputNamesTheTextPrintsUsageAndRunsNothing)
         {{"lines", "--grid-step", "2.5"}, "--grid-step: '2.5'"},
         {{"lines", "--grid-values", "50", "--grid-step", "50000000"}, "--grid-step: '50000000'"},
     };
-    for (const cBad_Input& bad : cases) {
-        std::string joined;
-        for (const std::string& argument : bad.Arguments)
-            joined += " [" + argument + "]";
-        SCOPED_TRACE("arguments:" + joined);
-        const cChild_Result result = Run_Cli_Process(bad.Arguments);
-        EXPECT_EQ(result.Exit_Code, 2);
-        EXPECT_EQ(result.Out, "") << "no run, no output";
+    Expect_Refused(cases, [](const cChild_Result& result) {
         const std::string error = First_Line(result.Err);
         EXPECT_EQ(error.rfind("linedrift-cli: ", 0), 0u) << error;
-        EXPECT_NE(error.find(bad.Named), std::string::npos) << error;
         EXPECT_NE(result.Err.find("\nUsage: linedrift-cli [OPTIONS] MODE"), std::string::npos)
             << "the usage follows the error line directly";
-    }
+    });
 }
 
 TEST(CommandLine, HelpPrintsUsageOnStdout)
@@ -69,8 +57,8 @@ TEST(CommandLine, HelpPrintsUsageOnStdout)
         EXPECT_EQ(result.Exit_Code, 0);
         EXPECT_EQ(result.Err, "");
         EXPECT_NE(result.Out.find("Usage: linedrift-cli [OPTIONS] MODE"), std::string::npos);
-        for (const char* option : {"--runs", "--workers", "--engine", "--precision", "--grid-values",
-                                   "--grid-step", "--tone", "--json"})
+        for (const char* option : {"--runs", "--workers", "--engine", "--precision",
+                                   "--grid-values", "--grid-step", "--tone", "--json"})
             EXPECT_NE(result.Out.find(option), std::string::npos) << option;
     }
 }

@@ -1,6 +1,7 @@
 // --measure on the command line: its refusals, the JSON's measure and exact rationals, the lists'
 // formula and axis, the CSV's measure column and the text's measure line.
-#include "child_process.h"
+#include "support/bad_input.h"
+#include "support/child_process.h"
 
 #include <fstream>
 #include <gmpxx.h>
@@ -22,16 +23,9 @@ mpq_class Rational(const json& measured)
 
 TEST(CliMeasure, UnknownMeasureOrLinesWithAnErrorIsBadInput)
 {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"intersections", "--measure", "error-3"},
-                                               {"intersections", "--measure", "Deviation"},
-                                               {"lines", "--measure", "error-1"}}) {
-        const cChild_Result result = Run_Cli_Process(arguments);
-        EXPECT_EQ(result.Exit_Code, 2);
-        EXPECT_EQ(result.Out, "");
-        EXPECT_NE(result.Err.find("--measure: '" + arguments[2] + "'"), std::string::npos)
-            << result.Err;
-    }
+    Expect_Refused({{{"intersections", "--measure", "error-3"}, "--measure: 'error-3'"},
+                    {{"intersections", "--measure", "Deviation"}, "--measure: 'Deviation'"},
+                    {{"lines", "--measure", "error-1"}, "--measure: 'error-1'"}});
     // The lines mode's own measure is accepted.
     EXPECT_EQ(Run_Cli_Process({"lines", "--measure", "deviation", "--runs", "0"}).Exit_Code, 0);
 }

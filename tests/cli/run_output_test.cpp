@@ -1,4 +1,3 @@
-#include "cli/child_process.h"
 #include "cli/run_cli.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
@@ -9,6 +8,7 @@
 #include "run/run_search.h"
 #include "search/shared_state.h"
 #include "support/allocation/failing_new.h"
+#include "support/child_process.h"
 #include "support/quiet_services.h"
 #include "support/same_bits.h"
 

@@ -1,6 +1,7 @@
 // The worst-T lists on the command line: --top, the JSON's lists, the CSV and its refusals.
 
-#include "child_process.h"
+#include "support/bad_input.h"
+#include "support/child_process.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -56,12 +57,11 @@ long double Exact(const json& real)
 
 TEST(CliTop, OutOfRangeOrUnwritableIsBadInputBeforeAnyRun)
 {
+    std::vector<cBad_Input> tops;
     for (const char* top : {"0", "1001", "-3", "ten", ""}) {
-        SCOPED_TRACE(top);
-        const cChild_Result result = Run_Cli_Process({"lines", "--top", top});
-        EXPECT_EQ(result.Exit_Code, 2);
-        EXPECT_EQ(result.Out, "");
+        tops.push_back({{"lines", "--top", top}, "--top"});
     }
+    Expect_Refused(tops);
     const std::string existing = Temporary_Path("existing.csv");
     std::ofstream(existing) << "keep";
     const cChild_Result refused = Run_Cli_Process({"lines", "--csv", existing});

@@ -177,18 +177,8 @@ template <cRun_Real tReal> std::vector<cLine_Case<tReal>> Grid_Lines()
         Computed_Line<tReal>(0, 7, 3, 3),
     };
     std::mt19937_64 random(7);
-    std::uniform_int_distribution<int> index(0, 59);
-    while (lines.size() < 400) {
-        const tReal x1 = static_cast<tReal>(index(random) * 2160000);
-        const tReal y1 = static_cast<tReal>(index(random) * 2160000);
-        tReal x2 = static_cast<tReal>(index(random) * 2160000);
-        tReal y2 = static_cast<tReal>(index(random) * 2160000);
-        if (x2 == x1)
-            x2 += 1;
-        if (y2 == y1)
-            y2 += 1;
-        lines.push_back(Computed_Line(x1, y1, x2, y2));
-    }
+    while (lines.size() < 400)
+        lines.push_back(Random_Grid_Line<tReal>(random));
     return lines;
 }
 

@@ -3,12 +3,12 @@
 
 #include "run/labels.h"
 #include "run/run_analysis.h"
-#include "run/run_sample.h"
 #include "run/run_search.h"
 #include "search/call_board.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "support/pair_records.h"
+#include "support/question_name.h"
 #include "support/recording_display.h"
 #include "support/recording_services.h"
 #include "support/worker.h"
@@ -117,12 +117,6 @@ template <class Real> cDirect_Count Count_Pairs(const cGrid& grid, uint64_t begi
     return count;
 }
 
-std::string Name_Of(const cQuestion& question)
-{
-    return std::to_string(static_cast<int>(question.Precision)) + " bits, " +
-           std::to_string(question.Grid.Values) + " x " + std::to_string(question.Grid.Step);
-}
-
 class Analysis : public ::testing::Test {
 protected:
     void SetUp() override
@@ -143,9 +137,7 @@ protected:
         const float part_size_float = Part_Size_Float_For(question.Grid, count);
         for (uint32_t d = 0; d < count; ++d) {
             const cRange range = Partition(question.Grid, d, count, part_size_float);
-            workers.push_back(Make_Worker(mode, range.Begin, range.End, engine));
-            workers.back()->Discrete = question.Grid.Step;
-            workers.back()->Question = question;
+            workers.push_back(Make_Worker(question, mode, range.Begin, range.End, engine));
             workers.back()->Analysis = true;
             workers.back()->Analysis_Tail = Tail;
             Run_To_End(*workers.back());
@@ -406,12 +398,10 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
             Analysis_Worst_Binade.store(INT32_MIN);
             std::vector<cWorker_Ptr> fast;
             for (uint32_t d = 0; d < 4; ++d) {
-                const cRange range = d < 2 ? Partition(question.Grid, d, 2, part_size_float)
-                                           : cRange{0, 0};
+                const cRange range =
+                    d < 2 ? Partition(question.Grid, d, 2, part_size_float) : cRange{0, 0};
                 fast.push_back(
-                    Make_Worker(1, range.Begin, range.End, cIntersection_Engine::Fast));
-                fast.back()->Discrete = question.Grid.Step;
-                fast.back()->Question = question;
+                    Make_Worker(question, 1, range.Begin, range.End, cIntersection_Engine::Fast));
                 fast.back()->Analysis = true;
                 fast.back()->Analysis_Tail = Tail;
                 fast.back()->Share_Calls = true;
@@ -444,9 +434,7 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
     Analysis_Worst_Binade.store(INT32_MIN);
     for (const cIntersection_Engine engine :
          {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
-        workers.push_back(Make_Worker(1, 0, 4 * 16200000, engine));
-        workers.back()->Question = question;
-        workers.back()->Discrete = question.Grid.Step;
+        workers.push_back(Make_Worker(question, 1, 0, 4 * 16200000, engine));
         workers.back()->Analysis_Tail = 20;
         workers.back()->Start_Analysis();
         ASSERT_TRUE(workers.back()->Sweep_Intersections(points));
@@ -508,130 +496,6 @@ TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
     ASSERT_TRUE(Run_Search(form, 0));
     EXPECT_FALSE(Last_Run_Details().Analysis.has_value());
     Question = cQuestion{};
-}
-
-// The sample of a run measured while its display goes on with its events, and what a cancel and
-// a second Start do meanwhile.
-class RunSample : public Analysis {
-protected:
-    void SetUp() override
-    {
-        Analysis::SetUp();
-        Thread_Count = 2;
-        Frequency = 1000;
-        Analysis_Requested = true;
-        Analysis_Options = cAnalysis_Options{};
-        Analysis_Options.Sample = 3000;
-        Analysis_Options.Seed = 5;
-        Question = Small;
-        Form.Intersections = true;
-    }
-    void TearDown() override
-    {
-        Analysis_Requested = false;
-        Analysis_Options = cAnalysis_Options{};
-        Question = cQuestion{};
-        Analysis::TearDown();
-    }
-    bool Sampling() { return Form.Caption(Label_Time_Left.Name).rfind("Выборка: ", 0) == 0; }
-
-    const cQuestion Small{cPrecision::Extended_64, {8, 16200000}};
-    cRecording_Display Form;
-};
-
-TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
-{
-    unsigned pumps_while_sampling = 0;
-    Form.On_Process_Messages = [&] { pumps_while_sampling += Sampling() ? 1 : 0; };
-    ASSERT_TRUE(Run_Search(Form, 1));
-    EXPECT_GE(pumps_while_sampling, 1u);
-    EXPECT_EQ(Form.Caption(Label_Time_Left.Name), "") << "cleared at the run's end";
-
-    std::vector<cSample_Range> ranges;
-    const float part = Part_Size_Float_For(Small.Grid, 2);
-    for (uint32_t d = 0; d < 2; ++d) {
-        const cRange range = Partition(Small.Grid, d, 2, part);
-        ranges.push_back({range.Begin, range.End});
-    }
-    const cSample expected = Sample_Pairs(Small, ranges, 3000, 5);
-    ASSERT_TRUE(Last_Run_Details().Analysis.has_value());
-    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
-    const cSample& sample = *Last_Run_Details().Analysis->Sample;
-    EXPECT_EQ(sample.Size, 3000u);
-    EXPECT_EQ(sample.Seed, 5u);
-    const std::pair<const cFormula_Errors*, const cFormula_Errors*> formulas[] = {
-        {&sample.Formula_1, &expected.Formula_1}, {&sample.Formula_2, &expected.Formula_2}};
-    for (const auto& [got, want] : formulas) {
-        EXPECT_EQ(got->Zero, want->Zero);
-        EXPECT_EQ(got->Ulps, want->Ulps);
-        EXPECT_EQ(got->Median, want->Median);
-        EXPECT_EQ(got->Max, want->Max);
-    }
-    const std::pair<const cNearer*, const cNearer*> nearer[] = {
-        {&sample.Nearer_X, &expected.Nearer_X}, {&sample.Nearer_Y, &expected.Nearer_Y}};
-    for (const auto& [got, want] : nearer) {
-        EXPECT_EQ(got->Formula_1, want->Formula_1);
-        EXPECT_EQ(got->Formula_2, want->Formula_2);
-        EXPECT_EQ(got->Tie, want->Tie);
-    }
-}
-
-// A Start during the sample is refused with the usual box and leaves the rows alone; a cancel
-// stops the sample: the run ends without one, its counts kept, and the series ends with it.
-TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
-{
-    Analysis_Options.Sample = 300'000; // long enough to be stopped, not waited for
-    Form.Edit_Text = "3";
-    unsigned sampling_pumps = 0;
-    bool refused = false;
-    std::string row_after_refusal;
-    Form.On_Process_Messages = [&] {
-        if (!Sampling())
-            return;
-        if (++sampling_pumps == 1) {
-            Button_StartClick(Form);
-            refused = Services.Messages().size() == 1;
-            row_after_refusal = Form.Row_Caption(Labels_Thread_Percent, 0);
-        } else {
-            Button_CancelClick();
-        }
-    };
-    Button_StartClick(Form);
-
-    EXPECT_TRUE(refused);
-    ASSERT_EQ(Services.Messages().size(), 1u);
-    EXPECT_EQ(Services.Messages()[0].Text, "Отмена старта. Ещё есть незавершённые потоки.");
-    EXPECT_EQ(row_after_refusal, "100%");
-    EXPECT_GE(sampling_pumps, 2u);
-    EXPECT_EQ(Form.Caption(Label_Time_Count.Name), "1");
-    const cRun_Details& details = Last_Run_Details();
-    ASSERT_TRUE(details.Analysis.has_value());
-    EXPECT_FALSE(details.Analysis->Sample.has_value());
-    ASSERT_TRUE(details.Analysis->Tail.has_value());
-    EXPECT_TRUE(details.Analysis->Tail->From.has_value());
-    EXPECT_FALSE(details.Analysis->Partial) << "the sweep itself was whole";
-    EXPECT_TRUE(std::all_of(Threads.begin(), Threads.end(), [](auto* t) { return t == nullptr; }));
-
-    // The next series samples again.
-    Analysis_Options.Sample = 100;
-    Form.On_Process_Messages = nullptr;
-    Form.Edit_Text = "1";
-    Button_StartClick(Form);
-    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
-    EXPECT_EQ(Last_Run_Details().Analysis->Sample->Size, 100u);
-}
-
-// Stopped while it measures, a job ends with no sample (a stop that went unseen would take the
-// whole sample's time and give it).
-TEST(SampleJob, StopEndsItWithNoSample)
-{
-    const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
-    const std::vector<cSample_Range> ranges = {{0, 64800000}, {64800000, 129600000}};
-    cSample_Job job(question, ranges, 300'000, 1);
-    while (job.Percent() < 1 && !job.Done())
-        std::this_thread::yield();
-    job.Stop();
-    EXPECT_FALSE(job.Take().has_value());
 }
 
 // With its analysis a run shows the time it has left while its workers sweep, and clears it at

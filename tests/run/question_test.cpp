@@ -5,12 +5,12 @@
 #include "platform/fpu.h"
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
-#include "search/fast_lines.h"
 #include "search/search_texts.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
 #include "support/fpu_mode.h"
 #include "support/pair_records.h"
+#include "support/question_name.h"
 #include "support/recording_services.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +21,6 @@
 #include <vector>
 
 namespace {
-
-cWorker_Ptr Make_Worker(const cQuestion& question, int32_t mode, cIntersection_Engine engine,
-                        cRange range)
-{
-    cWorker_Ptr worker = Make_Worker(mode, range.Begin, range.End, engine);
-    worker->Discrete = question.Grid.Step;
-    worker->Question = question;
-    return worker;
-}
-
-std::string Name_Of(const cQuestion& question)
-{
-    return std::to_string(static_cast<int>(question.Precision)) + " bits, " +
-           std::to_string(question.Grid.Values) + " x " + std::to_string(question.Grid.Step);
-}
 
 // The lines of the whole sweep of [begin, end) written out from grid indexes (the nudges as the
 // sweep makes them) in the precision of Real, with the worker's bookkeeping: the worst case, the
@@ -67,7 +52,7 @@ template <class Real> void Expect_Lines_Worker_As_Written(const cQuestion& quest
     SCOPED_TRACE(Name_Of(question) + ", X1 in [" + std::to_string(range.Begin) + ", " +
                  std::to_string(range.End) + ")");
     const cWritten_Lines<Real> written(question.Grid, range.Begin, range.End);
-    auto worker = Make_Worker(question, 0, cIntersection_Engine::Reference, range);
+    auto worker = Make_Worker(question, 0, range.Begin, range.End, cIntersection_Engine::Reference);
     Run_To_End(*worker);
     EXPECT_EQ(worker->Deviation_Max, static_cast<long double>(written.Line.Deviation_Max));
     EXPECT_EQ(worker->X1_Deviation_Max, static_cast<long double>(written.Line.X1_Deviation_Max));
@@ -104,8 +89,10 @@ bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t
                 const cRange range = Partition(question.Grid, d, count, part_size_float);
                 SCOPED_TRACE(Name_Of(question) + ", worker " + std::to_string(d) + " of " +
                              std::to_string(count));
-                auto reference = Make_Worker(question, 1, cIntersection_Engine::Reference, range);
-                auto fast = Make_Worker(question, 1, cIntersection_Engine::Fast, range);
+                auto reference = Make_Worker(question, 1, range.Begin, range.End,
+                                             cIntersection_Engine::Reference);
+                auto fast =
+                    Make_Worker(question, 1, range.Begin, range.End, cIntersection_Engine::Fast);
                 Run_To_End(*reference);
                 Run_To_End(*fast);
                 Expect_Same_Record(*fast, *reference);
@@ -156,7 +143,7 @@ TEST_F(Questions, DoubleLinesOnTheDefaultGridAsWrittenOut)
     const cQuestion question{cPrecision::Double_53, cGrid{}};
     for (uint32_t k : {0u, 29u, 59u})
         Expect_Lines_Worker_As_Written<double>(question, {k * D, (k + 1) * D});
-    auto last = Make_Worker(question, 0, cIntersection_Engine::Reference, {59 * D, 60 * D});
+    auto last = Make_Worker(question, 0, 59 * D, 60 * D, cIntersection_Engine::Reference);
     Run_To_End(*last);
     EXPECT_TRUE(last->Over_Tolerance);
     EXPECT_GT(last->Over_Tolerance_Count, 100u);
@@ -184,8 +171,10 @@ TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
         std::vector<cLine_Point> points;
         for (size_t i = c.First; i < pass.size(); i += c.Stride)
             points.push_back(pass[i]);
-        auto reference = Make_Worker(question, 1, cIntersection_Engine::Reference, c.Range);
-        auto fast = Make_Worker(question, 1, cIntersection_Engine::Fast, c.Range);
+        auto reference =
+            Make_Worker(question, 1, c.Range.Begin, c.Range.End, cIntersection_Engine::Reference);
+        auto fast =
+            Make_Worker(question, 1, c.Range.Begin, c.Range.End, cIntersection_Engine::Fast);
         EXPECT_TRUE(reference->Sweep_Intersections(points));
         EXPECT_TRUE(fast->Sweep_Intersections(points));
         Expect_Same_Record(*fast, *reference);
@@ -202,7 +191,7 @@ TEST_F(Questions, DefaultQuestionAloneShowsBoxes)
     for (const cQuestion& question :
          {Default_Question, cQuestion{cPrecision::Double_53, cGrid{}}}) {
         cRecording_Services services;
-        auto worker = Make_Worker(question, 1, cIntersection_Engine::Reference, {2 * D, 3 * D});
+        auto worker = Make_Worker(question, 1, 2 * D, 3 * D, cIntersection_Engine::Reference);
         EXPECT_TRUE(worker->Sweep_Intersections({&huge, 1}));
         if (question.Is_Default()) {
             EXPECT_EQ(worker->Deviation_Max, Over_Tolerance_Marker);
@@ -245,8 +234,8 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
             const cFpu_Mode mode(c.Sse ? X87_64_Bit_Significand
                                        : static_cast<unsigned short>(c.Bits),
                                  c.Sse ? c.Bits : 0u);
-            auto worker =
-                Make_Worker({c.Precision, cGrid{}}, 0, cIntersection_Engine::Reference, {0, 0});
+            auto worker = Make_Worker(cQuestion{c.Precision, cGrid{}}, 0, 0, 0,
+                                      cIntersection_Engine::Reference);
             unit_right_here = worker->Unit_Is_Right();
             Run_To_End(*worker);
         });
@@ -278,8 +267,8 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
             std::optional<cFpu_Mode> upward;
             upward.emplace(X87_64_Bit_Significand, 0x4000u); // SSE rounding upward
             auto reference =
-                Make_Worker(question, 1, cIntersection_Engine::Reference, {58 * D, 60 * D});
-            auto fast = Make_Worker(question, 1, cIntersection_Engine::Fast, {58 * D, 60 * D});
+                Make_Worker(question, 1, 58 * D, 60 * D, cIntersection_Engine::Reference);
+            auto fast = Make_Worker(question, 1, 58 * D, 60 * D, cIntersection_Engine::Fast);
             cFast_Intersections engine(question, 58 * D, 60 * D);
             EXPECT_TRUE(reference->Sweep_Intersections(points));
             EXPECT_TRUE(engine.Sweep(*fast, points));
@@ -291,63 +280,6 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
         });
         other_mode.join();
     }
-}
-
-// The fast engine's count of kept lines (read before the tables are built, for the memory
-// estimate) against the lines themselves, with the X nudge and without it (X1 off the grid).
-TEST(FastTables, KeptLinesCountedWithoutBuilding)
-{
-    struct cCase {
-        cGrid Grid;
-        uint32_t Begin;
-        uint32_t End;
-    };
-    const cCase cases[] = {{{8, 16200000}, 0, 129600000},
-                           {{10, 1000}, 3000, 5000},
-                           {{7, 268435455}, 5, 1000000000},
-                           {{60, 2160000}, 59 * D, 60 * D}};
-    for (const cCase& c : cases) {
-        uint64_t kept = 0;
-        fast_lines::Visit_Range_Lines<long double>(
-            c.Grid, c.Begin, c.End, [&](uint64_t, cLine_Of<long double>& line) {
-                line.Calc_K_B(false);
-                kept += __builtin_fabsl(line.K) > 0.5L ? 1 : 0;
-                return true;
-            });
-        EXPECT_EQ(fast_lines::Count_Kept_Lines(c.Grid, c.Begin, c.End), kept)
-            << c.Grid.Values << " x " << c.Grid.Step << " from " << c.Begin;
-    }
-}
-
-// The estimate of a worker's table memory bounds what the tables take once built, with the
-// analysis's tables too when it is on.
-TEST(FastTables, MemoryEstimateBoundsTheTables)
-{
-    Cancel_Flag.store(0);
-    // The analysis's tables are the same for both precisions.
-    const std::pair<cPrecision, bool> cases[] = {{cPrecision::Extended_64, false},
-                                                 {cPrecision::Double_53, false},
-                                                 {cPrecision::Extended_64, true}};
-    for (const auto& [precision, analysis] : cases) {
-        SCOPED_TRACE(std::string(analysis ? "analysis, " : "") +
-                     std::to_string(static_cast<int>(precision)) + " bits");
-        const cQuestion question{precision, cGrid{}};
-        auto worker = Make_Worker(question, 1, cIntersection_Engine::Fast, {7 * D, 9 * D});
-        if (analysis)
-            worker->Start_Analysis();
-        cFast_Intersections engine(question, 7 * D, 9 * D);
-        const cLine_Point point{7.0L * D, 0.0L, 1.0L, 0.0L};
-        EXPECT_TRUE(engine.Sweep(*worker, {&point, 1}));
-        const uint64_t estimate =
-            Fast_Intersections_Bytes(question.Grid, 7 * D, 9 * D, analysis);
-        EXPECT_GE(estimate, engine.Memory_Bytes());
-        // Not vacuous: within a small factor of the tables.
-        EXPECT_LT(estimate, 8 * engine.Memory_Bytes() + (uint64_t{64} << 20));
-    }
-    // The analysis's copies are counted.
-    EXPECT_GT(Fast_Intersections_Bytes(cGrid{}, 7 * D, 9 * D, true),
-              Fast_Intersections_Bytes(cGrid{}, 7 * D, 9 * D) +
-                  4 * fast_lines::Count_Kept_Lines(cGrid{}, 7 * D, 9 * D));
 }
 
 } // namespace

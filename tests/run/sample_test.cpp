@@ -1,14 +1,21 @@
 // The sampled body: drawn from the pairs the reference sweep evaluates, in proportion per range,
-// reproducible under a seed.
+// reproducible under a seed; measured by its job while the run polls it, and stopped by a cancel.
 
 #include "core/compare_long_double.h"
 #include "core/line.h"
+#include "run/labels.h"
 #include "run/run_sample.h"
+#include "run/run_search.h"
+#include "search/shared_state.h"
+#include "support/recording_display.h"
+#include "support/recording_services.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +162,132 @@ TEST(Sample, SizeZeroIsEmpty)
     EXPECT_FALSE(sample.Formula_1.Median);
     EXPECT_FALSE(sample.Formula_2.Max);
     EXPECT_EQ(sample.Nearer_X.Tie + sample.Nearer_Y.Tie, 0u);
+}
+
+// The sample of a run measured while its display goes on with its events, and what a cancel and
+// a second Start do meanwhile.
+class RunSample : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Cancel_Flag.store(0);
+        Deviation_Max_Global = cDeviation_Max_Global{};
+        Thread_Count = 2;
+        Frequency = 1000;
+        Analysis_Requested = true;
+        Analysis_Options = cAnalysis_Options{};
+        Analysis_Options.Sample = 3000;
+        Analysis_Options.Seed = 5;
+        Question = Small;
+        Form.Intersections = true;
+    }
+    void TearDown() override
+    {
+        Analysis_Requested = false;
+        Analysis_Options = cAnalysis_Options{};
+        Question = cQuestion{};
+        Cancel_Flag.store(0);
+    }
+    bool Sampling() { return Form.Caption(Label_Time_Left.Name).rfind("Выборка: ", 0) == 0; }
+
+    const cQuestion Small{cPrecision::Extended_64, {8, 16200000}};
+    cRecording_Services Services;
+    cRecording_Display Form;
+};
+
+TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
+{
+    unsigned pumps_while_sampling = 0;
+    Form.On_Process_Messages = [&] { pumps_while_sampling += Sampling() ? 1 : 0; };
+    ASSERT_TRUE(Run_Search(Form, 1));
+    EXPECT_GE(pumps_while_sampling, 1u);
+    EXPECT_EQ(Form.Caption(Label_Time_Left.Name), "") << "cleared at the run's end";
+
+    std::vector<cSample_Range> ranges;
+    const float part = Part_Size_Float_For(Small.Grid, 2);
+    for (uint32_t d = 0; d < 2; ++d) {
+        const cRange range = Partition(Small.Grid, d, 2, part);
+        ranges.push_back({range.Begin, range.End});
+    }
+    const cSample expected = Sample_Pairs(Small, ranges, 3000, 5);
+    ASSERT_TRUE(Last_Run_Details().Analysis.has_value());
+    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
+    const cSample& sample = *Last_Run_Details().Analysis->Sample;
+    EXPECT_EQ(sample.Size, 3000u);
+    EXPECT_EQ(sample.Seed, 5u);
+    const std::pair<const cFormula_Errors*, const cFormula_Errors*> formulas[] = {
+        {&sample.Formula_1, &expected.Formula_1}, {&sample.Formula_2, &expected.Formula_2}};
+    for (const auto& [got, want] : formulas) {
+        EXPECT_EQ(got->Zero, want->Zero);
+        EXPECT_EQ(got->Ulps, want->Ulps);
+        EXPECT_EQ(got->Median, want->Median);
+        EXPECT_EQ(got->Max, want->Max);
+    }
+    const std::pair<const cNearer*, const cNearer*> nearer[] = {
+        {&sample.Nearer_X, &expected.Nearer_X}, {&sample.Nearer_Y, &expected.Nearer_Y}};
+    for (const auto& [got, want] : nearer) {
+        EXPECT_EQ(got->Formula_1, want->Formula_1);
+        EXPECT_EQ(got->Formula_2, want->Formula_2);
+        EXPECT_EQ(got->Tie, want->Tie);
+    }
+}
+
+// A Start during the sample is refused with the usual box and leaves the rows alone; a cancel
+// stops the sample: the run ends without one, its counts kept, and the series ends with it.
+TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
+{
+    Analysis_Options.Sample = 300'000; // long enough to be stopped, not waited for
+    Form.Edit_Text = "3";
+    unsigned sampling_pumps = 0;
+    bool refused = false;
+    std::string row_after_refusal;
+    Form.On_Process_Messages = [&] {
+        if (!Sampling())
+            return;
+        if (++sampling_pumps == 1) {
+            Button_StartClick(Form);
+            refused = Services.Messages().size() == 1;
+            row_after_refusal = Form.Row_Caption(Labels_Thread_Percent, 0);
+        } else {
+            Button_CancelClick();
+        }
+    };
+    Button_StartClick(Form);
+
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(Services.Messages().size(), 1u);
+    EXPECT_EQ(Services.Messages()[0].Text, "Отмена старта. Ещё есть незавершённые потоки.");
+    EXPECT_EQ(row_after_refusal, "100%");
+    EXPECT_GE(sampling_pumps, 2u);
+    EXPECT_EQ(Form.Caption(Label_Time_Count.Name), "1");
+    const cRun_Details& details = Last_Run_Details();
+    ASSERT_TRUE(details.Analysis.has_value());
+    EXPECT_FALSE(details.Analysis->Sample.has_value());
+    ASSERT_TRUE(details.Analysis->Tail.has_value());
+    EXPECT_TRUE(details.Analysis->Tail->From.has_value());
+    EXPECT_FALSE(details.Analysis->Partial) << "the sweep itself was whole";
+    EXPECT_TRUE(std::all_of(Threads.begin(), Threads.end(), [](auto* t) { return t == nullptr; }));
+
+    // The next series samples again.
+    Analysis_Options.Sample = 100;
+    Form.On_Process_Messages = nullptr;
+    Form.Edit_Text = "1";
+    Button_StartClick(Form);
+    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
+    EXPECT_EQ(Last_Run_Details().Analysis->Sample->Size, 100u);
+}
+
+// Stopped while it measures, a job ends with no sample (a stop that went unseen would take the
+// whole sample's time and give it).
+TEST(SampleJob, StopEndsItWithNoSample)
+{
+    const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
+    const std::vector<cSample_Range> ranges = {{0, 64800000}, {64800000, 129600000}};
+    cSample_Job job(question, ranges, 300'000, 1);
+    while (job.Percent() < 1 && !job.Done())
+        std::this_thread::yield();
+    job.Stop();
+    EXPECT_FALSE(job.Take().has_value());
 }
 
 } // namespace

@@ -166,9 +166,7 @@ void Expect_Same_List(const std::vector<cTop_Entry>& actual, const std::vector<c
 cWorker_Ptr Worker_For(const cQuestion& question, int32_t mode, cIntersection_Engine engine,
                        cRange range, uint32_t top)
 {
-    cWorker_Ptr worker = Make_Worker(mode, range.Begin, range.End, engine);
-    worker->Discrete = question.Grid.Step;
-    worker->Question = question;
+    cWorker_Ptr worker = Make_Worker(question, mode, range.Begin, range.End, engine);
     worker->Top_Count = top;
     return worker;
 }

@@ -4,8 +4,10 @@
 #include "exact/truth.h"
 #include "search/intersection.h"
 
+#include <random>
+
 // The cases of a truth as a run computes them, in either precision: K and B by the line record,
-// the intersection by the sweep's two formulas.
+// the intersection by the sweep's two formulas; and random lines of the default grid.
 
 template <cRun_Real tReal> cLine_Case<tReal> Computed_Line(tReal x1, tReal y1, tReal x2, tReal y2)
 {
@@ -24,4 +26,22 @@ cPair_Case<tReal> Computed_Pair(const cLine_Case<tReal>& line_1, const cLine_Cas
             point.Ya,
             point.Xb,
             point.Yb};
+}
+
+// A line through two random points of the default grid (60 values of step 2,160,000), nudged as
+// the lines sweep nudges it where the second point would share the first one's X or Y.
+template <cRun_Real tReal> cLine_Case<tReal> Random_Grid_Line(std::mt19937_64& random)
+{
+    std::uniform_int_distribution<int> index(0, 59);
+    const tReal x1 = static_cast<tReal>(index(random) * 2160000);
+    const tReal y1 = static_cast<tReal>(index(random) * 2160000);
+    tReal x2 = static_cast<tReal>(index(random) * 2160000);
+    tReal y2 = static_cast<tReal>(index(random) * 2160000);
+    if (x2 == x1) {
+        x2 += 1;
+    }
+    if (y2 == y1) {
+        y2 += 1;
+    }
+    return Computed_Line(x1, y1, x2, y2);
 }

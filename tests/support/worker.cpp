@@ -16,6 +16,15 @@ cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end, cIntersectio
     return worker;
 }
 
+cWorker_Ptr Make_Worker(const cQuestion& question, int32_t mode, uint32_t begin, uint32_t end,
+                        cIntersection_Engine engine)
+{
+    cWorker_Ptr worker = Make_Worker(mode, begin, end, engine);
+    worker->Discrete = question.Grid.Step;
+    worker->Question = question;
+    return worker;
+}
+
 void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cancel_after)
 {
     worker.Busy.store(1);

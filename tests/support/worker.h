@@ -25,6 +25,10 @@ using cWorker_Ptr = std::unique_ptr<cThread_Deviation_Lines, cJoin_And_Delete>;
 cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end,
                         cIntersection_Engine engine = cIntersection_Engine::Reference);
 
+// The same for another question: its precision and grid, the step of its grid.
+cWorker_Ptr Make_Worker(const cQuestion& question, int32_t mode, uint32_t begin, uint32_t end,
+                        cIntersection_Engine engine = cIntersection_Engine::Reference);
+
 // Starts the worker as a run does and waits until it has published its results; it is then
 // parked until its owner destroys it. With `cancel_after`, Cancel_Flag is set once that much
 // time has gone by.

@@ -2,8 +2,8 @@
 // program with 0, and so does an exception that reaches the entry point, shown once in a box.
 // Each case runs Application_Main, which owns its QApplication, so this program has its own main.
 
+#include "support/window_fixture.h"
 #include "ui/application.h"
-#include "window_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

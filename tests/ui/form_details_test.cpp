@@ -5,9 +5,9 @@
 #include "platform/convert.h"
 #include "plot/synthetic_analysis.h"
 #include "support/computed_case.h"
+#include "support/window_fixture.h"
 #include "ui/application.h"
 #include "ui/form_details.h"
-#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,9 +16,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <memory>
 #include <set>
@@ -60,6 +62,12 @@ cRun_Details Lines_Details()
                          Line_Case(2.0L, 1, 0, 0, 2160000, 2160001),
                          Line_Case(10.0L, 3, 6480000, 2160000, 0, 1)};
     return details;
+}
+
+// A computed value as its cell shows it: 21 significant digits of its exact binary value.
+QString Shown(long double value)
+{
+    return To_QString(Decimal_Text(Exact_Value(value)));
 }
 
 int Column_Of(const QTableWidget& table, const QString& name)
@@ -242,10 +250,10 @@ private slots:
         const int worker = Column_Of(table, "Поток");
         QVERIFY(deviation >= 0 && worker >= 0);
         QCOMPARE(Column_Texts(table, deviation),
-                 QStringList({"0.0001", "9e-05", "0.25", "2", "10"}));
+                 QStringList({Shown(0.0001L), Shown(9e-05L), "0.25", "2", "10"}));
         table.sortByColumn(deviation, Qt::AscendingOrder);
         QCOMPARE(Column_Texts(table, deviation),
-                 QStringList({"9e-05", "0.0001", "0.25", "2", "10"}));
+                 QStringList({Shown(9e-05L), Shown(0.0001L), "0.25", "2", "10"}));
         table.sortByColumn(worker, Qt::DescendingOrder);
         QCOMPARE(Column_Texts(table, worker), QStringList({"10", "9", "3", "2", "1"}));
         // Exact values and errors sort by their rationals.
@@ -291,7 +299,69 @@ private slots:
         table.item(3, 1)->setSelected(true);
         table.item(1, deviation)->setSelected(true);
         QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), QString("Поток\tПогрешность\n\t0.0001\n1\t\n"));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 "Поток\tПогрешность\n\t" + Shown(0.0001L) + "\n1\t\n");
+    }
+
+    // Every computed number shows 21 significant digits and its exact value in a tooltip, as the
+    // truths do: the 0.0625 by which the two formulas' Y12 differ near 4e16 shows.
+    void Computed_Cells_Show_Their_Digits()
+    {
+        cTop_Case pair;
+        pair.Deviation = 0.0625L;
+        pair.Formula = 2;
+        pair.Worker = 3;
+        pair.Coordinates = {
+            118800000, 17280000,  118800001, 120960000,           120960000,
+            25920000,  120960001, 127440000, 0x1.1ca5e7a4e11p-6L, 40058841375360000.0625L};
+        cRun_Details run;
+        run.Mode = 1;
+        run.Top_Cases = {pair};
+        TForm_Details details;
+        details.Show_Details(run);
+        const QTableWidget& table = *details.Table_Top;
+        const char* names[] = {"X1(1)", "Y1(1)", "X2(1)", "Y2(1)", "X1(2)",
+                               "Y1(2)", "X2(2)", "Y2(2)", "X12",   "Y12"};
+        for (size_t i = 0; i < pair.Coordinates.size(); ++i) {
+            const QTableWidgetItem& cell = *table.item(0, Column_Of(table, names[i]));
+            const mpq_class exact = Exact_Value(pair.Coordinates[i]);
+            QCOMPARE(cell.text(), To_QString(Decimal_Text(exact)));
+            QCOMPARE(cell.toolTip(), To_QString(Rational_Text(exact)));
+        }
+        QCOMPARE(table.item(0, Column_Of(table, "Y12"))->text(), QString("40058841375360000.0625"));
+        QCOMPARE(table.item(0, Column_Of(table, "X12"))->toolTip(),
+                 To_QString(Rational_Text(Exact_Value(0x1.1ca5e7a4e11p-6L))));
+        const QTableWidgetItem& deviation = *table.item(0, Column_Of(table, "Погрешность"));
+        QCOMPARE(deviation.text(), QString("0.0625"));
+        QCOMPARE(deviation.toolTip(), QString("1/16"));
+    }
+
+    // The table takes the keys when the window opens and at every refresh, scrolled back to its
+    // first column: Ctrl+C copies at once, with no click first.
+    void Table_Takes_The_Keys()
+    {
+        TForm_Main& form = Window->Form;
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.RadioButton_Lines->setChecked(true);
+        form.CheckBox_Analysis->setChecked(true);
+        for (int run = 0; run < 2; ++run) {
+            QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+            TForm_Details* details = form.Details_Window();
+            QVERIFY(details != nullptr);
+            QTRY_VERIFY(details->isActiveWindow());
+            QCOMPARE(QApplication::focusWidget(), details->Table_Top);
+            QCOMPARE(details->Table_Top->horizontalScrollBar()->value(), 0);
+            QApplication::clipboard()->clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), details->Copy_Text());
+
+            // The user scrolls to the truths, then goes back to the main window.
+            QScrollBar* across = details->Table_Top->horizontalScrollBar();
+            QVERIFY(across->maximum() > 0);
+            across->setValue(across->maximum());
+            form.activateWindow();
+            QTRY_VERIFY(form.isActiveWindow());
+        }
     }
 
     // Under an error measure the title and the summary name it; the deviation keeps the title.
@@ -353,20 +423,22 @@ private slots:
         QCOMPARE(tail.Image().size(), tail.size());
     }
 
-    // A run without an analysis, or a cancelled one, says so on the pictures' tab.
+    // A run without an analysis, a cancelled one, or one whose sample a cancel stopped, says so
+    // on the pictures' tab.
     void Notes_data()
     {
-        QTest::addColumn<bool>("analysis");
+        QTest::addColumn<int>("analysis"); // 0 none, 1 lines, 2 intersections without a sample
         QTest::addColumn<bool>("partial");
         QTest::addColumn<QString>("note");
         QTest::addColumn<int>("pictures");
-        QTest::newRow("no analysis") << false << false << "не вычислялся" << 0;
-        QTest::newRow("cancelled") << true << true << "прерван" << 2;
+        QTest::newRow("no analysis") << 0 << false << "не вычислялся" << 0;
+        QTest::newRow("cancelled") << 1 << true << "прерван" << 2;
+        QTest::newRow("sample stopped") << 2 << false << "Выборка остановлена" << 2;
     }
 
     void Notes()
     {
-        QFETCH(bool, analysis);
+        QFETCH(int, analysis);
         QFETCH(bool, partial);
         QFETCH(QString, note);
         QFETCH(int, pictures);
@@ -374,15 +446,53 @@ private slots:
         details.Show_Details(Lines_Details()); // a full run first: its pictures must go
         cRun_Details run = Lines_Details();
         run.Partial = partial;
-        if (analysis) {
+        if (analysis == 1) {
             run.Analysis = plot_fixture::Lines();
             run.Analysis->Partial = partial;
+        } else if (analysis == 2) {
+            run.Analysis = plot_fixture::Intersections();
+            run.Analysis->Sample.reset();
+            run.Analysis->Sample_Stopped = true;
         }
         details.Show_Details(run);
         QVERIFY2(details.Label_Pictures_Note->text().contains(note),
                  qPrintable(details.Label_Pictures_Note->text()));
         QCOMPARE(details.Pictures().size(), size_t(pictures));
         QCOMPARE(details.Label_Summary->text().contains("прерван"), partial);
+    }
+
+    // A cancel while the run's sample is measured: the run keeps its counts and lists, and the
+    // pictures' note says the sample was stopped.
+    void Cancel_During_The_Sample()
+    {
+        QObject scope; // owns the test's timer
+        TForm_Main& form = Window->Form;
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.RadioButton_Intersections->setChecked(true);
+        form.CheckBox_Analysis->setChecked(true);
+        bool cancelled_in_sample = false;
+        QTimer poll(&scope);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!cancelled_in_sample && ui::Label_Time_Left != nullptr &&
+                ui::Label_Time_Left->text().startsWith("Выборка: ")) {
+                cancelled_in_sample = true;
+                QTest::mouseClick(form.Button_Cancel, Qt::LeftButton);
+            }
+        });
+        poll.start(1);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
+        poll.stop();
+        QVERIFY(cancelled_in_sample);
+        const cRun_Details& run = Last_Run_Details();
+        QVERIFY(run.Analysis.has_value());
+        QVERIFY(!run.Analysis->Sample.has_value());
+        QVERIFY(!run.Analysis->Partial);
+        QVERIFY(!run.Partial);
+        TForm_Details* details = form.Details_Window();
+        QVERIFY(details != nullptr);
+        QVERIFY2(details->Label_Pictures_Note->text().contains("Выборка остановлена"),
+                 qPrintable(details->Label_Pictures_Note->text()));
+        QCOMPARE(details->Pictures().size(), size_t{2}); // the tail and the heat map
     }
 
 private:

@@ -2,10 +2,12 @@
 // display view, the handlers that start no run, and the close.
 
 #include "search/shared_state.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
+#include "ui/application.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -18,42 +20,58 @@
 
 namespace {
 
-QString Caption_Of(const QWidget* widget)
+// The pixels of `label`'s glyphs, in its parent's coordinates: its text drawn alone, uncut, as
+// the label lays it out (top left, no margin); only the glyphs' solid cores count.
+std::vector<QPoint> Glyph_Pixels(const QLabel& label)
 {
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        return label->text();
+    const QFontMetrics metrics(label.font());
+    QImage image(metrics.horizontalAdvance(label.text()) + 8, metrics.height() + 8,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(label.font());
+    painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, label.text());
+    painter.end();
+    std::vector<QPoint> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) >= 192) {
+                pixels.push_back(label.pos() + QPoint(x, y));
+            }
+        }
     }
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        return button->text();
-    }
-    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-        return edit->text();
+    return pixels;
+}
+
+// Every label on the client area shows each of its glyphs whole where it drew them: none is cut
+// by its own bounds or painted over by another control. Names the first label that is not.
+QString First_Label_With_Lost_Glyphs(QWidget& client)
+{
+    const QImage shown = client.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int background = qGray(client.palette().color(QPalette::Window).rgb());
+    for (QObject* child : client.children()) {
+        const auto* label = qobject_cast<const QLabel*>(child);
+        if (label == nullptr || label->text().isEmpty()) {
+            continue;
+        }
+        const std::vector<QPoint> glyphs = Glyph_Pixels(*label);
+        const auto lost = std::count_if(glyphs.begin(), glyphs.end(), [&](QPoint p) {
+            return !shown.rect().contains(p) || qGray(shown.pixel(p)) > background - 60;
+        });
+        if (glyphs.empty() || lost > 0) {
+            return label->objectName() + ": " + QString::number(lost) + " of " +
+                   QString::number(glyphs.size()) + " glyph pixels lost";
+        }
     }
     return {};
 }
-
-struct cColumn_Look {
-    const char* Name;
-    ui::cLabel_Table* Table;
-    int Left;
-};
-
-const cColumn_Look Columns[] = {
-    {"Labels_Thread_Number_Busy", &ui::Labels_Thread_Number_Busy, 10},
-    {"Labels_Thread_Begin_End_Discrete", &ui::Labels_Thread_Begin_End_Discrete, 40},
-    {"Labels_Thread_Part_Size", &ui::Labels_Thread_Part_Size, 290},
-    {"Labels_Thread_Percent", &ui::Labels_Thread_Percent, 540},
-    {"Labels_Thread_Time", &ui::Labels_Thread_Time, 610},
-    {"Labels_Thread_Deviation", &ui::Labels_Thread_Deviation, 760},
-    {"Labels_Thread_XY", &ui::Labels_Thread_XY, 970},
-};
 
 bool Panel_Freed()
 {
     if (ui::GroupBox_Track_Threads != nullptr || ui::Label_Time_Left != nullptr) {
         return false;
     }
-    for (const cColumn_Look& column : Columns) {
+    for (const cColumn_Look& column : Panel_Columns) {
         for (const cLabel* label : *column.Table) {
             if (label != nullptr) {
                 return false;
@@ -69,6 +87,9 @@ class cForm_Main_Test : public QObject {
     Q_OBJECT
 
 private slots:
+    // The fonts the program runs with: the glyphs' sizes are the window's own.
+    void initTestCase() { Install_Fonts(); }
+
     void init()
     {
         Window = std::make_unique<cWindow>(4);
@@ -127,7 +148,7 @@ private slots:
         QVERIFY(control != nullptr);
         QCOMPARE(control->parentWidget(), Window->Form.Client_Area());
         QCOMPARE(QString(control->metaObject()->className()), class_name);
-        QCOMPARE(Caption_Of(control), caption);
+        QCOMPARE(Text_Of(control), caption);
         QCOMPARE(control->font().family(), QString("MS Sans Serif"));
         QCOMPARE(control->font().pixelSize(), 16);
         QVERIFY(control->font().bold());
@@ -142,6 +163,27 @@ private slots:
         } else {
             QCOMPARE(control->geometry(), bounds);
         }
+    }
+
+    // The deviation labels stand 16 pixels apart, the font's line is 19 high: each label keeps
+    // its corner and every glyph of every label shows, with the headings and with a run's texts.
+    void Labels_Keep_Their_Glyphs()
+    {
+        TForm_Main& form = Window->Form;
+        QVERIFY(QFontMetrics(form.Label_X1_Deviation_Max->font()).height() >
+                form.Label_Y1_Deviation_Max->y() - form.Label_X1_Deviation_Max->y());
+        QCOMPARE(First_Label_With_Lost_Glyphs(*form.Client_Area()), QString());
+
+        cDisplay& display = form.Display();
+        display.Set_Caption(::Label_Deviation_Max.Name, "0.883678376674652 (сверх допуска: 896)");
+        for (const cLabel_Heading& label : Overall_Labels) {
+            if (label.Name != ::Label_Deviation_Max.Name) {
+                display.Set_Caption(label.Name, "127440001");
+            }
+        }
+        display.Set_Caption(::Label_Time_Last.Name, "1234");
+        QCOMPARE(form.Label_Y2_Deviation_Max->pos(), QPoint(8, 64));
+        QCOMPARE(First_Label_With_Lost_Glyphs(*form.Client_Area()), QString());
     }
 
     void Stacking_And_Tab_Order()
@@ -285,7 +327,6 @@ private slots:
         if (rows <= 27) {
             QCOMPARE(box->height(), 560);
         }
-        const QRect inside = box->rect().adjusted(1, 1, -1, -1); // within the frame
         const QSize client = Window->Form.Client_Area()->minimumSize();
         QVERIFY(client.width() >= box->geometry().right() + 1);
         QVERIFY(client.height() >= box->geometry().bottom() + 1);
@@ -296,14 +337,14 @@ private slots:
         QStringList expected_order;
         for (unsigned i = 0; i < rows; ++i) {
             const int top = 20 + 20 * static_cast<int>(i);
-            for (const cColumn_Look& column : Columns) {
+            for (const cColumn_Look& column : Panel_Columns) {
                 const QString name = QString(column.Name) + QString::number(i);
                 expected_order << name;
                 cLabel* label = (*column.Table)[i];
                 QVERIFY2(label != nullptr, qPrintable(name));
                 QCOMPARE(label->objectName(), name);
                 QCOMPARE(label->parentWidget(), box);
-                QCOMPARE(label->pos(), QPoint(column.Left, top));
+                QCOMPARE(label->y(), top);
                 QCOMPARE(label->size(), label->sizeHint());
                 const bool number = column.Table == &ui::Labels_Thread_Number_Busy;
                 QCOMPARE(label->text(), number ? QString::number(i + 1) : QString("-"));
@@ -319,10 +360,13 @@ private slots:
                     QVERIFY(!label->font().bold());
                 }
             }
-            // Every row lies inside the box, the 28th and later ones too.
-            for (const cColumn_Look& column : Columns) {
-                QVERIFY2(inside.contains((*column.Table)[i]->geometry()),
-                         qPrintable(QString::number(i)));
+        }
+        // Every row lies inside the box, the 28th and later ones too; each column at its own
+        // Left, or right of the numbers where two digits in bold reach the next column's.
+        QCOMPARE(Panel_Columns_Fault(), QString());
+        if (rows < 10) {
+            for (const cColumn_Look& column : Panel_Columns) {
+                QCOMPARE((*column.Table)[0]->x(), column.Left);
             }
         }
         expected_order << "Label_Time_Left"; // on the title line, after the rows
@@ -333,7 +377,7 @@ private slots:
             }
         }
         QCOMPARE(built_order, expected_order);
-        for (const cColumn_Look& column : Columns) {
+        for (const cColumn_Look& column : Panel_Columns) {
             for (unsigned i = rows; i < Max_Threads; ++i) {
                 QVERIFY((*column.Table)[i] == nullptr);
             }
@@ -447,7 +491,7 @@ private slots:
     void Text_Columns_Are_Transparent()
     {
         const QImage panel = ui::GroupBox_Track_Threads->grab().toImage();
-        for (const cColumn_Look& column : Columns) {
+        for (const cColumn_Look& column : Panel_Columns) {
             const QRect label = (*column.Table)[0]->geometry();
             // The label's top right corner holds no glyph; left of the label lies bare box.
             const QColor behind_text = panel.pixelColor(label.topRight());

@@ -1,7 +1,7 @@
 // Message boxes from the interface thread and from workers, while the window keeps polling.
 
 #include "search/shared_state.h"
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,41 +4,26 @@
 #include "run/caption_store.h"
 #include "run/question_check.h"
 #include "search/shared_state.h"
+#include "support/window_fixture.h"
 #include "ui/application.h"
-#include "window_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 #include <optional>
-
-namespace {
-
-QString Text_Of(const QWidget* widget)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        return label->text();
-    }
-    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-        return edit->text();
-    }
-    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
-        return combo->currentText();
-    }
-    return {};
-}
-
-} // namespace
 
 class cQuestion_Controls_Test : public QObject {
     Q_OBJECT
 
 private slots:
-    // The window's own fonts, which the strip is laid out for.
+    // The fonts the program runs with: the captions' widths are the window's own.
     void initTestCase() { Install_Fonts(); }
+
     void init()
     {
         Engine = Intersection_Engine;
@@ -171,32 +156,35 @@ private slots:
         QTest::addColumn<QString>("values");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("runs");
-        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("message");
         QTest::newRow("one value") << "1"
                                    << "2160000"
                                    << "1"
-                                   << "Значений по оси: '1'";
+                                   << "Значений по оси: «1» — нужно целое число от 2 до 100";
         QTest::newRow("no number") << "abc"
                                    << "2160000"
                                    << "1"
-                                   << "Значений по оси: 'abc'";
+                                   << "Значений по оси: «abc» — нужно целое число от 2 до 100";
         QTest::newRow("step 1") << "60"
                                 << "1"
                                 << "1"
-                                << "Шаг сетки: '1'";
+                                << "Шаг сетки: «1» — нужно целое число от 2 до 35791394 (60 "
+                                   "значений по оси × шаг — не больше 2147483648)";
         QTest::newRow("empty step") << "60"
                                     << ""
                                     << "1"
-                                    << "Шаг сетки: ''";
+                                    << "Шаг сетки: «» — нужно целое число от 2 до 35791394 (60 "
+                                       "значений по оси × шаг — не больше 2147483648)";
         QTest::newRow("past 2^31") << "50"
                                    << "50000000"
                                    << "1"
-                                   << "Шаг сетки: '50000000'";
+                                   << "Шаг сетки: «50000000» — нужно целое число от 2 до 42949672 "
+                                      "(50 значений по оси × шаг — не больше 2147483648)";
         // The question is read before the number of runs.
         QTest::newRow("bad runs too") << "101"
                                       << "2160000"
                                       << "abc"
-                                      << "Значений по оси: '101'";
+                                      << "Значений по оси: «101» — нужно целое число от 2 до 100";
     }
 
     void Bad_Question()
@@ -204,7 +192,7 @@ private slots:
         QFETCH(QString, values);
         QFETCH(QString, step);
         QFETCH(QString, runs);
-        QFETCH(QString, named);
+        QFETCH(QString, message);
         TForm_Main& form = Window->Form;
         form.RadioButton_Lines->setChecked(true);
         form.Question_Controls.ComboBox_Precision->setCurrentIndex(1);
@@ -215,7 +203,7 @@ private slots:
             cBox_Watcher watcher;
             QTest::mouseClick(form.Button_Start, Qt::LeftButton);
             QCOMPARE(watcher.Seen.size(), size_t(1));
-            QVERIFY2(watcher.Seen[0].Text.startsWith(named), qPrintable(watcher.Seen[0].Text));
+            QCOMPARE(watcher.Seen[0].Text, message);
             QCOMPARE(watcher.Seen[0].Buttons, 1);
         }
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
@@ -322,6 +310,114 @@ private slots:
                  To_QString(reference.Caption(::Label_Deviation_Max.Name)));
         QCOMPARE(form.Display().Text_Colour(::Label_Deviation_Max.Name),
                  reference.Text_Colour(::Label_Deviation_Max.Name));
+    }
+
+    // A run's long captions never reach into the next column of the panel: a column moves right
+    // of the widest caption before it and the group box grows with it. Also where the condensed
+    // face is missing and the wider sans stands in.
+    void Long_Captions_Keep_The_Columns_Apart_data()
+    {
+        QTest::addColumn<int>("precision_index");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("moved"); // the column the long captions push right
+        QTest::newRow("53-bit deviations with their counts") << 1 << "60"
+                                                             << "2160000"
+                                                             << "MS Sans Serif" << 6;
+        QTest::newRow("step of 35,791,394") << 0 << "60"
+                                            << "35791394"
+                                            << "MS Sans Serif" << 2;
+        QTest::newRow("2 grid values, wider face") << 0 << "2"
+                                                   << "2160000"
+                                                   << "DejaVu Sans" << 2;
+    }
+
+    void Long_Captions_Keep_The_Columns_Apart()
+    {
+        QFETCH(int, precision_index);
+        QFETCH(QString, values);
+        QFETCH(QString, step);
+        QFETCH(QString, face);
+        QFETCH(int, moved);
+        const QFont program_font = QApplication::font();
+        QFont font = program_font;
+        font.setFamily(face);
+        QApplication::setFont(font);
+        Window.reset();
+        Window = std::make_unique<cWindow>(15); // 14 workers
+        QApplication::setFont(program_font);
+        TForm_Main& form = Window->Form;
+        form.RadioButton_Lines->setChecked(true);
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(precision_index);
+        form.Question_Controls.Edit_Grid_Values->setText(values);
+        form.Question_Controls.Edit_Grid_Step->setText(step);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QVERIFY(All_Slots_Empty());
+        const cColumn_Look& pushed = Panel_Columns[moved];
+        QVERIFY((*pushed.Table)[0]->x() > pushed.Left);
+        QCOMPARE(Panel_Columns_Fault(), QString());
+        // The next run resets every row to "-": no column moves back left.
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(0);
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.Question_Controls.Edit_Grid_Step->setText("2160000");
+        const int left = (*pushed.Table)[0]->x();
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QVERIFY((*pushed.Table)[0]->x() >= left);
+        QCOMPARE(Panel_Columns_Fault(), QString());
+    }
+
+    // Where the rows count their checks over the tolerance (lines, and intersections with
+    // «Анализ», of a question other than the default one), the overall deviation shows the run's
+    // total the same way; where no count is exact, neither shows one.
+    void Overall_Count_Over_The_Tolerance_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("analysis");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("53-bit lines") << 0 << false << true;
+        QTest::newRow("53-bit intersections with «Анализ»") << 1 << true << true;
+        QTest::newRow("53-bit intersections") << 1 << false << false;
+    }
+
+    void Overall_Count_Over_The_Tolerance()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, analysis);
+        QFETCH(bool, counted);
+        Intersection_Engine = cIntersection_Engine::Fast;
+        TForm_Main& form = Window->Form;
+        (mode == 0 ? form.RadioButton_Lines : form.RadioButton_Intersections)->setChecked(true);
+        form.CheckBox_Analysis->setChecked(analysis);
+        form.Question_Controls.ComboBox_Precision->setCurrentIndex(1);
+        form.Question_Controls.Edit_Grid_Values->setText("8");
+        form.Question_Controls.Edit_Grid_Step->setText("16200000");
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+
+        const QRegularExpression caption(
+            "^Макс\\. погр\\.: (\\S+)(?: \\(сверх допуска: (\\d+)\\))?$");
+        uint64_t total = 0;
+        QString worst;
+        for (unsigned i = 0; i < Thread_Count; ++i) {
+            const cLabel& row = *ui::Labels_Thread_Deviation[i];
+            const QRegularExpressionMatch match = caption.match(row.text());
+            QVERIFY2(match.hasMatch(), qPrintable(row.text()));
+            const bool red = row.palette().color(QPalette::WindowText) == QColor::fromRgb(clRed);
+            QCOMPARE(match.hasCaptured(2), red && counted);
+            total += match.captured(2).toULongLong();
+            if (worst.isEmpty() || match.captured(1).toDouble() > worst.toDouble()) {
+                worst = match.captured(1);
+            }
+        }
+        if (counted) {
+            QVERIFY(total > 0);
+            QCOMPARE(form.Label_Deviation_Max->text(),
+                     worst + " (сверх допуска: " + QString::number(total) + ")");
+        } else {
+            QCOMPARE(form.Label_Deviation_Max->text(), worst);
+        }
+        QCOMPARE(form.Label_Deviation_Max->palette().color(QPalette::WindowText),
+                 QColor::fromRgb(clRed));
     }
 
     // 53-bit lines on this grid go over the tolerance: no box opens, the rows over it and then

@@ -3,8 +3,8 @@
 
 #include "run/caption_store.h"
 #include "search/shared_state.h"
+#include "support/window_fixture.h"
 #include "ui/form_details.h"
-#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>

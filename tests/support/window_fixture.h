@@ -1,7 +1,8 @@
 #pragma once
 
 // What the window's tests share: quiet, fast platform services with a chosen processor count,
-// a watcher that answers the message boxes a test causes, and the panel's labels by row.
+// a watcher that answers the message boxes a test causes, the text a control shows, and the
+// panel's labels by row.
 
 #include "platform/message_box.h"
 #include "platform/qt/message_boxes.h"
@@ -14,8 +15,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -98,9 +103,69 @@ template <typename cAction> void After(QObject& scope, int milliseconds, cAction
     QTimer::singleShot(milliseconds, &scope, action);
 }
 
+// The text a label, a button, an edit box or a combo box shows.
+inline QString Text_Of(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        return combo->currentText();
+    }
+    return {};
+}
+
 inline QString To_QString(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The panel's seven columns in order: their tables' names, the tables and their own Left.
+struct cColumn_Look {
+    const char* Name;
+    ui::cLabel_Table* Table;
+    int Left;
+};
+
+inline const cColumn_Look Panel_Columns[] = {
+    {"Labels_Thread_Number_Busy", &ui::Labels_Thread_Number_Busy, 10},
+    {"Labels_Thread_Begin_End_Discrete", &ui::Labels_Thread_Begin_End_Discrete, 40},
+    {"Labels_Thread_Part_Size", &ui::Labels_Thread_Part_Size, 290},
+    {"Labels_Thread_Percent", &ui::Labels_Thread_Percent, 540},
+    {"Labels_Thread_Time", &ui::Labels_Thread_Time, 610},
+    {"Labels_Thread_Deviation", &ui::Labels_Thread_Deviation, 760},
+    {"Labels_Thread_XY", &ui::Labels_Thread_XY, 970},
+};
+
+// What keeps a panel row from being read, or empty: the labels of a column share one left edge,
+// at or right of the column's own Left and at least 10 pixels after the widest caption of the
+// column before it, and the group box holds every label whole, within its frame.
+inline QString Panel_Columns_Fault()
+{
+    const QRect inside = ui::GroupBox_Track_Threads->rect().adjusted(1, 1, -1, -1);
+    int previous_right = 0;
+    for (const cColumn_Look& column : Panel_Columns) {
+        const int left = (*column.Table)[0]->x();
+        if (left < column.Left || left < previous_right + 10) {
+            return QString(column.Name) + " starts at " + QString::number(left) +
+                   ", the column before it ends at " + QString::number(previous_right);
+        }
+        previous_right = 0;
+        for (unsigned i = 0; i < Thread_Count; ++i) {
+            const cLabel& label = *(*column.Table)[i];
+            if (label.x() != left || !inside.contains(label.geometry())) {
+                return label.objectName() + " stands apart at " + QString::number(label.x());
+            }
+            previous_right = std::max(previous_right, label.geometry().right() + 1);
+        }
+    }
+    return {};
 }
 
 inline bool All_Slots_Empty()
