@@ -23,7 +23,7 @@ struct cSweep_Result {
 
 cSweep_Result Sweep_Range(cThread_Deviation_Lines& worker, const cQuestion& question)
 {
-    cFast_Intersections engine(question, worker.Begin, worker.End);
+    cFast_Intersections engine(question, worker.Begin, worker.End, worker.Run);
     std::vector<cLine_Point> points;
     const auto start = std::chrono::steady_clock::now();
     const long double step = question.Grid.Step;
@@ -39,7 +39,6 @@ cSweep_Result Sweep_Range(cThread_Deviation_Lines& worker, const cQuestion& ques
 // the cells known.
 void Analysis_Range(benchmark::State& state)
 {
-    Cancel_Flag.store(0);
     cQuestion question = Default_Question;
     if (state.range(1) == 53)
         question.Precision = cPrecision::Double_53;
@@ -48,14 +47,16 @@ void Analysis_Range(benchmark::State& state)
                                    Part_Size_Float_For(question.Grid, 14));
     cSweep_Result result;
     for (auto _ : state) {
-        cThread_Deviation_Lines worker(true);
-        worker.Mode = 1;
+        std::atomic<uint8_t> cancel_flag{0};
+        cRun_State run(cancel_flag);
+        cThread_Deviation_Lines worker(true, run);
+        worker.Mode = cMode::Intersections;
         worker.Begin = range.Begin;
         worker.End = range.End;
         worker.Discrete = question.Grid.Step;
         worker.Engine = cIntersection_Engine::Fast;
         worker.Question = question;
-        Analysis_Worst_Binade.store(question.Precision == cPrecision::Double_53 ? 6 : -4);
+        run.Analysis_Worst_Binade.store(question.Precision == cPrecision::Double_53 ? 6 : -4);
         if (mode >= 1)
             worker.Start_Analysis();
         result = Sweep_Range(worker, question);

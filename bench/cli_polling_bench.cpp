@@ -30,22 +30,30 @@ protected:
     int overflow(int c) override { return c; }
 };
 
-// Runs one run of `mode` with state.range(0) workers on the given display; with `cancel_after_ms`
-// the Cancel button is pressed from another thread after that long.
-void Run_With(benchmark::State& state, cDisplay& display, int32_t mode, unsigned cancel_after_ms)
+// The session of state.range(0) workers.
+std::unique_ptr<cSession> Session_Of(const benchmark::State& state)
+{
+    return std::make_unique<cSession>(static_cast<uint32_t>(state.range(0)),
+                                      platform::Query_Performance_Frequency());
+}
+
+// Runs one run of `mode` in `session` on the given display; with `cancel_after_ms` the Cancel
+// button is pressed from another thread after that long.
+void Run_With(benchmark::State& state, cSession& session, cDisplay& display, cMode mode,
+              unsigned cancel_after_ms)
 {
     const platform::cScoped_Services services(Silent_Services());
-    Thread_Count = static_cast<uint32_t>(state.range(0));
-    Frequency = platform::Query_Performance_Frequency();
-    Intersection_Engine = cIntersection_Engine::Fast;
+    cSeries_Request request;
+    request.Mode = mode;
+    request.Engine = cIntersection_Engine::Fast;
     for (auto _ : state) {
         std::thread canceller;
         if (cancel_after_ms != 0)
-            canceller = std::thread([cancel_after_ms] {
+            canceller = std::thread([cancel_after_ms, &session] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(cancel_after_ms));
-                Button_CancelClick();
+                Button_CancelClick(session);
             });
-        benchmark::DoNotOptimize(Run_Search(display, mode));
+        benchmark::DoNotOptimize(Run_Search(display, session, request));
         if (canceller.joinable())
             canceller.join();
     }
@@ -55,15 +63,17 @@ void Lines_Run_Terminal_View(benchmark::State& state)
 {
     cDiscard discard;
     std::ostream null(&discard);
-    cTerminal_View view({.Mode = 0, .Runs_Text = "1", .Print_Runs = false, .Progress = false}, null,
-                        null);
-    Run_With(state, view, 0, 0);
+    const auto session = Session_Of(state);
+    cTerminal_View view({.Mode = cMode::Lines, .Print_Runs = false, .Progress = false}, *session,
+                        null, null);
+    Run_With(state, *session, view, cMode::Lines, 0);
 }
 
 void Lines_Run_Window_Polling(benchmark::State& state)
 {
+    const auto session = Session_Of(state);
     cCaption_Store display;
-    Run_With(state, display, 0, 0);
+    Run_With(state, *session, display, cMode::Lines, 0);
 }
 
 // The time from the start to the end of a run cancelled after 100 ms: the cancel itself is
@@ -72,15 +82,17 @@ void Cancelled_Intersections_Terminal_View(benchmark::State& state)
 {
     cDiscard discard;
     std::ostream null(&discard);
-    cTerminal_View view({.Mode = 1, .Runs_Text = "1", .Print_Runs = false, .Progress = false}, null,
-                        null);
-    Run_With(state, view, 1, 100);
+    const auto session = Session_Of(state);
+    cTerminal_View view({.Mode = cMode::Intersections, .Print_Runs = false, .Progress = false},
+                        *session, null, null);
+    Run_With(state, *session, view, cMode::Intersections, 100);
 }
 
 void Cancelled_Intersections_Window_Polling(benchmark::State& state)
 {
+    const auto session = Session_Of(state);
     cCaption_Store display;
-    Run_With(state, display, 1, 100);
+    Run_With(state, *session, display, cMode::Intersections, 100);
 }
 
 BENCHMARK(Lines_Run_Terminal_View)

@@ -41,11 +41,15 @@ std::vector<cLine_Point> Pass_Points(long double x1)
     return points;
 }
 
+// The run the benchmark's own workers belong to; never cancelled.
+std::atomic<uint8_t> No_Cancel{0};
+cRun_State Bench_Run(No_Cancel);
+
 std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine, uint32_t begin,
                                                      uint32_t end)
 {
-    auto worker = std::make_unique<cThread_Deviation_Lines>(true);
-    worker->Mode = 1;
+    auto worker = std::make_unique<cThread_Deviation_Lines>(true, Bench_Run);
+    worker->Mode = cMode::Intersections;
     worker->Begin = begin;
     worker->End = end;
     worker->Discrete = D;
@@ -72,7 +76,6 @@ double Reference_Pair_Rate(uint32_t begin, uint32_t end, size_t point_count)
 // One worker's whole range with the fast engine, pass by pass as the worker's frame does it.
 void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
 {
-    Cancel_Flag.store(0);
     const double values = static_cast<double>((end - begin) / D);
     const double pairs = values * values * 216000.0 * Pairs_Per_Point_Per_Value;
     cFast_Intersections::cStats stats;
@@ -80,7 +83,7 @@ void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
     long double deviation = 0.0L;
     for (auto _ : state) {
         auto worker = Make_Worker(cIntersection_Engine::Fast, begin, end);
-        cFast_Intersections engine(Default_Question, begin, end);
+        cFast_Intersections engine(Default_Question, begin, end, Bench_Run);
         for (long double x1 = begin; x1 < static_cast<long double>(end); x1 = x1 + Dl)
             engine.Sweep(*worker, Pass_Points(x1));
         stats = engine.Stats();
@@ -142,16 +145,16 @@ BENCHMARK(Fast_Whole_Axis)->Unit(benchmark::kSecond)->Iterations(1);
 void Fast_Whole_Run(benchmark::State& state)
 {
     platform::cScoped_Services services(Quiet_Services());
-    Thread_Count = static_cast<uint32_t>(state.range(0));
-    if (Thread_Count == 0)
-        Detect_Thread_Count();
-    state.SetLabel(std::to_string(Thread_Count) + " workers");
-    Frequency = 1000000000;
-    Intersection_Engine = cIntersection_Engine::Fast;
+    const uint32_t workers =
+        state.range(0) == 0 ? Detect_Thread_Count() : static_cast<uint32_t>(state.range(0));
+    cSession session(workers, 1000000000);
+    state.SetLabel(std::to_string(session.Thread_Count) + " workers");
+    cSeries_Request request;
+    request.Mode = cMode::Intersections;
+    request.Engine = cIntersection_Engine::Fast;
     cCaption_Store display;
-    display.Intersections = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Run_Search(display, 1));
+        benchmark::DoNotOptimize(Run_Search(display, session, request));
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
 }
 BENCHMARK(Fast_Whole_Run)
@@ -170,21 +173,20 @@ BENCHMARK(Fast_Whole_Run)
 void Fast_Whole_Run_Analysis(benchmark::State& state)
 {
     platform::cScoped_Services services(Quiet_Services());
-    Thread_Count = 14;
-    Frequency = 1000000000;
-    Intersection_Engine = cIntersection_Engine::Fast;
-    Analysis_Requested = state.range(0) != 0;
-    Analysis_Options.Tail = static_cast<uint32_t>(std::max<int64_t>(1, state.range(0)));
-    Analysis_Options.Sample = 0;
-    cQuestion question = Default_Question;
+    cSession session(14, 1000000000);
+    cSeries_Request request;
+    request.Mode = cMode::Intersections;
+    request.Engine = cIntersection_Engine::Fast;
+    if (state.range(0) != 0) {
+        request.Analysis = cAnalysis_Options{};
+        request.Analysis->Tail = static_cast<uint32_t>(state.range(0));
+        request.Analysis->Sample = 0;
+    }
     if (state.range(1) == 53)
-        question.Precision = cPrecision::Double_53;
+        request.Question.Precision = cPrecision::Double_53;
     cCaption_Store display;
-    display.Intersections = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Run_Search(display, 1, question));
-    Analysis_Requested = false;
-    Analysis_Options = cAnalysis_Options{};
+        benchmark::DoNotOptimize(Run_Search(display, session, request));
     state.SetLabel(
         (state.range(0) == 0 ? std::string("plain") : "tail " + std::to_string(state.range(0))) +
         ", " + std::to_string(state.range(1)) + " bits");

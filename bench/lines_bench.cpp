@@ -23,9 +23,10 @@ void Lines_One_X1_Value(benchmark::State& state)
     platform::cScoped_Services services(Quiet_Services());
     const uint32_t x1 = static_cast<uint32_t>(state.range(0)) * D;
     for (auto _ : state) {
-        Cancel_Flag.store(0);
-        cThread_Deviation_Lines worker(true);
-        worker.Mode = 0;
+        std::atomic<uint8_t> cancel_flag{0};
+        cRun_State run(cancel_flag);
+        cThread_Deviation_Lines worker(true, run);
+        worker.Mode = cMode::Lines;
         worker.Begin = x1;
         worker.End = x1 + D;
         worker.Discrete = D;
@@ -44,16 +45,16 @@ BENCHMARK(Lines_One_X1_Value)->Arg(0)->Arg(30)->Arg(59)->Unit(benchmark::kMillis
 void Lines_Whole_Run(benchmark::State& state)
 {
     platform::cScoped_Services services(Quiet_Services());
-    Thread_Count = static_cast<uint32_t>(state.range(0));
-    if (Thread_Count == 0) {
-        Detect_Thread_Count();
-        state.SetLabel(std::to_string(Thread_Count) + " workers (this machine)");
-    }
-    Frequency = 1000000000;
+    const uint32_t workers =
+        state.range(0) == 0 ? Detect_Thread_Count() : static_cast<uint32_t>(state.range(0));
+    if (state.range(0) == 0)
+        state.SetLabel(std::to_string(workers) + " workers (this machine)");
+    cSession session(workers, 1000000000);
+    cSeries_Request request;
+    request.Mode = cMode::Lines;
     cCaption_Store display;
-    display.Lines = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Run_Search(display, 0));
+        benchmark::DoNotOptimize(Run_Search(display, session, request));
     state.SetItemsProcessed(state.iterations() * 12960000);
 }
 BENCHMARK(Lines_Whole_Run)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -63,14 +64,14 @@ BENCHMARK(Lines_Whole_Run)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRe
 void Lines_Whole_Run_Analysis(benchmark::State& state)
 {
     platform::cScoped_Services services(Quiet_Services());
-    Thread_Count = 1;
-    Frequency = 1000000000;
-    Analysis_Requested = state.range(0) != 0;
+    cSession session(1, 1000000000);
+    cSeries_Request request;
+    request.Mode = cMode::Lines;
+    if (state.range(0) != 0)
+        request.Analysis = cAnalysis_Options{};
     cCaption_Store display;
-    display.Lines = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Run_Search(display, 0));
-    Analysis_Requested = false;
+        benchmark::DoNotOptimize(Run_Search(display, session, request));
     state.SetItemsProcessed(state.iterations() * 12960000);
 }
 BENCHMARK(Lines_Whole_Run_Analysis)

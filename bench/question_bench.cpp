@@ -43,16 +43,16 @@ struct cRun_Result {
 
 // All workers of the partition for `count` workers started at once; returns when all have
 // published.
-cRun_Result Run_Workers(const cQuestion& question, int32_t mode, uint32_t count)
+cRun_Result Run_Workers(const cQuestion& question, cMode mode, uint32_t count)
 {
-    Cancel_Flag.store(0);
-    Deviation_Max_Global = cDeviation_Max_Global{};
+    std::atomic<uint8_t> cancel_flag{0};
+    cRun_State run(cancel_flag);
     cRun_Result result;
     const float part_size_float = Part_Size_Float_For(question.Grid, count);
     std::vector<std::unique_ptr<cThread_Deviation_Lines>> workers;
     for (uint32_t d = 0; d < count; ++d) {
         const cRange range = Partition(question.Grid, d, count, part_size_float);
-        auto worker = std::make_unique<cThread_Deviation_Lines>(true);
+        auto worker = std::make_unique<cThread_Deviation_Lines>(true, run);
         worker->Mode = mode;
         worker->Number = static_cast<int32_t>(d + 1);
         worker->Begin = range.Begin;
@@ -74,7 +74,7 @@ cRun_Result Run_Workers(const cQuestion& question, int32_t mode, uint32_t count)
     }
     for (auto& worker : workers)
         worker->Release_And_Join(); // before the vector deletes them
-    result.Deviation = Copy_Deviation_Max_Global().Deviation;
+    result.Deviation = run.Copy_Deviation_Max_Global().Deviation;
     return result;
 }
 
@@ -97,7 +97,7 @@ void Intersections_Run(benchmark::State& state)
     const uint32_t workers = static_cast<uint32_t>(state.range(3));
     cRun_Result result;
     for (auto _ : state)
-        result = Run_Workers(question, 1, workers);
+        result = Run_Workers(question, cMode::Intersections, workers);
     Label(state, question, result, workers);
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
     state.counters["estimate_MB"] = static_cast<double>(result.Estimated_Bytes) / 1048576.0;
@@ -129,7 +129,7 @@ void Lines_Whole_Axis(benchmark::State& state)
     const cQuestion question = Question_Of(state);
     cRun_Result result;
     for (auto _ : state)
-        result = Run_Workers(question, 0, 1);
+        result = Run_Workers(question, cMode::Lines, 1);
     Label(state, question, result, 1);
     state.counters["over_tolerance"] = static_cast<double>(result.Over_Count);
     state.SetItemsProcessed(state.iterations() *

@@ -1,6 +1,6 @@
 // The sampled body (none, then 1,000,000 pairs) on the default question with 14 workers: the draw
 // over every evaluated pair and each pair's exact truth; called, and as the run measures it, on
-// a job of its own polled every 10 ms.
+// a job of its own polled every 10 ms; and a cancel of the largest sample in each of its phases.
 #include "run/run_sample.h"
 #include "run/run_search.h"
 
@@ -33,7 +33,7 @@ void Sample_Default_Question(benchmark::State& state)
         benchmark::DoNotOptimize(sample.Formula_1.Max);
     }
 }
-// Without pairs: the draw's tables alone.
+// None draws nothing; 1,000,000 pairs take the tables, one pass and the medians kept in memory.
 BENCHMARK(Sample_Default_Question)
     ->Arg(0)
     ->Arg(1'000'000)
@@ -53,14 +53,19 @@ void Sample_Job_Polled(benchmark::State& state)
 }
 BENCHMARK(Sample_Job_Polled)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A cancel in the middle of the measuring: the time from the stop to the job's end (the
-// counter stop_ms), what the window waits after its Cancel or a close.
+// A cancel in each phase of the largest sample: the time from the stop to the job's end (the
+// counter stop_ms), what the window waits after its Cancel or a close. Argument: the percent
+// shown when it is stopped: 0 while the tables are built, 1 in the first pass over the draws, 51
+// in the second (the pass that finds the medians).
 void Sample_Job_Stopped(benchmark::State& state)
 {
+    const auto at_percent = static_cast<uint32_t>(state.range(0));
     double stop_ms = 0;
     for (auto _ : state) {
-        cSample_Job job(Default_Question, Default_Ranges(), 1'000'000, 1);
-        while (job.Percent() < 30 && !job.Done())
+        cSample_Job job(Default_Question, Default_Ranges(), cAnalysis_Options::Max_Sample, 1);
+        if (at_percent == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (job.Percent() < at_percent && !job.Done())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto stop = std::chrono::steady_clock::now();
         job.Stop();
@@ -72,7 +77,12 @@ void Sample_Job_Stopped(benchmark::State& state)
     }
     state.counters["stop_ms"] = stop_ms;
 }
-BENCHMARK(Sample_Job_Stopped)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Sample_Job_Stopped)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(51)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -43,6 +43,8 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
         "Measures how far 80-bit long double (or 64-bit double) arithmetic drifts on lines "
         "through the points of an integer grid, with the same runs as the window.",
         "linedrift-cli");
+    // Every occurrence is kept, so that a repeated option is refused with its values.
+    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app->add_option("MODE", raw.Mode,
                     "lines: every line through two grid points, its K and B, and the points "
                     "computed back from them;\nintersections: every pair of such lines, "
@@ -103,9 +105,11 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
         ->type_name("T");
     app->add_option("--csv", raw.Csv,
                     "Write every run's worst-T list with the truths to FILE as comma-separated "
-                    "values (an existing FILE only with --force)")
+                    "values, or to stdout for - (an existing FILE only with --force)")
         ->type_name("FILE");
-    app->add_flag("--force", raw.Force, "Let --csv and --plot replace an existing file")
+    app->add_flag(
+           "--force", raw.Force,
+           "Let --csv and --plot replace an existing file (a symlink itself, not its target)")
         ->disable_flag_override();
     app->set_version_flag("--version", Version_Text(), "Print the program's version and exit");
     app->footer("Ctrl-C, SIGTERM and SIGHUP cancel the run and print what it found; a second "
@@ -133,41 +137,148 @@ cParsed_Command_Line Bad_Input(std::string error)
     return parsed;
 }
 
-// An unsigned decimal integer, digits only, within [lowest, highest].
-std::optional<uint64_t> Unsigned_Within(const std::string& text, uint64_t lowest, uint64_t highest)
+// The parser's own message for "--json=1" does not show what was typed.
+std::string Flag_Given_A_Value(int argc, const char* const* argv)
 {
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc{} || result.ptr != end || value < lowest ||
-        value > highest)
-        return std::nullopt;
-    return value;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        for (const std::string_view flag : {"--json=", "--tone=", "--analysis=", "--force="})
+            if (argument.starts_with(flag))
+                return "'" + std::string(argument) +
+                       "': " + std::string(flag.substr(0, flag.size() - 1)) + " takes no value";
+    }
+    return {};
 }
 
-// Why the figure cannot go to `path`, or empty when it can: a known extension, a writable
-// folder, no file there unless `force`.
-std::string Plot_Path_Problem(const std::string& path, bool force)
+// An option with a value given more than once, named with its values.
+std::string Repeated_Option(const CLI::App& app)
 {
-    if (!plot::Plot_Format_Of(path))
-        return "--plot: '" + path + "' names neither a .png nor a .svg file";
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path file(path);
-    const fs::file_status status = fs::status(file, error);
-    if (fs::exists(status)) {
-        if (fs::is_directory(status))
-            return "--plot: '" + path + "' is a folder";
-        if (!force)
-            return "--plot: '" + path + "' exists (--force overwrites it)";
-        if (access(path.c_str(), W_OK) != 0)
-            return "--plot: '" + path + "' cannot be written";
-        return {};
+    for (const CLI::Option* option : app.get_options()) {
+        const std::vector<std::string>& values = option->results();
+        if (option->get_type_size() == 0 || values.size() < 2)
+            continue;
+        std::string texts;
+        for (size_t i = 0; i < values.size(); ++i)
+            texts += (i == 0 ? "'" : i + 1 == values.size() ? " and '" : ", '") + values[i] + "'";
+        return option->get_name() + " is given " + std::to_string(values.size()) +
+               " times: " + texts + "; give it once";
     }
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, error) || access(folder.c_str(), W_OK | X_OK) != 0)
-        return "--plot: '" + path + "' cannot be written (no writable folder '" + folder.string() +
-               "')";
+    return {};
+}
+
+// A number option's value within [lowest, highest], in the one strict grammar of every number.
+std::optional<uint64_t> Number_Option(const char* option, const std::string& text, uint64_t lowest,
+                                      uint64_t highest, std::string& error)
+{
+    auto number = platform::Whole_Within(text, lowest, highest);
+    if (const auto* message = std::get_if<std::string>(&number)) {
+        error = std::string(option) + ": " + *message;
+        return std::nullopt;
+    }
+    return std::get<uint64_t>(number);
+}
+
+std::string Read_Words(const cRaw_Arguments& raw, cCommand_Line& options)
+{
+    if (raw.Mode == "lines")
+        options.Mode = cMode::Lines;
+    else if (raw.Mode == "intersections")
+        options.Mode = cMode::Intersections;
+    else
+        return "unknown MODE '" + raw.Mode + "': lines or intersections";
+    if (raw.Engine == "fast")
+        options.Engine = cIntersection_Engine::Fast;
+    else if (raw.Engine == "reference")
+        options.Engine = cIntersection_Engine::Reference;
+    else
+        return "--engine: '" + raw.Engine + "' is neither reference nor fast";
+    const auto question = Read_Question({raw.Precision, raw.Grid_Values, raw.Grid_Step});
+    if (const auto* error = std::get_if<cQuestion_Error>(&question)) {
+        const char* option = error->Field == cQuestion_Field::Precision ? "--precision"
+                             : error->Field == cQuestion_Field::Values  ? "--grid-values"
+                                                                        : "--grid-step";
+        return std::string(option) + ": " + error->Message;
+    }
+    options.Question = std::get<cQuestion>(question);
+    if (raw.Measure == "error-1")
+        options.Question.Measure = cMeasure::Error_1;
+    else if (raw.Measure == "error-2")
+        options.Question.Measure = cMeasure::Error_2;
+    else if (raw.Measure != "deviation")
+        return "--measure: '" + raw.Measure + "' is none of deviation, error-1 and error-2";
+    if (options.Mode == cMode::Lines && options.Question.Measure != cMeasure::Deviation)
+        return "--measure: '" + raw.Measure +
+               "' measures intersections; the lines mode measures the deviation only";
+    return {};
+}
+
+std::string Read_Numbers(const cRaw_Arguments& raw, const CLI::App& app, cCommand_Line& options)
+{
+    // The number of runs is read as the window's edit box reads it: any 32-bit integer.
+    try {
+        (void)platform::Str_To_Int(raw.Runs);
+    } catch (const platform::cConvert_Error& error) {
+        return std::string("--runs: ") + error.what();
+    }
+    options.Runs_Text = raw.Runs;
+    std::string error;
+    if (app.count("--workers") != 0) {
+        const auto workers = Number_Option("--workers", raw.Workers, 1, Max_Threads, error);
+        if (!workers)
+            return error;
+        options.Workers = static_cast<uint32_t>(*workers);
+    }
+    const auto top = Number_Option("--top", raw.Top, 1, cSeries_Request::Top_Count_Max, error);
+    if (!top)
+        return error;
+    options.Top = static_cast<uint32_t>(*top);
+    return {};
+}
+
+std::string Read_Analysis(const cRaw_Arguments& raw, const CLI::App& app, cCommand_Line& options)
+{
+    options.Analysis = raw.Analysis;
+    for (const char* name : {"--tail", "--sample", "--seed", "--plot"})
+        if (app.count(name) != 0 && !raw.Analysis)
+            return std::string(name) + " needs --analysis";
+    cAnalysis_Options& analysis = options.Analysis_Options;
+    std::string error;
+    const auto read = [&](const char* name, const std::string& text, uint64_t lowest,
+                          uint64_t highest, auto& value) {
+        if (app.count(name) == 0)
+            return true;
+        const auto number = Number_Option(name, text, lowest, highest, error);
+        if (number)
+            value = static_cast<std::remove_reference_t<decltype(value)>>(*number);
+        return number.has_value();
+    };
+    if (!read("--tail", raw.Tail, cAnalysis_Options::Min_Tail, cAnalysis_Options::Max_Tail,
+              analysis.Tail) ||
+        !read("--sample", raw.Sample, 0, cAnalysis_Options::Max_Sample, analysis.Sample) ||
+        !read("--seed", raw.Seed, 0, UINT64_MAX, analysis.Seed))
+        return error;
+    if (app.count("--plot") != 0) {
+        if (!plot::Plot_Format_Of(raw.Plot))
+            return "--plot: '" + raw.Plot + "' names neither a .png nor a .svg file";
+        options.Plot_Path = raw.Plot;
+    }
+    return {};
+}
+
+std::string Read_Outputs(const cRaw_Arguments& raw, const CLI::App& app, cCommand_Line& options)
+{
+    options.Tone = raw.Tone;
+    options.Json = raw.Json;
+    options.Force = raw.Force;
+    if (app.count("--csv") == 0)
+        return {};
+    if (raw.Csv.empty())
+        return "--csv: no file name";
+    if (raw.Csv == "-" && raw.Json)
+        return "--csv -: the CSV goes to standard output, where --json would go too";
+    options.Csv_Path = raw.Csv;
     return {};
 }
 
@@ -175,17 +286,8 @@ std::string Plot_Path_Problem(const std::string& path, bool force)
 
 cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
 {
-    // The parser's own message for "--json=1" does not show what was typed.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--")
-            break;
-        for (const std::string_view flag : {"--json=", "--tone=", "--analysis=", "--force="})
-            if (argument.starts_with(flag))
-                return Bad_Input("'" + std::string(argument) + "': " +
-                                 std::string(flag.substr(0, flag.size() - 1)) + " takes no value");
-    }
-
+    if (std::string error = Flag_Given_A_Value(argc, argv); !error.empty())
+        return Bad_Input(std::move(error));
     cRaw_Arguments raw;
     auto app = Make_Parser(raw);
     try {
@@ -203,110 +305,14 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
     } catch (const CLI::ParseError& error) {
         return Bad_Input(error.what());
     }
-
     cParsed_Command_Line parsed;
-    cCommand_Line& options = parsed.Options;
-    if (raw.Mode == "lines")
-        options.Mode = 0;
-    else if (raw.Mode == "intersections")
-        options.Mode = 1;
-    else
-        return Bad_Input("unknown MODE '" + raw.Mode + "': lines or intersections");
-
-    try {
-        (void)platform::Str_To_Int(raw.Runs);
-    } catch (const platform::cConvert_Error& error) {
-        return Bad_Input(std::string("--runs: ") + error.what());
-    }
-    options.Runs_Text = raw.Runs;
-
-    if (app->count("--workers") != 0) {
-        int32_t workers = 0;
-        try {
-            workers = platform::Str_To_Int(raw.Workers);
-        } catch (const platform::cConvert_Error& error) {
-            return Bad_Input(std::string("--workers: ") + error.what());
-        }
-        if (workers < 1 || workers > static_cast<int32_t>(Max_Threads))
-            return Bad_Input("--workers: '" + raw.Workers + "' is not within 1 to " +
-                             std::to_string(Max_Threads));
-        options.Workers = static_cast<uint32_t>(workers);
-    }
-
-    if (raw.Engine == "fast")
-        options.Engine = cIntersection_Engine::Fast;
-    else if (raw.Engine == "reference")
-        options.Engine = cIntersection_Engine::Reference;
-    else
-        return Bad_Input("--engine: '" + raw.Engine + "' is neither reference nor fast");
-
-    int32_t top = 0;
-    try {
-        top = platform::Str_To_Int(raw.Top);
-    } catch (const platform::cConvert_Error& error) {
-        return Bad_Input(std::string("--top: ") + error.what());
-    }
-    if (top < 1 || top > static_cast<int32_t>(Top_Count_Max))
-        return Bad_Input("--top: '" + raw.Top + "' is not within 1 to " +
-                         std::to_string(Top_Count_Max));
-    options.Top = static_cast<uint32_t>(top);
-    if (app->count("--csv") != 0) {
-        if (raw.Csv.empty())
-            return Bad_Input("--csv: no file name");
-        options.Csv_Path = raw.Csv;
-    }
-    options.Force = raw.Force;
-    const auto question = Read_Question({raw.Precision, raw.Grid_Values, raw.Grid_Step});
-    if (const auto* error = std::get_if<cQuestion_Error>(&question)) {
-        const char* option = error->Field == cQuestion_Field::Precision ? "--precision"
-                             : error->Field == cQuestion_Field::Values  ? "--grid-values"
-                                                                        : "--grid-step";
-        return Bad_Input(std::string(option) + ": " + error->Message);
-    }
-    options.Question = std::get<cQuestion>(question);
-    if (raw.Measure == "error-1")
-        options.Question.Measure = cMeasure::Error_1;
-    else if (raw.Measure == "error-2")
-        options.Question.Measure = cMeasure::Error_2;
-    else if (raw.Measure != "deviation")
-        return Bad_Input("--measure: '" + raw.Measure +
-                         "' is none of deviation, error-1 and error-2");
-    if (options.Mode == 0 && options.Question.Measure != cMeasure::Deviation)
-        return Bad_Input("--measure: '" + raw.Measure +
-                         "' measures intersections; the lines mode measures the deviation only");
-
-    options.Tone = raw.Tone;
-    options.Json = raw.Json;
-
-    options.Analysis = raw.Analysis;
-    for (const char* name : {"--tail", "--sample", "--seed", "--plot"})
-        if (app->count(name) != 0 && !raw.Analysis)
-            return Bad_Input(std::string(name) + " needs --analysis");
-    if (app->count("--tail") != 0) {
-        const auto tail =
-            Unsigned_Within(raw.Tail, cAnalysis_Options::Min_Tail, cAnalysis_Options::Max_Tail);
-        if (!tail)
-            return Bad_Input("--tail: '" + raw.Tail + "' is not within 1 to 20");
-        options.Analysis_Options.Tail = static_cast<uint32_t>(*tail);
-    }
-    if (app->count("--sample") != 0) {
-        const auto sample = Unsigned_Within(raw.Sample, 0, cAnalysis_Options::Max_Sample);
-        if (!sample)
-            return Bad_Input("--sample: '" + raw.Sample + "' is not within 0 to 100000000");
-        options.Analysis_Options.Sample = *sample;
-    }
-    if (app->count("--seed") != 0) {
-        const auto seed = Unsigned_Within(raw.Seed, 0, UINT64_MAX);
-        if (!seed)
-            return Bad_Input("--seed: '" + raw.Seed + "' is not an integer from 0 to " +
-                             std::to_string(UINT64_MAX));
-        options.Analysis_Options.Seed = *seed;
-    }
-    if (app->count("--plot") != 0) {
-        if (const std::string problem = Plot_Path_Problem(raw.Plot, raw.Force); !problem.empty())
-            return Bad_Input(problem);
-        options.Plot_Path = raw.Plot;
-    }
+    if (std::string error = Repeated_Option(*app); !error.empty())
+        return Bad_Input(std::move(error));
+    if (std::string error = Read_Words(raw, parsed.Options); !error.empty())
+        return Bad_Input(std::move(error));
+    for (const auto read : {Read_Numbers, Read_Analysis, Read_Outputs})
+        if (std::string error = read(raw, *app, parsed.Options); !error.empty())
+            return Bad_Input(std::move(error));
     return parsed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis.h"
+#include "core/mode.h"
 #include "core/question.h"
 #include "search/thread_deviation_lines.h"
 
@@ -10,7 +11,7 @@
 
 // What linedrift-cli was asked to do.
 struct cCommand_Line {
-    int32_t Mode = 0; // 0 lines, 1 intersections, as the radio buttons give it
+    cMode Mode = cMode::Lines;
     // The number of runs as typed; the series converts it like the window's edit box.
     std::string Runs_Text = "1";
     // The worker count to run with, as on a machine with Workers + 1 processors.
@@ -21,11 +22,12 @@ struct cCommand_Line {
     // --analysis and its options.
     bool Analysis = false;
     cAnalysis_Options Analysis_Options;
-    // --plot: the file the last run's figure goes to (empty: none); checked before any run.
+    // --plot: the file the last run's figure goes to (empty: none).
     std::string Plot_Path;
     // T of the worst-T lists, 1 to 1000.
     uint32_t Top = 1;
-    // The file for the runs' lists as CSV, and whether an existing one may be replaced.
+    // The file for the runs' lists as CSV ("-": stdout, instead of the text output), and whether
+    // an existing file (or symlink) may be replaced.
     std::optional<std::string> Csv_Path;
     bool Force = false;
     // The precision and the grid of every run.

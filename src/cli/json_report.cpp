@@ -101,7 +101,7 @@ nlohmann::ordered_json Analysis_Json(const cAnalysis& analysis)
                             {"y1", analysis.Heat_Map->Y1},
                             {"worst", std::move(worst)}};
     }
-    if (analysis.Mode == cAnalysis_Mode::Intersections) {
+    if (analysis.Mode == cMode::Intersections) {
         if (analysis.Sample) {
             const cSample& sample = *analysis.Sample;
             json["sample"] = {
@@ -206,7 +206,7 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
     for (const cRun_Result& run : runs)
         run_list.push_back(Run_Json(run, options.Analysis));
     return cJson{
-        {"mode", options.Mode == 0 ? "lines" : "intersections"},
+        {"mode", options.Mode == cMode::Lines ? "lines" : "intersections"},
         {"engine", options.Engine == cIntersection_Engine::Reference ? "reference" : "fast"},
         {"precision", static_cast<int>(options.Question.Precision)},
         {"grid", {{"values", options.Question.Grid.Values}, {"step", options.Question.Grid.Step}}},

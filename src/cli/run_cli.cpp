@@ -4,6 +4,7 @@
 #include "cli/csv_table.h"
 #include "cli/interrupt.h"
 #include "cli/json_report.h"
+#include "cli/output_file.h"
 #include "cli/terminal_view.h"
 #include "cli/top_report.h"
 #include "platform/clock.h"
@@ -16,19 +17,29 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <sstream>
 #include <ostream>
+#include <signal.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
 
-std::optional<int32_t> Label_Number(cTerminal_View& view, const cLabel_Heading& label)
+// The series the command line asks for: built here alone.
+cSeries_Request Request_Of(const cCommand_Line& options)
 {
-    return platform::Str_To_Int(view.Caption(label.Name));
+    cSeries_Request request;
+    request.Mode = options.Mode;
+    request.Runs_Text = options.Runs_Text;
+    request.Question = options.Question;
+    request.Engine = options.Engine;
+    request.Top_Count = options.Top;
+    if (options.Analysis)
+        request.Analysis = options.Analysis_Options;
+    return request;
 }
 
 bool Any_Worker_Failed(const std::vector<cRun_Result>& runs)
@@ -50,49 +61,193 @@ int Write_Out(std::ostream& out, const std::string& text)
     return errno != 0 ? errno : EIO;
 }
 
-int Write_Failure(std::ostream& err, int error_number)
+void Report_Stdout_Failure(std::ostream& err, int error_number)
 {
     err << "linedrift-cli: cannot write the results to standard output: "
         << std::strerror(error_number) << '\n'
         << std::flush;
-    return Exit_Code({.Write_Error = error_number});
 }
 
-// The CSV file, opened before any run: created anew, or with `force` replacing one that exists.
-// Returns the descriptor, or -1 with `error` set.
-int Open_Csv(const std::string& path, bool force, std::string& error)
+// A closed stdout or stderr is given a descriptor that refuses every write (/dev/null opened for
+// reading), so that no file opened later takes its number and receives the results.
+void Reserve_Closed_Standard_Streams()
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
-    const int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0)
-        error = errno == EEXIST ? "--csv: '" + path + "' exists (--force replaces it)"
-                                : "--csv: cannot write '" + path + "': " + std::strerror(errno);
-    return fd;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int reserved = open("/dev/null", O_RDONLY);
+            if (reserved >= 0 && reserved != fd) {
+                dup2(reserved, fd);
+                close(reserved);
+            }
+        }
 }
 
-// Writes every run's list to the descriptor and closes it; the error number of a failure, or 0.
-int Write_Csv(int fd, int32_t mode, const std::vector<cRun_Result>& runs)
+// A closed pipe on stdout is a failed write (EPIPE) like any other, not the end of the program:
+// the files are still written.
+class cIgnored_Sigpipe {
+public:
+    cIgnored_Sigpipe()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &Previous);
+    }
+    ~cIgnored_Sigpipe() { sigaction(SIGPIPE, &Previous, nullptr); }
+    cIgnored_Sigpipe(const cIgnored_Sigpipe&) = delete;
+    cIgnored_Sigpipe& operator=(const cIgnored_Sigpipe&) = delete;
+
+private:
+    struct sigaction Previous {};
+};
+
+bool Csv_To_Stdout(const cCommand_Line& options)
+{
+    return options.Csv_Path && *options.Csv_Path == "-";
+}
+
+// Every output of the run: the files, and standard output, which carries the text, the JSON or
+// the CSV.
+std::vector<cOutput_Target> Output_Targets(const cCommand_Line& options)
+{
+    std::vector<cOutput_Target> targets;
+    if (options.Csv_Path)
+        targets.push_back({"--csv", *options.Csv_Path});
+    if (!options.Plot_Path.empty())
+        targets.push_back({"--plot", options.Plot_Path});
+    if (!Csv_To_Stdout(options))
+        targets.push_back(Stdout_Target());
+    return targets;
+}
+
+// Before any run: why an output cannot be written, or empty.
+std::string Outputs_Problem(const cCommand_Line& options)
+{
+    const std::vector<cOutput_Target> targets = Output_Targets(options);
+    for (const cOutput_Target& target : targets)
+        if (std::string problem = Output_Problem(target, options.Force); !problem.empty())
+            return problem;
+    return Same_File_Problem(targets);
+}
+
+// The services of a terminal: no one is there to close a box, so reports are printed (by the view,
+// once it is made) and the worker goes on; the tone only when asked for; the worker count of the
+// command line.
+platform::cServices Terminal_Services(const cCommand_Line& options,
+                                      std::optional<cTerminal_View>& view_slot)
+{
+    platform::cServices services;
+    services.Message_Box = [&view_slot](const std::string& text, const std::string& caption) {
+        view_slot->Report(text, caption);
+    };
+    if (!options.Tone)
+        services.Beep = [](unsigned, unsigned) {};
+    if (options.Workers) {
+        // As on a machine with Workers + 1 processors, so that its runs are reproduced exactly.
+        const unsigned processors = *options.Workers + 1;
+        services.Processor_Count = [processors] { return processors; };
+    }
+    return services;
+}
+
+// The memory check (a refusal is returned), then the series as the Start button runs it. A fault
+// that ends the series is printed and marks `fault`.
+std::optional<std::string> Run_Series(const cSeries_Request& request, cSession& session,
+                                      cTerminal_View& view, std::ostream& err, bool& fault)
+{
+    // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
+    if (auto refusal = Memory_Refusal(request, session.Thread_Count))
+        return refusal;
+    try {
+        Button_StartClick(view, session, request);
+    } catch (const std::exception& error) {
+        view.End_Progress();
+        err << "linedrift-cli: " << error.what() << '\n' << std::flush;
+        fault = true;
+    }
+    view.End_Progress();
+    return std::nullopt;
+}
+
+std::string Csv_Bytes(cMode mode, const std::vector<cRun_Result>& runs)
 {
     std::ostringstream text;
     cCsv_Writer writer(text, Top_Csv_Columns(mode));
     for (size_t r = 0; r < runs.size(); ++r)
         for (const std::vector<std::string>& row : Top_Csv_Rows(runs[r].Details, r + 1))
             writer.Write_Row(row);
-    const std::string bytes = text.str();
-    int error_number = 0;
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error_number = errno;
-            break;
-        }
-        done += static_cast<size_t>(written);
+    return text.str();
+}
+
+std::string Json_Bytes(const cCommand_Line& options, const cSession& session,
+                       const cTerminal_View& view)
+{
+    cSeries_Figures series;
+    if (const std::optional<cRun_End>& end = view.Last_End()) {
+        series.Time_Min = end->Time_Min;
+        series.Time_Max = end->Time_Max;
+        series.Count = end->Count;
     }
-    if (close(fd) != 0 && error_number == 0)
-        error_number = errno;
-    return error_number;
+    return Json_Report(options, session.Thread_Count, view.Runs(), series, view.Reports()).dump() +
+           '\n';
+}
+
+// Why a file output was not written although nothing failed, or empty when it is to be written.
+std::string Unwritten_Reason(const cCommand_Line& options, const cTerminal_View& view, bool is_plot)
+{
+    if (view.Runs().empty())
+        return platform::Str_To_Int(options.Runs_Text) <= 0
+                   ? "no run was asked for (--runs " + options.Runs_Text + ")"
+                   : "no run completed";
+    if (is_plot && !view.Runs().back().Details.Analysis)
+        return "the last run has no analysis";
+    return {};
+}
+
+// Writes one file output, or says why it is not written. Returns false when the write failed.
+bool Deliver_File(const cOutput_Target& target, const cCommand_Line& options,
+                  const cTerminal_View& view, std::ostream& err)
+{
+    const bool is_plot = target.Option == "--plot";
+    if (const std::string reason = Unwritten_Reason(options, view, is_plot); !reason.empty()) {
+        err << "linedrift-cli: " << target.Option << " '" << target.Path
+            << "' is not written: " << reason << '\n'
+            << std::flush;
+        return true;
+    }
+    std::string error;
+    try {
+        // The last run's figure, cancelled or not (its pictures say so).
+        const std::string bytes = is_plot ? plot::Figure_Bytes(*view.Runs().back().Details.Analysis,
+                                                               *plot::Plot_Format_Of(target.Path))
+                                          : Csv_Bytes(options.Mode, view.Runs());
+        error = Write_Output_File(target, options.Force, bytes);
+    } catch (const std::exception& failure) {
+        error = target.Option + ": cannot write '" + target.Path + "': " + failure.what();
+    }
+    if (!error.empty())
+        err << "linedrift-cli: " << error << '\n' << std::flush;
+    return error.empty();
+}
+
+// The results after the series: the JSON (or the CSV) on stdout, then each file. Every failed
+// output is reported once, under its own name. Returns the error number of the first failed
+// write, or 0.
+int Deliver_Results(const cCommand_Line& options, const cSession& session,
+                    const cTerminal_View& view, std::ostream& out, std::ostream& err)
+{
+    int stdout_error = view.Output_Error();
+    if (stdout_error == 0 && options.Json)
+        stdout_error = Write_Out(out, Json_Bytes(options, session, view));
+    if (stdout_error == 0 && Csv_To_Stdout(options) && !view.Runs().empty())
+        stdout_error = Write_Out(out, Csv_Bytes(options.Mode, view.Runs()));
+    if (stdout_error != 0)
+        Report_Stdout_Failure(err, stdout_error);
+    int file_error = 0;
+    for (const cOutput_Target& target : Output_Targets(options))
+        if (!target.Is_Stdout() && !Deliver_File(target, options, view, err))
+            file_error = EIO;
+    return stdout_error != 0 ? stdout_error : file_error;
 }
 
 } // namespace
@@ -117,13 +272,17 @@ bool Signal_Cut_Series(const std::vector<cRun_Result>& runs, int32_t requested)
 
 int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
+    Reserve_Closed_Standard_Streams();
+    const cIgnored_Sigpipe ignored_sigpipe;
     const cParsed_Command_Line parsed = Parse_Command_Line(argc, argv);
     switch (parsed.Outcome) {
     case cParsed_Command_Line::cOutcome::Help:
     case cParsed_Command_Line::cOutcome::Version: {
         const bool help = parsed.Outcome == cParsed_Command_Line::cOutcome::Help;
         const int error_number = Write_Out(out, help ? Usage() : Version_Text() + '\n');
-        return error_number != 0 ? Write_Failure(err, error_number) : Exit_Done;
+        if (error_number != 0)
+            Report_Stdout_Failure(err, error_number);
+        return Exit_Code({.Write_Error = error_number});
     }
     case cParsed_Command_Line::cOutcome::Bad_Input:
         err << "linedrift-cli: " << parsed.Error << '\n' << Usage() << std::flush;
@@ -132,65 +291,28 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         break;
     }
     const cCommand_Line& options = parsed.Options;
-
-    int csv_fd = -1;
-    if (options.Csv_Path) {
-        std::string error;
-        csv_fd = Open_Csv(*options.Csv_Path, options.Force, error);
-        if (csv_fd < 0) {
-            err << "linedrift-cli: " << error << '\n' << std::flush;
-            return Exit_Bad_Input;
-        }
-    }
-
-    cInterrupt_Handler interrupt_handler;
-    cTerminal_View view({.Mode = options.Mode,
-                         .Runs_Text = options.Runs_Text,
-                         .Print_Runs = !options.Json,
-                         .Progress = isatty(STDERR_FILENO) == 1,
-                         .Top = options.Top,
-                         .Summarise_Over_Tolerance = !options.Question.Is_Default()},
-                        out, err);
-
-    // No one is there to close a box: reports are printed and the worker goes on.
-    platform::cServices services;
-    services.Message_Box = [&view](const std::string& text, const std::string& caption) {
-        view.Report(text, caption);
-    };
-    if (!options.Tone)
-        services.Beep = [](unsigned, unsigned) {};
-    if (options.Workers) {
-        // As on a machine with Workers + 1 processors, so that its runs are reproduced exactly.
-        const unsigned processors = *options.Workers + 1;
-        services.Processor_Count = [processors] { return processors; };
-    }
-    const platform::cScoped_Services scoped_services(std::move(services));
-
-    // What the window does when it is first shown.
-    Detect_Thread_Count();
-    Frequency = platform::Query_Performance_Frequency();
-    Intersection_Engine = options.Engine;
-    Analysis_Requested = options.Analysis;
-    Analysis_Options = options.Analysis_Options;
-    Top_Count = options.Top;
-    Question = options.Question;
-    // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
-    if (const auto refusal =
-            Memory_Refusal(options.Question, options.Mode, options.Engine, Thread_Count,
-                           options.Analysis)) {
-        err << "linedrift-cli: " << *refusal << '\n' << std::flush;
+    if (const std::string problem = Outputs_Problem(options); !problem.empty()) {
+        err << "linedrift-cli: " << problem << '\n' << std::flush;
         return Exit_Bad_Input;
     }
 
+    std::optional<cTerminal_View> view_slot;
+    const platform::cScoped_Services scoped_services(Terminal_Services(options, view_slot));
+    // What the window does when it is first shown.
+    const std::unique_ptr<cSession> session = Make_Session();
+    cInterrupt_Handler interrupt_handler(session->Cancel_Flag);
+    cTerminal_View& view = view_slot.emplace(
+        cTerminal_View::cConfig{.Mode = options.Mode,
+                                .Print_Runs = !options.Json && !Csv_To_Stdout(options),
+                                .Progress = isatty(STDERR_FILENO) == 1,
+                                .Top = options.Top,
+                                .Summarise_Over_Tolerance = !options.Question.Is_Default()},
+        *session, out, err);
     bool fault = false;
-    try {
-        Button_StartClick(view);
-    } catch (const std::exception& error) {
-        view.End_Progress();
-        err << "linedrift-cli: " << error.what() << '\n' << std::flush;
-        fault = true;
+    if (const auto refusal = Run_Series(Request_Of(options), *session, view, err, fault)) {
+        err << "linedrift-cli: " << *refusal << '\n' << std::flush;
+        return Exit_Bad_Input;
     }
-    view.End_Progress();
 
     // Decided now: a signal that comes after the last run (while the JSON is written, say)
     // took nothing away from the series.
@@ -201,46 +323,8 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         Signal_Cut_Series(view.Runs(), platform::Str_To_Int(options.Runs_Text));
     // On a question other than the default one a run over the tolerance is summarised instead of
     // reported, and counts as a report.
-    facts.Report = view.Reports() != 0 || view.Summaries() != 0 || fault ||
-                   Any_Worker_Failed(view.Runs());
-
-    int json_error = 0;
-    if (options.Json) {
-        cSeries_Figures series;
-        if (!view.Runs().empty()) {
-            series.Time_Min = Label_Number(view, Label_Time_Min);
-            series.Time_Max = Label_Number(view, Label_Time_Max);
-            series.Count = Label_Number(view, Label_Time_Count);
-        }
-        json_error = Write_Out(
-            out,
-            Json_Report(options, Thread_Count, view.Runs(), series, view.Reports()).dump() + '\n');
-    }
-
-    // The last run's figure, cancelled or not (its pictures say so).
-    if (!options.Plot_Path.empty() && !view.Runs().empty() && view.Runs().back().Details.Analysis) {
-        try {
-            plot::Write_Figure(*view.Runs().back().Details.Analysis, options.Plot_Path);
-        } catch (const std::exception& error) {
-            err << "linedrift-cli: " << error.what() << '\n' << std::flush;
-            if (json_error == 0)
-                json_error = EIO;
-        }
-    }
-
-    int csv_error = 0;
-    if (csv_fd >= 0) {
-        csv_error = Write_Csv(csv_fd, options.Mode, view.Runs());
-        if (csv_error != 0)
-            err << "linedrift-cli: cannot write '" << *options.Csv_Path
-                << "': " << std::strerror(csv_error) << '\n'
-                << std::flush;
-    }
-
-    facts.Write_Error = view.Output_Error() != 0 ? view.Output_Error() : json_error;
-    if (facts.Write_Error != 0)
-        return Write_Failure(err, facts.Write_Error);
-    if (csv_error != 0)
-        return Exit_Code({.Write_Error = csv_error});
+    facts.Report =
+        view.Reports() != 0 || view.Summaries() != 0 || fault || Any_Worker_Failed(view.Runs());
+    facts.Write_Error = Deliver_Results(options, *session, view, out, err);
     return Exit_Code(facts);
 }

@@ -2,9 +2,9 @@
 
 #include "cli/interrupt.h"
 #include "cli/top_report.h"
+#include "core/question_texts.h"
 #include "platform/convert.h"
 #include "run/labels.h"
-#include "core/question_texts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,12 +35,10 @@ constexpr auto Progress_Interval = std::chrono::milliseconds(100);
 
 } // namespace
 
-cTerminal_View::cTerminal_View(cConfig config, std::ostream& out, std::ostream& err)
-    : Config(std::move(config)), Out(out), Err(err)
+cTerminal_View::cTerminal_View(cConfig config, cSession& session, std::ostream& out,
+                               std::ostream& err)
+    : Config(std::move(config)), Session(session), Out(out), Err(err)
 {
-    Edit_Text = Config.Runs_Text;
-    Lines = Config.Mode == 0;
-    Intersections = Config.Mode == 1;
     // The window as built: the labels' headings; each number label reads its row's number, the
     // rest "-", all grey (the store's colour of an unwritten row).
     for (const cLabel_Heading& label : Window_Labels)
@@ -50,14 +48,6 @@ cTerminal_View::cTerminal_View(cConfig config, std::ostream& out, std::ostream& 
             Set_Row_Caption(table, row, "-");
         Set_Row_Caption(Labels_Thread_Number_Busy, row, std::to_string(row + 1));
     }
-}
-
-void cTerminal_View::Set_Caption(std::string_view label, const std::string& text)
-{
-    cCaption_Store::Set_Caption(label, text);
-    // The series writes the count last, after every completed run.
-    if (label == Label_Time_Count.Name)
-        Complete_Run();
 }
 
 void cTerminal_View::Process_Messages()
@@ -88,16 +78,19 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     result.Begin = worker.Begin;
     result.End = worker.End;
     result.Discrete = worker.Discrete;
-    // As the row's time caption shows it: truncated to whole seconds.
-    result.Seconds = static_cast<int32_t>(Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
-    result.Percent = worker.Percent.load(std::memory_order_relaxed);
+    result.Seconds =
+        static_cast<double>(Session.Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
+    // The row reads 100% for a worker that finished, unless the run was cancelled.
+    const bool done = !worker.Failed && Session.Cancel_Flag.load(std::memory_order_relaxed) == 0;
+    result.Percent = done ? 100 : worker.Percent.load(std::memory_order_relaxed);
     result.Percent_Inner = worker.Percent_Inner.load(std::memory_order_relaxed);
     result.Deviation = worker.Deviation_Max;
-    result.Rational = Config.Mode == 1 && worker.Question.Measure != cMeasure::Deviation
-                          ? Exact_Value(worker.Measure_Max)
-                          : Exact_Value(worker.Deviation_Max);
+    result.Rational =
+        Config.Mode == cMode::Intersections && worker.Question.Measure != cMeasure::Deviation
+            ? Exact_Value(worker.Measure_Max)
+            : Exact_Value(worker.Deviation_Max);
     result.Failed = worker.Failed;
-    if (Config.Mode == 0)
+    if (Config.Mode == cMode::Lines)
         result.Coordinates = {worker.X1_Deviation_Max, worker.Y1_Deviation_Max,
                               worker.X2_Deviation_Max, worker.Y2_Deviation_Max};
     else
@@ -117,17 +110,26 @@ void cTerminal_View::Run_Details_Ready(const cRun_Details& details)
     Pending_Details = details;
 }
 
-void cTerminal_View::Complete_Run()
+void cTerminal_View::Run_Ended(const cRun_End& end)
+{
+    Latest_End = end;
+    Complete_Run(end);
+}
+
+const std::optional<cRun_End>& cTerminal_View::Last_End() const
+{
+    return Latest_End;
+}
+
+void cTerminal_View::Complete_Run(const cRun_End& end)
 {
     cRun_Result run;
     run.Details = std::move(Pending_Details);
     Pending_Details = cRun_Details{};
-    // What the series checks right after this write to end itself.
-    run.Cancelled = Cancel_Flag.load(std::memory_order_relaxed) != 0;
-    run.Seconds = platform::Str_To_Int(Caption(Label_Time_Last.Name));
-    // Every worker has merged and ended: the record is final.
-    run.Overall = Copy_Deviation_Max_Global();
-    for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
+    run.Cancelled = end.Cancelled;
+    run.Seconds = static_cast<double>(end.Seconds);
+    run.Overall = end.Overall;
+    for (unsigned row = 0; row < Session.Thread_Count; ++row) {
         if (Finished[row]) {
             if (row < run.Details.Worker_Analysis.size())
                 Finished[row]->Analysis = run.Details.Worker_Analysis[row];
@@ -136,7 +138,8 @@ void cTerminal_View::Complete_Run()
         Finished[row].reset();
     }
     run.Overall_Rational = Exact_Value(run.Overall.Deviation);
-    if (run.Details.Mode == 1 && run.Details.Question.Measure != cMeasure::Deviation) {
+    if (run.Details.Mode == cMode::Intersections &&
+        run.Details.Question.Measure != cMeasure::Deviation) {
         run.Overall_Rational = 0;
         for (const cWorker_Result& worker : run.Workers)
             if (worker.Rational > run.Overall_Rational)
@@ -197,7 +200,7 @@ unsigned cTerminal_View::Summaries() const
 void cTerminal_View::Print_Run()
 {
     std::string text;
-    for (unsigned row = 0; row < Thread_Count && row < Max_Threads; ++row) {
+    for (unsigned row = 0; row < Session.Thread_Count; ++row) {
         for (size_t column = 0; column < Track_Panel_Tables.size(); ++column) {
             if (column != 0)
                 text += " | ";
@@ -206,7 +209,7 @@ void cTerminal_View::Print_Run()
         text += '\n';
     }
     // What the worst values measure, in the intersections mode.
-    if (!Completed.empty() && Completed.back().Details.Mode == 1)
+    if (!Completed.empty() && Completed.back().Details.Mode == cMode::Intersections)
         text += std::string(Text_Measure) + " " +
                 Measure_Text(Completed.back().Details.Question.Measure) + '\n';
     for (const cLabel_Heading& label : Overall_Labels)
@@ -224,7 +227,7 @@ void cTerminal_View::Print_Run()
     Out << text << std::flush;
     if (!Out && Output_Errno == 0) {
         Output_Errno = errno != 0 ? errno : EIO;
-        Button_CancelClick();
+        Button_CancelClick(Session);
     }
 }
 
@@ -254,7 +257,7 @@ int cTerminal_View::Output_Error() const
 void cTerminal_View::Draw_Progress()
 {
     // Fixed cells ("12: 100% (99%)" at most), as many to a line as the terminal is wide.
-    const unsigned rows = std::min<unsigned>(Thread_Count, Max_Threads);
+    const unsigned rows = Session.Thread_Count;
     const size_t number_width = std::to_string(rows).size();
     const size_t cell = number_width + 2 + 11 + 2;
     const size_t per_line = std::max<size_t>(1, (Terminal_Columns() - 1) / cell);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/mode.h"
 #include "exact/rational.h"
 #include "run/caption_store.h"
 #include "run/run_search.h"
+#include "run/session.h"
 #include "search/shared_state.h"
 
 #include <array>
@@ -29,7 +31,10 @@ struct cWorker_Result {
     uint32_t Begin = 0;
     uint32_t End = 0;
     uint32_t Discrete = 0;
-    int32_t Seconds = 0;
+    // The exact time of its sweep, with its fraction (the row shows whole seconds).
+    double Seconds = 0.0;
+    // 100 once it has finished its range, as its row shows; after a cancel or a failure, the
+    // last progress.
     uint32_t Percent = 0;
     uint32_t Percent_Inner = 0;
     long double Deviation = 0.0L;
@@ -47,7 +52,8 @@ struct cWorker_Result {
 // One completed run of the series.
 struct cRun_Result {
     bool Cancelled = false;
-    int32_t Seconds = 0;
+    // The exact time of the run, with its fraction (the labels show whole seconds).
+    double Seconds = 0.0;
     cDeviation_Max_Global Overall;
     // The overall worst exactly: the largest of the workers' under an error measure.
     mpq_class Overall_Rational;
@@ -60,16 +66,14 @@ struct cRun_Result {
 };
 
 // The window's labels for a terminal: the caption store, starting from the window as built (the
-// headings, each row's number, "-" elsewhere), the edit box and the radio buttons answered from
-// the command line. A completed run (the series writes Label_Time_Count after each one) is kept
-// and, in text output, printed. Reports that the window would show in a box go to `err` without
+// headings, each row's number, "-" elsewhere). A completed run (Run_Ended) is kept and, in text
+// output, printed. Reports that the window would show in a box go to `err` without
 // waiting. The polling pauses once per pass, so the run notices a worker's end or a cancel
 // within Poll_Pause_Ms plus one pass over the rows, whatever the worker count.
 class cTerminal_View final : public cCaption_Store {
 public:
     struct cConfig {
-        int32_t Mode = 0;
-        std::string Runs_Text = "1";
+        cMode Mode = cMode::Lines;
         bool Print_Runs = true; // text output after each run
         bool Progress = false;  // progress on `err` (a terminal)
         uint32_t Top = 1;       // above 1: each run's list as a table after its results
@@ -80,13 +84,14 @@ public:
 
     static constexpr unsigned Poll_Pause_Ms = 20;
 
-    cTerminal_View(cConfig config, std::ostream& out, std::ostream& err);
+    // `session` is the one the runs shown run in.
+    cTerminal_View(cConfig config, cSession& session, std::ostream& out, std::ostream& err);
 
-    void Set_Caption(std::string_view label, const std::string& text) override;
     void Process_Messages() override;
     void Pause_After_Row(unsigned row, unsigned count) override;
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
     void Run_Details_Ready(const cRun_Details& details) override;
+    void Run_Ended(const cRun_End& end) override;
 
     // The message-box service: caption and text on `err`; any thread; never waits for anyone.
     void Report(const std::string& text, const std::string& caption);
@@ -95,6 +100,8 @@ public:
     unsigned Summaries() const;
 
     const std::vector<cRun_Result>& Runs() const;
+    // The figures of the latest completed run's end (the series so far), or none before one.
+    const std::optional<cRun_End>& Last_End() const;
     // The error number of the first write of results to `out` that failed, or 0. A failed write
     // also cancels the series: its results could not be delivered.
     int Output_Error() const;
@@ -102,7 +109,7 @@ public:
     void End_Progress();
 
 private:
-    void Complete_Run();
+    void Complete_Run(const cRun_End& end);
     // The rows and labels as they stand after the run, in the window's words.
     void Print_Run();
     void Print_Over_Tolerance(const cRun_Result& run);
@@ -110,12 +117,14 @@ private:
     void Clear_Progress_Locked();
 
     cConfig Config;
+    cSession& Session;
     std::ostream& Out;
     std::ostream& Err;
 
     std::array<std::optional<cWorker_Result>, Max_Threads> Finished;
     std::vector<cRun_Result> Completed;
-    cRun_Details Pending_Details; // of the run that Label_Time_Count completes next
+    std::optional<cRun_End> Latest_End;
+    cRun_Details Pending_Details; // of the run that Run_Ended completes next
     unsigned Summary_Count = 0;
     int Output_Errno = 0;
 

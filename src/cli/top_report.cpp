@@ -28,9 +28,9 @@ cJson Truth_Json(const cTop_Case& c)
 }
 
 // A truth of the mode's kind, only for its field names.
-cJson Sample_Truth(int32_t mode)
+cJson Sample_Truth(cMode mode)
 {
-    if (mode == 0)
+    if (mode == cMode::Lines)
         return Line_Truth_Json(
             Line_Truth(cLine_Case<long double>{0.0L, 0.0L, 2.0L, 1.0L, 0.5L, 0.0L}));
     return Pair_Truth_Json(Pair_Truth(cPair_Case<long double>{
@@ -50,14 +50,14 @@ std::string Coordinates_Text(const cTop_Case& c)
 
 } // namespace
 
-nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, int32_t mode, cMeasure measure)
+nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, cMode mode, cMeasure measure)
 {
     cJson list = cJson::array();
     for (const cTop_Case& c : cases) {
-        cJson entry{{"deviation", Measured_Json(c.Deviation, c.Rational)}};
-        if (mode == 1)
+        cJson entry{{"worker", c.Worker}, {"deviation", Measured_Json(c.Deviation, c.Rational)}};
+        if (mode == cMode::Intersections)
             entry["formula"] = c.Formula;
-        if (mode == 1 && measure != cMeasure::Deviation)
+        if (mode == cMode::Intersections && measure != cMeasure::Deviation)
             entry["axis"] = c.Axis == 2 ? "y" : "x";
         cJson coordinates = cJson::array();
         for (long double value : c.Coordinates)
@@ -69,12 +69,12 @@ nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, int32_t mod
     return list;
 }
 
-std::vector<std::string> Top_Csv_Columns(int32_t mode)
+std::vector<std::string> Top_Csv_Columns(cMode mode)
 {
     std::vector<std::string> columns = {"run", "rank", "worker", "deviation"};
-    if (mode == 1)
+    if (mode == cMode::Intersections)
         columns.push_back("formula");
-    if (mode == 0)
+    if (mode == cMode::Lines)
         columns.insert(columns.end(), std::begin(Line_Coordinates), std::end(Line_Coordinates));
     else
         columns.insert(columns.end(), std::begin(Pair_Coordinates), std::end(Pair_Coordinates));
@@ -93,7 +93,7 @@ std::vector<std::vector<std::string>> Top_Csv_Rows(const cRun_Details& details, 
         // Reals as their exact hexadecimal form, which strtold reads back bit for bit.
         std::vector<std::string> row = {std::to_string(run), std::to_string(rank + 1),
                                         std::to_string(c.Worker), Hex_Float(c.Deviation)};
-        if (details.Mode == 1)
+        if (details.Mode == cMode::Intersections)
             row.push_back(std::to_string(c.Formula));
         for (long double value : c.Coordinates)
             row.push_back(Hex_Float(value));
@@ -111,14 +111,14 @@ std::vector<std::vector<std::string>> Top_Csv_Rows(const cRun_Details& details, 
 std::string Top_Table(const cRun_Details& details)
 {
     std::string text = details.Partial ? "Худшие случаи (неполный список):\n" : "Худшие случаи:\n";
-    text += details.Mode == 1
+    text += details.Mode == cMode::Intersections
                 ? "№ | Поток | Погрешность | Формула | Координаты | Истинная погрешность\n"
                 : "№ | Поток | Погрешность | Координаты | Истинная погрешность\n";
     for (size_t rank = 0; rank < details.Top_Cases.size(); ++rank) {
         const cTop_Case& c = details.Top_Cases[rank];
         text += std::to_string(rank + 1) + " | " + std::to_string(c.Worker) + " | " +
                 platform::Float_To_Str(c.Deviation);
-        if (details.Mode == 1)
+        if (details.Mode == cMode::Intersections)
             text += " | " + std::to_string(c.Formula);
         text += " | " + Coordinates_Text(c);
         if (c.Pair_Truth)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mode.h"
 #include "core/question.h"
 
 #include <cstdint>
@@ -61,12 +62,10 @@ struct cSample {
     cNearer Nearer_Y;
 };
 
-enum class cAnalysis_Mode : uint8_t { Lines, Intersections };
-
 // One analysis: of a run or of one worker. The lines mode has a histogram, the intersections
 // mode a tail and, when asked for, a sample; both have a heat map.
 struct cAnalysis {
-    cAnalysis_Mode Mode = cAnalysis_Mode::Lines;
+    cMode Mode = cMode::Lines;
     cQuestion Question;
     long double Tolerance = 0.5L;
     // Set after a cancel: every count covers only the work done.

@@ -45,29 +45,60 @@ std::string Double_To_Str(double value)
     return std::string(buffer, result.ptr);
 }
 
-int32_t Str_To_Int(std::string_view text)
+cWhole_Number Str_To_Whole(std::string_view text)
 {
     std::string_view body = Trim_Spaces(text);
-    bool negative = false;
+    cWhole_Number number;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-        negative = body.front() == '-';
+        number.Negative = body.front() == '-';
         body.remove_prefix(1);
     }
     if (body.empty())
         Refuse(text, "integer");
-    int64_t value = 0;
+    uint64_t magnitude = 0;
+    bool fits = true;
     for (char c : body) {
         if (!Is_Digit(c))
             Refuse(text, "integer");
-        value = value * 10 + (c - '0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1)
-            Refuse(text, "integer");
+        const auto digit = static_cast<uint64_t>(c - '0');
+        fits = fits && magnitude <= (std::numeric_limits<uint64_t>::max() - digit) / 10;
+        if (fits)
+            magnitude = magnitude * 10 + digit;
     }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+    if (fits)
+        number.Magnitude = magnitude;
+    return number;
+}
+
+std::variant<uint64_t, std::string> Whole_Within(std::string_view text, uint64_t lowest,
+                                                 uint64_t highest)
+{
+    cWhole_Number number;
+    try {
+        number = Str_To_Whole(text);
+    } catch (const cConvert_Error& error) {
+        return std::string(error.what());
+    }
+    const bool zero = number.Magnitude && *number.Magnitude == 0;
+    if (!number.Magnitude || (number.Negative && !zero) || *number.Magnitude < lowest ||
+        *number.Magnitude > highest) {
+        std::string message(1, '\'');
+        message.append(text);
+        message.append("' is not within ");
+        message.append(std::to_string(lowest)).append(" to ").append(std::to_string(highest));
+        return message;
+    }
+    return *number.Magnitude;
+}
+
+int32_t Str_To_Int(std::string_view text)
+{
+    const cWhole_Number number = Str_To_Whole(text);
+    constexpr uint64_t largest = std::numeric_limits<int32_t>::max();
+    if (!number.Magnitude || *number.Magnitude > largest + (number.Negative ? 1 : 0))
         Refuse(text, "integer");
-    return static_cast<int32_t>(value);
+    const auto magnitude = static_cast<int64_t>(*number.Magnitude);
+    return static_cast<int32_t>(number.Negative ? -magnitude : magnitude);
 }
 
 long double Str_To_Float(std::string_view text)

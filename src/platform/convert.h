@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace platform {
 
@@ -23,6 +25,20 @@ std::string Double_To_Str(double value);
 // Optional spaces around, an optional sign, decimal digits, within 32 bits; anything else
 // throws cConvert_Error.
 int32_t Str_To_Int(std::string_view text);
+
+// A whole number in the grammar of Str_To_Int, of any size: its sign, and its magnitude when that
+// fits in 64 bits (none for a larger one). Text outside the grammar throws cConvert_Error.
+struct cWhole_Number {
+    bool Negative = false;
+    std::optional<uint64_t> Magnitude;
+};
+cWhole_Number Str_To_Whole(std::string_view text);
+
+// The number in `text`, in the grammar of Str_To_Int, when it lies within [lowest, highest];
+// otherwise the message, which names the text: the grammar's refusal, or "'21' is not within 1 to
+// 20" for a whole number of any size outside the range.
+std::variant<uint64_t, std::string> Whole_Within(std::string_view text, uint64_t lowest,
+                                                 uint64_t highest);
 
 // Optional spaces around, an optional sign, digits with an optional fraction and exponent;
 // anything else throws cConvert_Error.

@@ -1,11 +1,15 @@
 #include "platform/memory.h"
 
+#include "platform/system.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <malloc.h>
+#include <pthread.h>
 #include <sstream>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
 
 namespace platform {
@@ -157,6 +161,38 @@ std::optional<uint64_t> Available_Memory_Under(const std::string& root)
 std::optional<uint64_t> Available_Memory_Real()
 {
     return Available_Memory_Under("");
+}
+
+unsigned Malloc_Arena_Limit()
+{
+    return std::max(1u, Affinity_Processor_Count());
+}
+
+void Bound_Thread_Memory()
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        // Where this fails the threads keep the default stack, which the estimate also allows.
+        if (pthread_attr_setstacksize(&attributes, Thread_Stack_Bytes) == 0)
+            pthread_setattr_default_np(&attributes);
+        pthread_attr_destroy(&attributes);
+    }
+    mallopt(M_ARENA_MAX, static_cast<int>(Malloc_Arena_Limit()));
+}
+
+std::optional<uint64_t> Available_Address_Space_Real()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    const auto status = Read_File("/proc/self/status");
+    if (!status)
+        return std::nullopt;
+    const auto mapped_kilobytes = Keyed_Value(*status, "VmSize");
+    if (!mapped_kilobytes)
+        return std::nullopt;
+    const uint64_t mapped = *mapped_kilobytes * 1024;
+    return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
 }
 
 } // namespace platform

@@ -35,6 +35,7 @@ cServices Default_Services()
     services.Beep = Play_Tone_Alsa;
     services.Message_Box = Print_Message_Box;
     services.Available_Memory = Available_Memory_Real;
+    services.Available_Address_Space = Available_Address_Space_Real;
     return services;
 }
 
@@ -61,7 +62,9 @@ cScoped_Services::cScoped_Services(cServices replacement) : Saved(std::move(Serv
     take(current.Sleep, replacement.Sleep);
     take(current.Beep, replacement.Beep);
     take(current.Message_Box, replacement.Message_Box);
+    take(current.Message_Box_No_Wait, replacement.Message_Box_No_Wait);
     take(current.Available_Memory, replacement.Available_Memory);
+    take(current.Available_Address_Space, replacement.Available_Address_Space);
 }
 
 cScoped_Services::~cScoped_Services()

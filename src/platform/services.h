@@ -25,8 +25,13 @@ struct cServices {
     std::function<void(unsigned hertz, unsigned milliseconds)> Beep;
     // A box with one OK button, callable from any thread; returns when it was closed.
     std::function<void(const std::string& text, const std::string& caption)> Message_Box;
+    // The same box shown without waiting for it: the caller goes on while it is open. Interface
+    // thread. Where none is installed, Message_Box stands in.
+    std::function<void(const std::string& text, const std::string& caption)> Message_Box_No_Wait;
     // The bytes this process can still take (memory.h), or empty when that cannot be told.
     std::function<std::optional<uint64_t>()> Available_Memory;
+    // The address space it can still map under its limit (memory.h), or empty when it has none.
+    std::function<std::optional<uint64_t>()> Available_Address_Space;
 };
 
 // The services in force.

@@ -250,10 +250,9 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
 {
     const cHeat_Map& map = *analysis.Heat_Map;
     Add_Title(layout,
-              Titled(std::string(analysis.Mode == cAnalysis_Mode::Lines ? Text_Heat_Map_Title_Lines
-                                 : Measures_Error(analysis)
-                                     ? Text_Heat_Map_Title_Errors
-                                     : Text_Heat_Map_Title_Intersections) +
+              Titled(std::string(analysis.Mode == cMode::Lines ? Text_Heat_Map_Title_Lines
+                                 : Measures_Error(analysis)    ? Text_Heat_Map_Title_Errors
+                                                            : Text_Heat_Map_Title_Intersections) +
                          " (X1, Y1)",
                      analysis),
               x, y, w);

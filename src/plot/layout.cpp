@@ -104,7 +104,7 @@ cFigure_Layout Layout_Figure(const cAnalysis& analysis)
     cLayout& head = figure.Heading;
     head.Shapes.push_back(cBox{0, 0, figure.Width, heading, White});
     const std::string title =
-        std::string(analysis.Mode == cAnalysis_Mode::Lines ? Text_Heading_Lines
+        std::string(analysis.Mode == cMode::Lines ? Text_Heading_Lines
                                                            : Text_Heading_Intersections) +
         ": " + Question_Text(analysis.Question);
     Add_Text(head, title, Outer_Margin, 32, 17, cAnchor::Start, true);

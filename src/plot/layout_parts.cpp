@@ -34,7 +34,7 @@ void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, do
 
 bool Measures_Error(const cAnalysis& analysis)
 {
-    return analysis.Mode == cAnalysis_Mode::Intersections &&
+    return analysis.Mode == cMode::Intersections &&
            analysis.Question.Measure != cMeasure::Deviation;
 }
 

@@ -163,7 +163,7 @@ std::vector<cPicture_Kind> Kinds_Of(const cFigure_Layout& figure)
 
 std::vector<cPicture_Kind> Pictures_Of(const cAnalysis& analysis)
 {
-    if (analysis.Mode == cAnalysis_Mode::Lines) {
+    if (analysis.Mode == cMode::Lines) {
         return {cPicture_Kind::Histogram, cPicture_Kind::Heat_Map};
     }
     std::vector<cPicture_Kind> kinds{cPicture_Kind::Tail, cPicture_Kind::Heat_Map};

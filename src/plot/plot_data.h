@@ -7,11 +7,11 @@
 namespace plot {
 
 using ::cAnalysis;
-using ::cAnalysis_Mode;
 using ::cBinade_Counts;
 using ::cFormula_Errors;
 using ::cHeat_Map;
 using ::cHistogram;
+using ::cMode;
 using ::cNearer;
 using ::cSample;
 using ::cTail;

@@ -1,7 +1,6 @@
 #include "platform/convert.h"
 #include "run/labels.h"
 #include "run/run_search.h"
-#include "search/shared_state.h"
 
 #include <stdexcept>
 
@@ -14,38 +13,50 @@ std::string Truncated(float value)
 
 } // namespace
 
-void Button_StartClick(cDisplay& Form)
+void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request& request)
 {
-    // The series' question: a Start pressed during one of its runs may set the next one.
-    const cQuestion question = Question;
-    if (!question.Grid.Is_Valid())
-        throw std::invalid_argument("the grid of " + std::to_string(question.Grid.Values) +
-                                    " values, step " + std::to_string(question.Grid.Step) +
+    if (Refuse_Start_During_Run(session))
+        return;
+    // Held for every run of the series, whatever its caller does with its own.
+    const cSeries_Request series = request;
+    if (!series.Question.Grid.Is_Valid())
+        throw std::invalid_argument("the grid of " + std::to_string(series.Question.Grid.Values) +
+                                    " values, step " + std::to_string(series.Question.Grid.Step) +
                                     ", is not valid");
     float Time_Max = 0.0f;
     float Time_Min = 1e10f;
-    const int32_t N = platform::Str_To_Int(Form.Edit_Time_Count_Text());
-    int32_t Mode = 0;
-    if (Form.Lines_Checked())
-        Mode = 0;
-    else if (Form.Intersections_Checked())
-        Mode = 1;
-    else
+    const int32_t N = platform::Str_To_Int(series.Runs_Text);
+    if (!series.Mode)
         return;
 
     for (int32_t i = 0; i < N; ++i) {
+        cRun_End end;
+        // The series' labels come right after the run's time and tone, before its sample and
+        // details, so that they never disagree with Label_Time_Last for longer than the tone.
+        const auto timed = [&](long double seconds) {
+            end.Seconds = seconds;
+            // The run's time as Label_Time_Last shows it.
+            const auto T = static_cast<long double>(Whole_Seconds(seconds));
+            if (T > static_cast<long double>(Time_Max))
+                Time_Max = static_cast<float>(T);
+            if (T < static_cast<long double>(Time_Min))
+                Time_Min = static_cast<float>(T);
+            Form.Set_Caption(Label_Time_Max.Name, Truncated(Time_Max));
+            Form.Set_Caption(Label_Time_Min.Name, Truncated(Time_Min));
+            Form.Set_Caption(Label_Time_Count.Name, std::to_string(i + 1));
+            end.Time_Max = static_cast<int32_t>(Time_Max);
+            end.Time_Min = static_cast<int32_t>(Time_Min);
+            end.Count = i + 1;
+        };
+        const std::optional<cRun_Outcome> outcome = Run_Search(Form, session, series, timed);
         // A refused run ends the series: its next runs would be refused too, one box each.
-        if (!Run_Search(Form, Mode, question))
+        if (!outcome)
             return;
-        const long double T = platform::Str_To_Float(Form.Caption(Label_Time_Last.Name));
-        if (T > static_cast<long double>(Time_Max))
-            Time_Max = static_cast<float>(T);
-        if (T < static_cast<long double>(Time_Min))
-            Time_Min = static_cast<float>(T);
-        Form.Set_Caption(Label_Time_Max.Name, Truncated(Time_Max));
-        Form.Set_Caption(Label_Time_Min.Name, Truncated(Time_Min));
-        Form.Set_Caption(Label_Time_Count.Name, std::to_string(i + 1));
-        if (Cancel_Flag.load(std::memory_order_relaxed) != 0 || Worker_Failed)
+        end.Cancelled = session.Cancel_Flag.load(std::memory_order_relaxed) != 0;
+        end.Overall = outcome->Overall;
+        end.Worker_Failed = outcome->Worker_Failed;
+        Form.Run_Ended(end);
+        if (end.Cancelled || end.Worker_Failed)
             return;
     }
 }

@@ -8,9 +8,8 @@
 #include <utility>
 
 // A display that shows nothing: it keeps every caption by label name (and panel labels by table
-// and row) and every row colour, read back exactly as set; no events, no context-menu key; the edit
-// box and the radio buttons answer from its fields. Headless front ends, tests and benchmarks
-// build on it.
+// and row) and every row colour, read back exactly as set; no events, no context-menu key.
+// Headless front ends, tests and benchmarks build on it.
 class cCaption_Store : public cDisplay {
 public:
     void Set_Caption(std::string_view label, const std::string& text) override;
@@ -20,9 +19,6 @@ public:
     void Set_Row_Colour(unsigned row, uint32_t colour) override;
     void Process_Messages() override {}
     bool Context_Menu_Key_Down() override { return false; }
-    std::string Edit_Time_Count_Text() override { return Edit_Text; }
-    bool Lines_Checked() override { return Lines; }
-    bool Intersections_Checked() override { return Intersections; }
     uint32_t Text_Colour(std::string_view label) override;
     void Set_Text_Colour(std::string_view label, uint32_t colour) override;
     uint32_t Row_Text_Colour(std::string_view table, unsigned row) override;
@@ -30,10 +26,6 @@ public:
 
     // The caption of a panel label, or "" before the run wrote it.
     std::string Row_Caption(std::string_view table, unsigned row) const;
-
-    std::string Edit_Text = "1";
-    bool Lines = false; // neither selected, as in the window at start
-    bool Intersections = false;
 
 private:
     std::map<std::string, std::string, std::less<>> Captions;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system.h"
+#include "search/shared_state.h"
 
 #include <cstdint>
 #include <string>
@@ -18,10 +19,25 @@ inline constexpr uint32_t clBlack = 0x000000;
 inline constexpr uint32_t clWindowText = 0x000000;
 inline constexpr uint32_t clRed = 0xFF0000;
 
+// The end of a run of a series, with its exact figures, after the series' labels show them.
+struct cRun_End {
+    // The run's time in seconds with its fraction (its label shows them whole).
+    long double Seconds = 0.0L;
+    // The series so far: its shortest and longest run in whole seconds, and its runs done.
+    int32_t Time_Min = 0;
+    int32_t Time_Max = 0;
+    int32_t Count = 0;
+    // The run's overall worst case, final.
+    cDeviation_Max_Global Overall;
+    // The run was cancelled, or one of its workers failed: the series ends with it.
+    bool Cancelled = false;
+    bool Worker_Failed = false;
+};
+
 // What the run control needs of a window: labels addressed by their names (and, for the
-// tracking panel's tables, a row index), the number labels' colours, the event pump, the
-// context-menu key, the edit box and the radio buttons. The window, the command line and the
-// tests' recorder implement it. Every call is made on the interface thread.
+// tracking panel's tables, a row index), the number labels' colours, the event pump and the
+// context-menu key. The window, the command line and the tests' recorder implement it. Every
+// call is made on the interface thread.
 class cDisplay {
 public:
     virtual ~cDisplay() = default;
@@ -48,14 +64,8 @@ public:
         (void)count;
         platform::Sleep(10);
     }
-    // The text of Edit_Time_Count, and the radio buttons.
-    virtual std::string Edit_Time_Count_Text() = 0;
-    virtual bool Lines_Checked() = 0;
-    virtual bool Intersections_Checked() = 0;
-
     // Called once per row, right after the run has written that row's final captions, with the
-    // finished worker (its results are published); for views that keep the exact values. A row
-    // that a refused second start reset is finished again by the next pass.
+    // finished worker (its results are published); for views that keep the exact values.
     virtual void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
     {
         (void)row;
@@ -63,8 +73,10 @@ public:
     }
 
     // Called once per run that was not refused, at its end, with its worst-T lists and their
-    // truths (computed after the run's timing).
+    // truths (computed after the run's timing and the series' labels).
     virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }
+    // Called by the series after each run it completed, after Run_Details_Ready.
+    virtual void Run_Ended(const cRun_End& end) { (void)end; }
     // The text colour of a main-window label and of a panel label, read back exactly as set
     // (clWindowText until then). Views without colours keep the defaults.
     virtual uint32_t Text_Colour(std::string_view label)

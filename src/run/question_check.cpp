@@ -1,11 +1,14 @@
 #include "run/question_check.h"
 
 #include "platform/convert.h"
+#include "platform/memory.h"
 #include "platform/services.h"
+#include "run/run_sample.h"
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -118,25 +121,78 @@ std::string Bytes_Text(uint64_t bytes)
     return tenths(megabyte) + " MB";
 }
 
-std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
-                                          cIntersection_Engine engine, uint32_t thread_count,
-                                          bool analysis)
+namespace {
+
+// What each worker holds beside the tables: its object, the stack and small blocks it touches.
+constexpr uint64_t Worker_Bytes = uint64_t{192} << 10;
+
+// The threads of each phase, each with its stack and at most one arena of its own.
+uint64_t Threads_Address(uint64_t threads)
 {
-    // An error measure sweeps with the reference pair step, which builds no tables.
-    if (mode != 1 || engine != cIntersection_Engine::Fast ||
-        question.Measure != cMeasure::Deviation)
+    const uint64_t arenas = std::min<uint64_t>(threads, platform::Malloc_Arena_Limit());
+    return threads * (platform::Thread_Stack_Bytes + 4096) + arenas * platform::Arena_Address_Bytes;
+}
+
+} // namespace
+
+cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersection_Engine engine,
+                             uint32_t thread_count, bool analysis, uint64_t sample)
+{
+    const uint64_t cells = uint64_t{question.Grid.Values} * question.Grid.Values;
+    // Each worker's analysis: its tally by binade (and the line record's own, in the lines mode)
+    // and its heat map, kept into the run's analysis.
+    const uint64_t tally =
+        sizeof(cDeviation_Tally) + cDeviation_Tally{}.Counts.size() * sizeof(uint64_t);
+    const uint64_t analysis_bytes =
+        analysis ? thread_count * (2 * tally + 3 * cells * sizeof(long double)) : 0;
+    uint64_t sweep = thread_count * Worker_Bytes;
+    if (mode == cMode::Intersections && engine == cIntersection_Engine::Fast)
+        sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis);
+    uint64_t sampling = 0;
+    if (analysis && mode == cMode::Intersections && sample > 0) {
+        const float part_size_float = Part_Size_Float_For(question.Grid, thread_count);
+        std::vector<cSample_Range> ranges;
+        for (uint32_t d = 0; d < thread_count; ++d) {
+            const cRange range = Partition(question.Grid, d, thread_count, part_size_float);
+            ranges.push_back({range.Begin, range.End});
+        }
+        sampling = Sample_Bytes(question, ranges, sample);
+    }
+    cMemory_Need need;
+    need.Resident = std::max(sweep, sampling) + analysis_bytes;
+    // The sample's job and its ranges' threads come after the workers have ended.
+    const uint64_t threads = sampling > 0 ? uint64_t{thread_count} + 1 : thread_count;
+    need.Address = need.Resident + Threads_Address(threads);
+    return need;
+}
+
+std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
+{
+    if (!request.Mode)
         return std::nullopt;
-    const auto& available_memory = platform::Services().Available_Memory;
-    const std::optional<uint64_t> available =
-        available_memory ? available_memory() : std::optional<uint64_t>();
-    if (!available)
+    const cQuestion& question = request.Question;
+    const platform::cServices& services = platform::Services();
+    const auto read = [](const auto& service) {
+        return service ? service() : std::optional<uint64_t>();
+    };
+    const std::optional<uint64_t> memory = read(services.Available_Memory);
+    const std::optional<uint64_t> address = read(services.Available_Address_Space);
+    if (!memory && !address)
         return std::nullopt;
-    const uint64_t needed = Fast_Tables_Bytes(question.Grid, thread_count, analysis);
-    if (needed <= *available)
-        return std::nullopt;
-    return "a grid of " + std::to_string(question.Grid.Values) + " values needs about " +
-           Bytes_Text(needed) + " of memory for the fast engine's tables with " +
-           std::to_string(thread_count) + (thread_count == 1 ? " worker" : " workers") +
-           ", but only " + Bytes_Text(*available) +
-           " is available to this process: ask with fewer grid values";
+    const cMemory_Need need = Run_Memory_Need(question, *request.Mode, request.Engine, thread_count,
+                                              request.Analysis.has_value(),
+                                              request.Analysis ? request.Analysis->Sample : 0);
+    const std::string head =
+        "a grid of " + std::to_string(question.Grid.Values) + " values needs about ";
+    const std::string workers =
+        " with " + std::to_string(thread_count) + (thread_count == 1 ? " worker" : " workers");
+    if (memory && need.Resident > *memory)
+        return head + Bytes_Text(need.Resident) + " of memory" + workers + ", but only " +
+               Bytes_Text(*memory) + " is available to this process: ask with fewer grid values";
+    if (address && need.Address > *address)
+        return head + Bytes_Text(need.Address) + " of address space" + workers + ", but only " +
+               Bytes_Text(*address) +
+               " is left under this process's limit (ulimit -v): ask with fewer grid values or "
+               "workers";
+    return std::nullopt;
 }

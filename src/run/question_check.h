@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/analysis.h"
 #include "core/question.h"
+#include "run/series_request.h"
 #include "search/thread_deviation_lines.h"
 
 #include <cstdint>
@@ -44,12 +46,23 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
 // (with the analysis's tables when `analysis`).
 uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis = false);
 
-// A run of `mode` with `engine` would build fast-engine tables that the available memory cannot
-// hold: the message says how much is needed and suggests a smaller grid. Empty when the run
-// needs no tables, when they fit, or when the available memory cannot be told.
-std::optional<std::string> Memory_Refusal(const cQuestion& question, int32_t mode,
-                                          cIntersection_Engine engine, uint32_t thread_count,
-                                          bool analysis = false);
+// What a run asks of the process beyond what it holds before the run, at the run's peak: the
+// memory it touches (Resident: the workers' tables or the sample's, whichever phase needs more,
+// and every thread's own) and the address space it maps (Address: Resident and, for every
+// thread, its whole stack and a malloc arena's reservation, which an address-space limit counts
+// too). The sample counts when `analysis` (`sample` pairs).
+struct cMemory_Need {
+    uint64_t Resident = 0;
+    uint64_t Address = 0;
+};
+cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersection_Engine engine,
+                             uint32_t thread_count, bool analysis, uint64_t sample = 0);
+
+// The runs of `request` with `thread_count` workers (with their analysis and its sample, when
+// asked) need more memory than the process can take, or more address space than its limit
+// leaves: the message says how much is needed and suggests a smaller grid. Empty when they fit,
+// when the request has no mode, or when neither can be told.
+std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count);
 
 // Bytes as "1.5 GB" / "640 MB", rounded up, for messages.
 std::string Bytes_Text(uint64_t bytes);

@@ -55,9 +55,28 @@ cHeat_Map Heat_Map_Of(const cGrid& grid, uint32_t first, uint32_t last,
     return map;
 }
 
+// A worker's analysis on `base` (its mode, question and partial mark): its histogram or its tail
+// in the run's binades (from `run_top`), and the heat map of its own X1 columns.
+cAnalysis Worker_Analysis(const cThread_Deviation_Lines& worker, cAnalysis analysis,
+                          std::optional<int> run_top, const cAnalysis_Options& options)
+{
+    const cGrid& grid = analysis.Question.Grid;
+    if (analysis.Mode == cMode::Lines)
+        analysis.Histogram = Histogram_Of(*worker.Tally);
+    else
+        analysis.Tail = Tail_Of(*worker.Tally, run_top, options.Tail);
+    // A worker's columns are its X1 values Begin, Begin + D, ... below End.
+    if (worker.Begin < worker.End)
+        analysis.Heat_Map = Heat_Map_Of(grid, worker.Begin / grid.Step,
+                                        (worker.End - 1) / grid.Step, worker.Heat_Worst);
+    else
+        analysis.Heat_Map = cHeat_Map{};
+    return analysis;
+}
+
 } // namespace
 
-cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, int32_t mode,
+cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, cMode mode,
                           const cAnalysis_Options& options, bool partial)
 {
     cRun_Analysis result;
@@ -86,37 +105,23 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
     // After a cancel every count of the run is marked partial.
     const auto base = [&] {
         cAnalysis analysis;
-        analysis.Mode = mode == 0 ? cAnalysis_Mode::Lines : cAnalysis_Mode::Intersections;
+        analysis.Mode = mode;
         analysis.Question = question;
         analysis.Tolerance = Tolerance;
         analysis.Partial = partial;
         return analysis;
     };
-    for (size_t d = 0; d < workers.size(); ++d) {
-        const cThread_Deviation_Lines* worker = workers[d];
-        if (!worker || !worker->Tally)
-            continue;
-        cAnalysis analysis = base();
-        if (mode == 0)
-            analysis.Histogram = Histogram_Of(*worker->Tally);
-        else
-            analysis.Tail = Tail_Of(*worker->Tally, run_top, options.Tail);
-        // A worker's columns are its X1 values Begin, Begin + D, ... below End.
-        if (worker->Begin < worker->End)
-            analysis.Heat_Map = Heat_Map_Of(grid, worker->Begin / grid.Step,
-                                            (worker->End - 1) / grid.Step, worker->Heat_Worst);
-        else
-            analysis.Heat_Map = cHeat_Map{};
-        result.Workers[d] = std::move(analysis);
-    }
+    for (size_t d = 0; d < workers.size(); ++d)
+        if (workers[d] && workers[d]->Tally)
+            result.Workers[d] = Worker_Analysis(*workers[d], base(), run_top, options);
     cAnalysis& run = result.Run.emplace(base());
-    if (mode == 0)
+    if (mode == cMode::Lines)
         run.Histogram = Histogram_Of(sum);
     else
         run.Tail = Tail_Of(sum, run_top, options.Tail);
     run.Heat_Map = Heat_Map_Of(grid, 0, grid.Values - 1, heat);
     // The sampled body draws from every pair the sweep evaluates: only of a whole sweep.
-    if (mode != 0 && !partial)
+    if (mode == cMode::Intersections && !partial)
         for (const cThread_Deviation_Lines* worker : workers)
             if (worker)
                 result.Sample_Ranges.push_back({worker->Begin, worker->End});

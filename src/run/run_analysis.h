@@ -25,5 +25,5 @@ struct cRun_Analysis {
 // X1 columns, the run's of all (the cells' maxima). `partial`: the run was cancelled or a worker
 // failed; a worker's own flag says whether its sweep stopped early. The sample is not drawn here:
 // Sample_Ranges says whether the run's analysis gets one.
-cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, int32_t mode,
+cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, cMode mode,
                           const cAnalysis_Options& options, bool partial);

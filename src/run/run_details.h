@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mode.h"
 #include "core/question.h"
 #include "exact/truth.h"
 #include "core/analysis.h"
@@ -23,7 +24,7 @@ struct cTop_Case {
 // What a run found beyond its captions; filled by Run_Search on the interface thread after the
 // run's timing ended (truths included), before Run_Details_Ready is called.
 struct cRun_Details {
-    int32_t Mode = 0;
+    cMode Mode = cMode::Lines;
     cQuestion Question;
     bool Partial = false;                           // the run was cancelled (or a worker failed)
     uint32_t Top = 1;                               // T of the run

@@ -31,12 +31,12 @@ template <class Real> cPair_Truth Truth_Of_Pair(const cTop_Case& c)
                                        at.Yb});
 }
 
-template <class Real> void Add_Truth(cTop_Case& c, int32_t mode)
+template <class Real> void Add_Truth(cTop_Case& c, cMode mode)
 {
     // A case the exact layer cannot take (none that a sweep lists) keeps no truth rather than
     // ending the run's report.
     try {
-        if (mode == 0)
+        if (mode == cMode::Lines)
             c.Line_Truth = Truth_Of_Line<Real>(c);
         else
             c.Pair_Truth = Truth_Of_Pair<Real>(c);
@@ -44,16 +44,17 @@ template <class Real> void Add_Truth(cTop_Case& c, int32_t mode)
     }
 }
 
-cTop_Case Case_Of(const cTop_Entry& entry, uint32_t worker, int32_t mode, cMeasure measure)
+cTop_Case Case_Of(const cTop_Entry& entry, uint32_t worker, cMode mode, cMeasure measure)
 {
     cTop_Case c;
     c.Deviation = entry.Deviation;
-    c.Formula = mode == 1 ? entry.Formula : 0;
-    c.Axis = mode == 1 ? entry.Axis : 0;
-    c.Rational = mode == 1 && measure != cMeasure::Deviation ? Exact_Value(entry.Exact)
-                                                             : Exact_Value(entry.Deviation);
+    const bool pairs = mode == cMode::Intersections;
+    c.Formula = pairs ? entry.Formula : 0;
+    c.Axis = pairs ? entry.Axis : 0;
+    c.Rational = pairs && measure != cMeasure::Deviation ? Exact_Value(entry.Exact)
+                                                         : Exact_Value(entry.Deviation);
     c.Worker = worker;
-    const size_t count = mode == 0 ? 4 : 10;
+    const size_t count = mode == cMode::Lines ? 4 : 10;
     c.Coordinates.assign(entry.Coordinates.begin(), entry.Coordinates.begin() + count);
     return c;
 }
@@ -75,7 +76,7 @@ void Add_Truths(cRun_Details& details)
             add(c);
 }
 
-cRun_Details Build_Run_Details(int32_t mode, const cQuestion& question, bool partial, uint32_t top,
+cRun_Details Build_Run_Details(cMode mode, const cQuestion& question, bool partial, uint32_t top,
                                std::span<const std::vector<cTop_Entry>> lists,
                                std::span<const uint32_t> numbers)
 {
@@ -90,7 +91,7 @@ cRun_Details Build_Run_Details(int32_t mode, const cQuestion& question, bool par
             cases.push_back(Case_Of(entry, numbers[w], mode, question.Measure));
         details.Worker_Top.push_back(std::move(cases));
     }
-    for (const cMerged_Entry& merged : Merge_Top_Lists(lists, top, mode == 1))
+    for (const cMerged_Entry& merged : Merge_Top_Lists(lists, top, mode == cMode::Intersections))
         details.Top_Cases.push_back(
             Case_Of(merged.Entry, numbers[merged.Worker], mode, question.Measure));
     Add_Truths(details);

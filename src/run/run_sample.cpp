@@ -4,12 +4,17 @@
 #include "core/line.h"
 #include "exact/truth.h"
 #include "search/intersection.h"
+#include "search/sweep_grid.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 
@@ -33,16 +38,64 @@ uint64_t Uniform_Below(std::mt19937_64& generator, uint64_t n)
     return static_cast<uint64_t>(product >> 64);
 }
 
-// One range's lines in sweep order (lines 1 and lines 2 are the same set), their K, the lines
-// that pass the slope test against zero sorted by K, and the evaluated pairs before each line 1.
+// A stop seen inside a long step (a sort): unwinds it.
+struct cStopped {};
+
+// Looks at the stop once every 65,536 ticks.
+class cStop_Check {
+public:
+    explicit cStop_Check(std::stop_token stop) : Stop(std::move(stop)) {}
+    bool Stopped() { return (++Ticks & 0xFFFF) == 0 && Stop.stop_requested(); }
+    void Throw_If_Stopped()
+    {
+        if (Stopped())
+            throw cStopped{};
+    }
+
+private:
+    std::stop_token Stop;
+    uint64_t Ticks = 0;
+};
+
+// One range's lines in sweep order (lines 1 and lines 2 are the same set), the lines that pass
+// the slope test against zero sorted by K, and the evaluated pairs before each line 1. A line's
+// points and K are computed again from its index when needed, so that the table holds only what
+// the draw looks up.
 template <class Real> struct cRange_Table {
-    std::vector<cLine_Point> Lines;
-    std::vector<Real> K;
+    uint64_t Values = 0;
+    long double Step = 0;
+    uint32_t Begin = 0;
+    uint32_t Grid_Step = 0;
+    // Line 2's X of every pass and X2 index, after line 1's X nudge.
+    std::vector<long double> X2;
     std::vector<uint32_t> Sorted;
     std::vector<Real> Sorted_K;
     std::vector<uint64_t> Prefix;
 
     uint64_t Total() const { return Prefix.empty() ? 0 : Prefix.back(); }
+
+    // Line `i` as Line1_Points_Of_Pass lists it: passes of Y1, X2, Y2 over the grid.
+    cLine_Point Point(size_t i) const
+    {
+        const uint64_t per_pass = Values * Values * Values;
+        const uint64_t pass = i / per_pass;
+        const uint64_t rest = i % per_pass;
+        const uint64_t y1 = rest / (Values * Values);
+        const uint64_t x2 = rest / Values % Values;
+        const uint64_t y2 = rest % Values;
+        return {static_cast<long double>(Begin + pass * Grid_Step),
+                static_cast<long double>(y1) * Step, X2[pass * Values + x2],
+                static_cast<long double>(y2) * Step};
+    }
+
+    Real K_Of(size_t i) const
+    {
+        const cLine_Point p = Point(i);
+        cLine_Of<Real> line(static_cast<Real>(p.X1), static_cast<Real>(p.Y1),
+                            static_cast<Real>(p.X2), static_cast<Real>(p.Y2));
+        line.Calc_K_B(false);
+        return line.K;
+    }
 
     // Lines 2 at sorted positions [first, second) fail the test against line 1's K: fl(K1 - K2)
     // falls as K2 rises, so those within the tolerance of K1 are one run.
@@ -67,62 +120,82 @@ template <class Real>
 cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std::stop_token stop)
 {
     cRange_Table<Real> table;
-    std::vector<cLine_Point> pass;
-    for (uint64_t x1 = range.Begin; x1 < range.End; x1 += question.Grid.Step) {
-        if (stop.stop_requested())
-            return {};
-        Line1_Points_Of_Pass(question.Grid, static_cast<long double>(x1), pass);
-        table.Lines.insert(table.Lines.end(), pass.begin(), pass.end());
+    table.Values = question.Grid.Values;
+    table.Step = static_cast<long double>(question.Grid.Step);
+    table.Begin = range.Begin;
+    table.Grid_Step = question.Grid.Step;
+    // X2 as the pass's loops step it: the nudge moves it, and every later X2, by 1.
+    const cSweep_Grid<long double> sweep(question.Grid);
+    uint64_t passes = 0;
+    for (uint64_t x1 = range.Begin; x1 < range.End; x1 += question.Grid.Step, ++passes) {
+        const auto x1_value = static_cast<long double>(x1);
+        uint64_t written = 0;
+        for (long double x2 = 0.0L; x2 < sweep.Bound; x2 = x2 + sweep.Step, ++written) {
+            if (Compare_Long_Double(x1_value, x2, false) < 0)
+                x2 = x2 + 1.0L;
+            table.X2.push_back(x2);
+        }
+        if (written != table.Values)
+            throw std::logic_error("a pass of the sample's table has the wrong number of lines");
     }
-    const size_t count = table.Lines.size();
-    table.K.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const cLine_Point& p = table.Lines[i];
-        cLine_Of<Real> line(static_cast<Real>(p.X1), static_cast<Real>(p.Y1),
-                            static_cast<Real>(p.X2), static_cast<Real>(p.Y2));
-        line.Calc_K_B(false);
-        table.K[i] = line.K;
-    }
-    if (stop.stop_requested())
+    const size_t count = passes * table.Values * table.Values * table.Values;
+    if (count > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("a range of the sample has more lines than it can index");
+    cStop_Check check(stop);
+    try {
+        std::vector<Real> k(count);
+        for (size_t i = 0; i < count; ++i) {
+            check.Throw_If_Stopped();
+            k[i] = table.K_Of(i);
+        }
+        // By K, the sweep order among equal K: the order of (K, index) pairs, an unordered K
+        // (NaN) equal to none and less than none.
+        std::vector<uint32_t> by_k(count);
+        std::iota(by_k.begin(), by_k.end(), uint32_t{0});
+        std::sort(by_k.begin(), by_k.end(), [&](uint32_t a, uint32_t b) {
+            check.Throw_If_Stopped();
+            const auto order = k[a] <=> k[b];
+            if (order != 0)
+                return order < 0;
+            return a < b;
+        });
+        // Lines 2: those that pass the pair step's test against zero, as written.
+        const auto passes_zero_test = [&](uint32_t i) {
+            return !(Compare_Real<Real>(k[i], static_cast<Real>(0), false) < 0);
+        };
+        table.Sorted.reserve(
+            static_cast<size_t>(std::count_if(by_k.begin(), by_k.end(), passes_zero_test)));
+        for (const uint32_t i : by_k) {
+            check.Throw_If_Stopped();
+            if (passes_zero_test(i))
+                table.Sorted.push_back(i);
+        }
+        table.Sorted_K.reserve(table.Sorted.size());
+        for (const uint32_t i : table.Sorted)
+            table.Sorted_K.push_back(k[i]);
+        // fl(K1 - K2) also rises with K1: over the lines 1 by K both ends of the failing run
+        // only move up, the same ends the binary searches of Failing find. Each line 1's count
+        // goes to Prefix[i + 1], summed below.
+        const Real tolerance = static_cast<Real>(Tolerance);
+        const size_t lines_2 = table.Sorted_K.size();
+        table.Prefix.assign(count + 1, 0);
+        size_t above = 0;
+        size_t below = 0;
+        for (const uint32_t i : by_k) {
+            check.Throw_If_Stopped();
+            const Real k1 = k[i];
+            while (above<lines_2&& static_cast<Real>(k1 - table.Sorted_K[above])> tolerance)
+                ++above;
+            below = std::max(below, above);
+            while (below < lines_2 && static_cast<Real>(k1 - table.Sorted_K[below]) >= -tolerance)
+                ++below;
+            table.Prefix[i + 1] = lines_2 - (below - above);
+        }
+    } catch (const cStopped&) {
         return {};
-    // By K, the sweep order among equal K.
-    std::vector<std::pair<Real, uint32_t>> keyed(count);
-    for (size_t i = 0; i < count; ++i)
-        keyed[i] = {table.K[i], static_cast<uint32_t>(i)};
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<uint32_t> by_k(count);
-    for (size_t i = 0; i < count; ++i)
-        by_k[i] = keyed[i].second;
-    keyed = {};
-    if (stop.stop_requested())
-        return {};
-    // Lines 2: those that pass the pair step's test against zero, as written.
-    for (const uint32_t i : by_k)
-        if (!(Compare_Real<Real>(table.K[i], static_cast<Real>(0), false) < 0))
-            table.Sorted.push_back(i);
-    table.Sorted_K.reserve(table.Sorted.size());
-    for (const uint32_t i : table.Sorted)
-        table.Sorted_K.push_back(table.K[i]);
-    // fl(K1 - K2) also rises with K1: over the lines 1 by K both ends of the failing run only
-    // move up, the same ends the binary searches of Failing find.
-    const Real tolerance = static_cast<Real>(Tolerance);
-    const size_t lines_2 = table.Sorted_K.size();
-    std::vector<uint64_t> pairs_of(count);
-    size_t above = 0;
-    size_t below = 0;
-    for (const uint32_t i : by_k) {
-        const Real k1 = table.K[i];
-        while (above<lines_2&& static_cast<Real>(k1 - table.Sorted_K[above])> tolerance)
-            ++above;
-        below = std::max(below, above);
-        while (below < lines_2 && static_cast<Real>(k1 - table.Sorted_K[below]) >= -tolerance)
-            ++below;
-        pairs_of[i] = lines_2 - (below - above);
     }
-    table.Prefix.resize(count + 1);
-    table.Prefix[0] = 0;
     for (size_t i = 0; i < count; ++i)
-        table.Prefix[i + 1] = table.Prefix[i] + pairs_of[i];
+        table.Prefix[i + 1] += table.Prefix[i];
     return table;
 }
 
@@ -152,87 +225,102 @@ std::vector<uint64_t> Shares_Of(const std::vector<uint64_t>& totals, uint64_t si
     return shares;
 }
 
-// A stop ends the draw early with the pairs so far, which the caller discards.
-template <class Real>
-std::vector<cSampled_Pair> Draw_From(const cRange_Table<Real>& table, uint64_t share, uint64_t seed,
-                                     size_t range_index, std::stop_token stop)
+// Draws the range's share `block` at a time: each block's indices in the order of the draw,
+// sorted, handed to `visit` as pairs. The same draws on every call. False when a stop (or
+// `visit`) ended it early.
+template <class Real, class tVisit>
+bool Draw_From(const cRange_Table<Real>& table, uint64_t share, uint64_t seed, size_t range_index,
+               uint64_t block, std::stop_token stop, const tVisit& visit)
 {
-    std::vector<cSampled_Pair> pairs;
     if (share == 0 || table.Total() == 0)
-        return pairs;
+        return true;
     std::seed_seq seeds{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32),
                         static_cast<uint32_t>(range_index)};
     std::mt19937_64 generator(seeds);
-    std::vector<uint64_t> indices(share);
-    for (size_t i = 0; i < indices.size(); ++i) {
-        if (i % 65536 == 0 && stop.stop_requested())
-            return pairs;
-        indices[i] = Uniform_Below(generator, table.Total());
-    }
-    std::sort(indices.begin(), indices.end());
-    if (stop.stop_requested())
-        return pairs;
-    pairs.reserve(share);
-    size_t line1 = 0;
-    std::pair<size_t, size_t> failing = table.Failing(table.K[0]);
-    for (const uint64_t index : indices) {
-        if (index >= table.Prefix[line1 + 1]) {
-            line1 = static_cast<size_t>(
-                std::upper_bound(table.Prefix.begin() + static_cast<ptrdiff_t>(line1),
-                                 table.Prefix.end(), index) -
-                table.Prefix.begin() - 1);
-            failing = table.Failing(table.K[line1]);
+    block = std::max<uint64_t>(block, 1);
+    std::vector<uint64_t> indices;
+    indices.reserve(static_cast<size_t>(std::min(block, share)));
+    cStop_Check check(stop);
+    for (uint64_t drawn = 0; drawn < share;) {
+        indices.resize(static_cast<size_t>(std::min(block, share - drawn)));
+        drawn += indices.size();
+        for (uint64_t& index : indices) {
+            if (check.Stopped())
+                return false;
+            index = Uniform_Below(generator, table.Total());
         }
-        const uint64_t rank = index - table.Prefix[line1];
-        const size_t position =
-            rank < failing.first ? rank : rank + (failing.second - failing.first);
-        pairs.push_back({table.Lines[line1], table.Lines[table.Sorted[position]]});
+        std::sort(indices.begin(), indices.end());
+        size_t line1 = 0;
+        std::pair<size_t, size_t> failing = table.Failing(table.K_Of(0));
+        cLine_Point line1_point = table.Point(0);
+        for (const uint64_t index : indices) {
+            if (index >= table.Prefix[line1 + 1]) {
+                line1 = static_cast<size_t>(
+                    std::upper_bound(table.Prefix.begin() + static_cast<ptrdiff_t>(line1),
+                                     table.Prefix.end(), index) -
+                    table.Prefix.begin() - 1);
+                failing = table.Failing(table.K_Of(line1));
+                line1_point = table.Point(line1);
+            }
+            const uint64_t rank = index - table.Prefix[line1];
+            const size_t position =
+                rank < failing.first ? rank : rank + (failing.second - failing.first);
+            if (!visit(cSampled_Pair{line1_point, table.Point(table.Sorted[position])}))
+                return false;
+        }
     }
-    return pairs;
+    return true;
 }
 
-// Runs `work(r)` for every range on a thread of its own; rethrows the first failure.
+// Runs `work(r)` for every range on a thread of its own; rethrows the first failure. A thread
+// that cannot be started ends it with that failure, once those started have ended.
 template <class tWork> void On_Threads(size_t count, const tWork& work)
 {
     std::vector<std::exception_ptr> failures(count);
     std::vector<std::thread> threads;
     threads.reserve(count);
-    for (size_t r = 0; r < count; ++r)
-        threads.emplace_back([&, r] {
-            try {
-                work(r);
-            } catch (...) {
-                failures[r] = std::current_exception();
-            }
-        });
+    std::exception_ptr start_failure;
+    for (size_t r = 0; r < count && !start_failure; ++r) {
+        try {
+            threads.emplace_back([&, r] {
+                try {
+                    work(r);
+                } catch (...) {
+                    failures[r] = std::current_exception();
+                }
+            });
+        } catch (...) {
+            start_failure = std::current_exception();
+        }
+    }
     for (std::thread& thread : threads)
         thread.join();
+    if (start_failure)
+        std::rethrow_exception(start_failure);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
 }
 
-// A stop leaves the pairs drawn so far (maybe none): the caller discards them.
+// The ranges' tables and shares of the draw; the tables are empty after a stop.
+template <class Real> struct cDraw_Plan {
+    std::vector<cRange_Table<Real>> Tables;
+    std::vector<uint64_t> Shares;
+};
+
 template <class Real>
-std::vector<std::vector<cSampled_Pair>>
-Draw_In(const cQuestion& question, std::span<const cSample_Range> ranges, uint64_t size,
-        uint64_t seed, std::vector<cRange_Table<Real>>& tables, std::stop_token stop)
+cDraw_Plan<Real> Plan_Of(const cQuestion& question, std::span<const cSample_Range> ranges,
+                         uint64_t size, std::stop_token stop)
 {
-    tables.resize(ranges.size());
+    cDraw_Plan<Real> plan;
+    plan.Tables.resize(ranges.size());
     On_Threads(ranges.size(),
-               [&](size_t r) { tables[r] = Table_Of<Real>(question, ranges[r], stop); });
-    if (stop.stop_requested())
-        return std::vector<std::vector<cSampled_Pair>>(ranges.size());
+               [&](size_t r) { plan.Tables[r] = Table_Of<Real>(question, ranges[r], stop); });
     std::vector<uint64_t> totals(ranges.size());
     for (size_t r = 0; r < ranges.size(); ++r)
-        totals[r] = tables[r].Total();
-    const std::vector<uint64_t> shares = Shares_Of(totals, size);
-    std::vector<std::vector<cSampled_Pair>> pairs(ranges.size());
-    On_Threads(ranges.size(), [&](size_t r) {
-        pairs[r] = Draw_From(tables[r], shares[r], seed, r, stop);
-        tables[r] = cRange_Table<Real>{};
-    });
-    return pairs;
+        totals[r] = plan.Tables[r].Total();
+    plan.Shares = Shares_Of(totals, size);
+    return plan;
 }
 
 // One pair's errors: formula 1's and formula 2's in ulps, and the nearer formula in X and Y.
@@ -282,97 +370,317 @@ void Add_Nearer(cNearer& nearer, int formula)
         ++nearer.Tie;
 }
 
-// Binades, median (the lower one of an even count) and maximum of one formula's errors.
-cFormula_Errors Formula_Errors_Of(std::vector<double>& errors)
+// One formula's zeros, binades and maximum, added pair by pair and range by range.
+void Add_Error(cFormula_Errors& errors, double error)
 {
-    cFormula_Errors result;
-    for (const double error : errors) {
-        if (error == 0.0) {
-            ++result.Zero;
-            continue;
-        }
-        int exponent = 0;
-        std::frexp(error, &exponent);
-        ++result.Ulps[exponent - 1];
+    if (!errors.Max || error > *errors.Max)
+        errors.Max = error;
+    if (error == 0.0) {
+        ++errors.Zero;
+        return;
     }
-    if (errors.empty())
-        return result;
-    const size_t middle = (errors.size() - 1) / 2;
-    std::nth_element(errors.begin(), errors.begin() + static_cast<ptrdiff_t>(middle), errors.end());
-    result.Median = errors[middle];
-    result.Max = *std::max_element(errors.begin(), errors.end());
-    return result;
+    int exponent = 0;
+    std::frexp(error, &exponent);
+    ++errors.Ulps[exponent - 1];
 }
+
+void Add_Errors(cFormula_Errors& into, const cFormula_Errors& from)
+{
+    into.Zero += from.Zero;
+    for (const auto& [binade, count] : from.Ulps)
+        into.Ulps[binade] += count;
+    if (from.Max && (!into.Max || *from.Max > *into.Max))
+        into.Max = from.Max;
+}
+
+void Add_Nearers(cNearer& into, const cNearer& from)
+{
+    into.Formula_1 += from.Formula_1;
+    into.Formula_2 += from.Formula_2;
+    into.Tie += from.Tie;
+}
+
+// The search for one formula's median, the value of rank (count - 1) / 2 among its errors, over
+// passes of the same draws. Errors are not negative, so their bits order them as their values
+// do. A pass looks at the errors whose bits above Shift are Prefix: it keeps them when they are
+// few enough, else counts them by their next bits; the bucket that holds the rank is the next
+// pass's. A bucket of one value needs no further pass.
+class cMedian_Search {
+public:
+    cMedian_Search(uint64_t count, uint64_t collected)
+        : Count(count), Rank(count == 0 ? 0 : (count - 1) / 2), Collecting(count <= collected)
+    {
+        Done = count == 0;
+        Prepare();
+    }
+
+    bool Finished() const { return Done; }
+    bool Collecting_Now() const { return !Done && Collecting; }
+    std::optional<double> Median() const
+    {
+        return Done && Count != 0 ? Value : std::optional<double>();
+    }
+
+    // Looks at one error of the pass; `kept` is the range thread's own list.
+    void Offer(double error, std::vector<double>& kept)
+    {
+        if (Done)
+            return;
+        const uint64_t bits = Bits_Of(error);
+        if (Shift < 64 && bits >> Shift != Prefix)
+            return;
+        if (Collecting) {
+            kept.push_back(error);
+            return;
+        }
+        cBucket& bucket = Buckets[(bits >> Sub_Shift()) & Bucket_Mask()];
+        bucket.Count.fetch_add(1, std::memory_order_relaxed);
+        uint64_t low = bucket.Low.load(std::memory_order_relaxed);
+        while (bits < low &&
+               !bucket.Low.compare_exchange_weak(low, bits, std::memory_order_relaxed)) {
+        }
+        uint64_t high = bucket.High.load(std::memory_order_relaxed);
+        while (bits > high &&
+               !bucket.High.compare_exchange_weak(high, bits, std::memory_order_relaxed)) {
+        }
+    }
+
+    // After the pass (its threads joined): the median, or the bucket of the next pass.
+    void Conclude(std::vector<std::vector<double>>& kept, uint64_t collected)
+    {
+        if (Done)
+            return;
+        if (Collecting) {
+            std::vector<double> values;
+            size_t total = 0;
+            for (const std::vector<double>& range : kept)
+                total += range.size();
+            values.reserve(total);
+            for (std::vector<double>& range : kept) {
+                values.insert(values.end(), range.begin(), range.end());
+                range = {};
+            }
+            if (Rank >= values.size())
+                throw std::logic_error("the sample's median was lost between its passes");
+            std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(Rank),
+                             values.end());
+            Value = values[Rank];
+            Done = true;
+            return;
+        }
+        uint64_t below = 0;
+        for (size_t b = 0; b < Buckets.size(); ++b) {
+            const uint64_t in_bucket = Buckets[b].Count.load(std::memory_order_relaxed);
+            if (Rank < below + in_bucket) {
+                const uint64_t low = Buckets[b].Low.load(std::memory_order_relaxed);
+                if (low == Buckets[b].High.load(std::memory_order_relaxed)) {
+                    Value = std::bit_cast<double>(low);
+                    Done = true;
+                } else {
+                    Prefix = (Shift < 64 ? Prefix << (Shift - Sub_Shift()) : 0) | b;
+                    Shift = Sub_Shift();
+                    Rank -= below;
+                    Count = in_bucket;
+                    Collecting = Count <= collected;
+                    Prepare();
+                }
+                return;
+            }
+            below += in_bucket;
+        }
+        throw std::logic_error("the sample's median was lost between its passes");
+    }
+
+private:
+    struct cBucket {
+        std::atomic<uint64_t> Count{0};
+        std::atomic<uint64_t> Low{UINT64_MAX};
+        std::atomic<uint64_t> High{0};
+    };
+    static constexpr int Bucket_Bits = 20;
+
+    // +0 for either zero, so that both order first.
+    static uint64_t Bits_Of(double error)
+    {
+        return error == 0.0 ? 0 : std::bit_cast<uint64_t>(error);
+    }
+    int Sub_Shift() const { return Shift > Bucket_Bits ? Shift - Bucket_Bits : 0; }
+    uint64_t Bucket_Mask() const { return (uint64_t{1} << (Shift - Sub_Shift())) - 1; }
+    void Prepare()
+    {
+        Buckets = Done || Collecting ? std::vector<cBucket>()
+                                     : std::vector<cBucket>(size_t{1} << (Shift - Sub_Shift()));
+    }
+
+    uint64_t Count;
+    uint64_t Rank;
+    bool Collecting;
+    bool Done = false;
+    int Shift = 64;
+    uint64_t Prefix = 0;
+    double Value = 0;
+    std::vector<cBucket> Buckets;
+};
+
+// What one range's thread adds up in the first pass.
+struct cRange_Sums {
+    uint64_t Size = 0;
+    cFormula_Errors Formula_1;
+    cFormula_Errors Formula_2;
+    cNearer Nearer_X;
+    cNearer Nearer_Y;
+};
 
 template <class Real>
 std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSample_Range> ranges,
                                  uint64_t size, uint64_t seed, std::stop_token stop,
-                                 std::atomic<uint64_t>* measured)
+                                 std::atomic<uint64_t>* measured, cSample_Limits limits)
 {
-    std::vector<cRange_Table<Real>> tables;
-    const std::vector<std::vector<cSampled_Pair>> pairs =
-        Draw_In<Real>(question, ranges, size, seed, tables, stop);
-    std::vector<std::vector<cPair_Errors>> errors(ranges.size());
-    On_Threads(ranges.size(), [&](size_t r) {
-        errors[r].reserve(pairs[r].size());
-        for (const cSampled_Pair& pair : pairs[r]) {
-            // A pair's truth takes some microseconds: a stop is seen within one of them.
-            if (stop.stop_requested())
-                return;
-            errors[r].push_back(Errors_Of<Real>(pair));
-            if (measured)
-                measured->fetch_add(1, std::memory_order_relaxed);
-        }
-    });
     if (stop.stop_requested())
         return std::nullopt;
     cSample sample;
     sample.Seed = seed;
-    std::vector<double> formula_1;
-    std::vector<double> formula_2;
-    for (const std::vector<cPair_Errors>& range_errors : errors) {
-        for (const cPair_Errors& pair : range_errors) {
-            formula_1.push_back(pair.Formula_1);
-            formula_2.push_back(pair.Formula_2);
-            Add_Nearer(sample.Nearer_X, pair.Nearer_X);
-            Add_Nearer(sample.Nearer_Y, pair.Nearer_Y);
+    if (size == 0)
+        return sample; // no draw: no table to build
+    const cDraw_Plan<Real> plan = Plan_Of<Real>(question, ranges, size, stop);
+    if (stop.stop_requested())
+        return std::nullopt;
+    uint64_t drawn = 0;
+    for (size_t r = 0; r < ranges.size(); ++r)
+        drawn += plan.Tables[r].Total() == 0 ? 0 : plan.Shares[r];
+    std::array<cMedian_Search, 2> medians = {cMedian_Search(drawn, limits.Collected),
+                                             cMedian_Search(drawn, limits.Collected)};
+    std::vector<cRange_Sums> sums(ranges.size());
+    for (bool first_pass = true; first_pass || !medians[0].Finished() || !medians[1].Finished();
+         first_pass = false) {
+        std::array<std::vector<std::vector<double>>, 2> kept;
+        for (size_t f = 0; f < kept.size(); ++f) {
+            kept[f].resize(ranges.size());
+            // A first pass that keeps every error knows how many each range gives.
+            if (first_pass && medians[f].Collecting_Now())
+                for (size_t r = 0; r < ranges.size(); ++r)
+                    kept[f][r].reserve(plan.Tables[r].Total() == 0 ? 0 : plan.Shares[r]);
         }
+        On_Threads(ranges.size(), [&](size_t r) {
+            cRange_Sums& range_sums = sums[r];
+            Draw_From(plan.Tables[r], plan.Shares[r], seed, r, limits.Block, stop,
+                      [&](const cSampled_Pair& pair) {
+                          // A pair's truth takes some microseconds: a stop is seen within one.
+                          if (stop.stop_requested())
+                              return false;
+                          const cPair_Errors errors = Errors_Of<Real>(pair);
+                          if (first_pass) {
+                              ++range_sums.Size;
+                              Add_Error(range_sums.Formula_1, errors.Formula_1);
+                              Add_Error(range_sums.Formula_2, errors.Formula_2);
+                              Add_Nearer(range_sums.Nearer_X, errors.Nearer_X);
+                              Add_Nearer(range_sums.Nearer_Y, errors.Nearer_Y);
+                          }
+                          medians[0].Offer(errors.Formula_1, kept[0][r]);
+                          medians[1].Offer(errors.Formula_2, kept[1][r]);
+                          if (measured)
+                              measured->fetch_add(1, std::memory_order_relaxed);
+                          return true;
+                      });
+        });
+        if (stop.stop_requested())
+            return std::nullopt;
+        for (size_t f = 0; f < medians.size(); ++f)
+            medians[f].Conclude(kept[f], limits.Collected);
     }
-    sample.Size = formula_1.size();
-    sample.Formula_1 = Formula_Errors_Of(formula_1);
-    sample.Formula_2 = Formula_Errors_Of(formula_2);
+    for (const cRange_Sums& range_sums : sums) {
+        sample.Size += range_sums.Size;
+        Add_Errors(sample.Formula_1, range_sums.Formula_1);
+        Add_Errors(sample.Formula_2, range_sums.Formula_2);
+        Add_Nearers(sample.Nearer_X, range_sums.Nearer_X);
+        Add_Nearers(sample.Nearer_Y, range_sums.Nearer_Y);
+    }
+    sample.Formula_1.Median = medians[0].Median();
+    sample.Formula_2.Median = medians[1].Median();
     return sample;
+}
+
+template <class Real>
+std::vector<std::vector<cSampled_Pair>> Draw_In(const cQuestion& question,
+                                                std::span<const cSample_Range> ranges,
+                                                uint64_t size, uint64_t seed, uint64_t block)
+{
+    const cDraw_Plan<Real> plan = Plan_Of<Real>(question, ranges, size, {});
+    std::vector<std::vector<cSampled_Pair>> pairs(ranges.size());
+    On_Threads(ranges.size(), [&](size_t r) {
+        Draw_From(plan.Tables[r], plan.Shares[r], seed, r, block, {},
+                  [&](const cSampled_Pair& pair) {
+                      pairs[r].push_back(pair);
+                      return true;
+                  });
+    });
+    return pairs;
 }
 
 } // namespace
 
 std::vector<std::vector<cSampled_Pair>> Draw_Pairs(const cQuestion& question,
                                                    std::span<const cSample_Range> ranges,
-                                                   uint64_t size, uint64_t seed)
+                                                   uint64_t size, uint64_t seed,
+                                                   cSample_Limits limits)
 {
-    if (question.Precision == cPrecision::Double_53) {
-        std::vector<cRange_Table<double>> tables;
-        return Draw_In<double>(question, ranges, size, seed, tables, {});
-    }
-    std::vector<cRange_Table<long double>> tables;
-    return Draw_In<long double>(question, ranges, size, seed, tables, {});
+    if (question.Precision == cPrecision::Double_53)
+        return Draw_In<double>(question, ranges, size, seed, limits.Block);
+    return Draw_In<long double>(question, ranges, size, seed, limits.Block);
 }
 
 std::optional<cSample> Sample_Pairs(const cQuestion& question,
                                     std::span<const cSample_Range> ranges, uint64_t size,
                                     uint64_t seed, std::stop_token stop,
-                                    std::atomic<uint64_t>* measured)
+                                    std::atomic<uint64_t>* measured, cSample_Limits limits)
 {
     if (question.Precision == cPrecision::Double_53)
-        return Sample_In<double>(question, ranges, size, seed, stop, measured);
-    return Sample_In<long double>(question, ranges, size, seed, stop, measured);
+        return Sample_In<double>(question, ranges, size, seed, stop, measured, limits);
+    return Sample_In<long double>(question, ranges, size, seed, stop, measured, limits);
 }
 
 cSample Sample_Pairs(const cQuestion& question, std::span<const cSample_Range> ranges,
-                     uint64_t size, uint64_t seed)
+                     uint64_t size, uint64_t seed, cSample_Limits limits)
 {
     // Nothing can stop it: there is always a sample.
-    return *Sample_Pairs(question, ranges, size, seed, {}, nullptr);
+    return *Sample_Pairs(question, ranges, size, seed, {}, nullptr, limits);
+}
+
+uint64_t Sample_Bytes(const cQuestion& question, std::span<const cSample_Range> ranges,
+                      uint64_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint64_t real =
+        question.Precision == cPrecision::Double_53 ? sizeof(double) : sizeof(long double);
+    const uint64_t values = question.Grid.Values;
+    const cSample_Limits limits;
+    uint64_t bytes = 0;
+    for (const cSample_Range& range : ranges) {
+        const uint64_t passes =
+            range.End > range.Begin ? (range.End - range.Begin - 1) / question.Grid.Step + 1 : 0;
+        // While a table is built: every line's K and its place by K, then the lines 2 by K with
+        // their K and the pairs before every line 1 (each line's X2 apart, per pass).
+        const uint64_t lines = passes * values * values * values;
+        bytes += lines * (2 * real + 2 * sizeof(uint32_t) + sizeof(uint64_t)) +
+                 passes * values * sizeof(long double);
+        // A block of draws and the thread's truths.
+        bytes += std::min(limits.Block, size) * sizeof(uint64_t) + (uint64_t{1} << 16);
+    }
+    // The errors kept, both formulas' by range and one formula's whole list: when all are kept
+    // the ranges' lists are sized at once; a later pass's grow by doubling. Then the counts of
+    // the passes that narrow the medians down.
+    if (size <= limits.Collected)
+        bytes += 3 * size * sizeof(double);
+    else
+        bytes +=
+            5 * limits.Collected * sizeof(double) + 2 * (uint64_t{1} << 20) * 3 * sizeof(uint64_t);
+    return bytes;
+}
+
+uint32_t Sample_Passes(uint64_t size)
+{
+    return size > cSample_Limits{}.Collected ? 2 : 1;
 }
 
 cSample_Job::cSample_Job(const cQuestion& question, std::vector<cSample_Range> ranges,
@@ -410,8 +718,11 @@ uint32_t cSample_Job::Percent() const
 {
     if (Size == 0)
         return 0;
+    if (Done())
+        return 100;
     const uint64_t measured = Measured.load(std::memory_order_relaxed);
-    return static_cast<uint32_t>(std::min<uint64_t>(measured, Size) * 100 / Size);
+    const cUint128 expected = static_cast<cUint128>(Size) * Sample_Passes(Size);
+    return static_cast<uint32_t>(std::min<cUint128>(measured * cUint128{100} / expected, 99));
 }
 
 std::optional<cSample> cSample_Job::Take()

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-cCall_Board Call_Board;
-
 void cCall_Board::Enroll()
 {
     std::lock_guard<std::mutex> lock(Mutex);

@@ -8,10 +8,10 @@
 
 class cFast_Intersections;
 
-// The open fast-engine calls of a run whose line-1 groups other workers may take (the
-// analysis's intersections sweeps are uneven: one range can need many times the work of
-// another). A worker that has swept its own range helps the calls still open until every
-// worker of the run has swept its own.
+// The open fast-engine calls of a run (one board per run, in its cRun_State) whose line-1 groups
+// other workers may take (the analysis's intersections sweeps are uneven: one range can need many
+// times the work of another). A worker that has swept its own range helps the calls still open
+// until every worker of the run has swept its own.
 class cCall_Board {
 public:
     // One more worker of the run will open calls and call Finish once (before it starts).
@@ -24,7 +24,7 @@ public:
     // Called by a worker after its Finish: takes groups of the open calls until every enrolled
     // worker has finished.
     void Help_Until_Done();
-    // Groups walked by helpers since the program started (for tests and benchmarks).
+    // Groups walked by helpers during the run (for tests and benchmarks).
     uint64_t Groups_Helped() const { return Helped.load(std::memory_order_relaxed); }
     void Count_Helped(uint64_t groups) { Helped.fetch_add(groups, std::memory_order_relaxed); }
 
@@ -35,5 +35,3 @@ private:
     uint32_t Sweeping = 0;
     std::atomic<uint64_t> Helped{0};
 };
-
-extern cCall_Board Call_Board;

@@ -53,8 +53,9 @@ template <class Point> long double B1_Of(const Point& point)
 
 } // namespace
 
-cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end)
-    : Question(question), Boxes(question.Is_Default()), Begin(begin), End(end)
+cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end,
+                                         cRun_State& run)
+    : Question(question), Run(run), Boxes(question.Is_Default()), Begin(begin), End(end)
 {
 }
 
@@ -77,7 +78,7 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
         return true;
     // A cancel already requested stops the call before it does anything, as at the head of the
     // reference's first line-2 pass.
-    if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+    if (Run.Cancelled())
         return false;
     // The bounds hold for units rounding to nearest. Under any other mode (which the worker
     // reports at its start for its precision's unit) every pair is evaluated, by the reference
@@ -219,13 +220,13 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     }
     Points_Total = order.size();
     if (shared) {
-        Call_Board.Open(*this);
+        Run.Call_Board.Open(*this);
         // Also when the walk throws: no helper may go on with a call that has ended.
         struct cClose {
             cFast_Intersections& Call;
             ~cClose()
             {
-                Call_Board.Close(Call);
+                Call.Run.Call_Board.Close(Call);
                 Call.Wait_For_Helpers();
             }
         } close{*this};
@@ -306,7 +307,7 @@ template <class Real> void cFast_Intersections::Help_Of()
             w.Cells = w.Own_Cells.data();
             w.Next_Poll = Poll_Interval;
             Walk_Groups<Real>(w);
-            Call_Board.Count_Helped(w.Stats.Points);
+            Run.Call_Board.Count_Helped(w.Stats.Points);
         }
     } catch (...) {
         error = std::current_exception();

@@ -52,7 +52,7 @@
 //   cells are those of the reference pair step.
 class cFast_Intersections {
 public:
-    cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end);
+    cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run);
     ~cFast_Intersections();
     cFast_Intersections(const cFast_Intersections&) = delete;
     cFast_Intersections& operator=(const cFast_Intersections&) = delete;
@@ -236,6 +236,8 @@ private:
     template <class Real> Real B_Of(size_t candidate) const;
 
     cQuestion Question;
+    // The run the engine's worker belongs to: its cancel flag, call board and worst binade.
+    cRun_State& Run;
     bool Boxes; // the default question: a box per deviation over the tolerance
     uint32_t Begin;
     uint32_t End;

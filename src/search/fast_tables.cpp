@@ -14,7 +14,8 @@ using namespace fast_lines;
 
 namespace {
 
-// Units of table building between two looks at Cancel_Flag (a line is one unit, a few ns).
+// Units of table building between two looks at the run's Cancel_Flag (a line is one unit, a few
+// ns).
 constexpr uint64_t Build_Poll_Interval = 1u << 16;
 
 // By K, then B (identical bit patterns adjacent), then sweep order.
@@ -72,11 +73,12 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     // line.
     const uint64_t raw = sizeof(cRaw_Line<long double>);
     const uint64_t building = kept * (2 * raw + sizeof(uint32_t) + 1);
-    const uint64_t tables =
-        kept * (raw + 3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
+    const uint64_t final_tables =
+        kept * (3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
+    const uint64_t tables = final_tables + kept * raw;
     const uint64_t tree = kept * 4;
-    // The analysis: the copies of each kept line, counted beside the tables through a sorted
-    // table of their keys.
+    // The analysis: the copies of each kept line, counted after the build (its sorted copy gone)
+    // beside the final tables through a sorted table of their keys.
     const uint64_t copies =
         analysis ? kept * (sizeof(uint32_t) + sizeof(std::pair<cKey, uint32_t>)) : 0;
     // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1), and with
@@ -84,7 +86,7 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t pass =
         per_pass * (sizeof(cLine_Point) + 6 * sizeof(uint64_t) + sizeof(uint32_t) +
                     5 * sizeof(uint64_t) + (analysis ? 3 * sizeof(uint32_t) : 0));
-    return std::max(building, tables + copies) + tree + pass + (uint64_t{1} << 20);
+    return std::max({building, tables, final_tables + copies}) + tree + pass + (uint64_t{1} << 16);
 }
 
 size_t cFast_Intersections::Memory_Bytes() const
@@ -117,10 +119,10 @@ template <class Real> bool cFast_Intersections::Build()
     uint64_t steps = 0;
     // Building the tables of a whole axis takes seconds: it looks at the cancel flag as often
     // as the sweep does.
-    auto cancelled = [&steps] {
+    auto cancelled = [this, &steps] {
         if (++steps % Build_Poll_Interval != 0)
             return false;
-        return Cancel_Flag.load(std::memory_order_relaxed) != 0;
+        return Run.Cancelled();
     };
 
     using cRaw = cRaw_Line<Real>;
@@ -198,7 +200,7 @@ template <class Real> bool cFast_Intersections::Build()
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
                   sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less<Real>);
         steps += start[b + 1] - start[b];
-        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (Run.Cancelled())
             return false;
     }
     // Of identical lines keep the first in sweep order (the sort put it first).
@@ -219,7 +221,7 @@ template <class Real> bool cFast_Intersections::Build()
         std::sort(first, last, [](const cRaw& a, const cRaw& b) {
             return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
         });
-        if (slab / Slab_Size % 256 == 255 && Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (slab / Slab_Size % 256 == 255 && Run.Cancelled())
             return false;
     }
 

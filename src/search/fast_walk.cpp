@@ -71,7 +71,7 @@ double cFast_Intersections::Analysis_Threshold(const cWalk& w) const
     // The tolerance: every deviation over it is counted.
     double limit = static_cast<double>(Tolerance);
     // The tail: every binade from the run's worst so far down Analysis_Tail below it.
-    int worst = Analysis_Worst_Binade.load(std::memory_order_relaxed);
+    int worst = Run.Analysis_Worst_Binade.load(std::memory_order_relaxed);
     if (w.Measured_Max > 0)
         worst = std::max(worst, std::ilogb(w.Measured_Max));
     if (worst != INT32_MIN) {
@@ -112,7 +112,7 @@ template <class Real> void cFast_Intersections::Raise_Measured(cWalk& w, Real de
     // lower bound of the run's worst and of its cells' worst (a maximum takes it twice alike).
     if (deviation > w.Measured_Max) {
         w.Measured_Max = deviation;
-        Raise_Analysis_Worst_Binade(std::ilogb(w.Measured_Max));
+        Run.Raise_Analysis_Worst_Binade(std::ilogb(w.Measured_Max));
     }
     for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m) {
         long double& cell = w.Cells[Member_Cell[m]];
@@ -435,7 +435,7 @@ void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidat
 void cFast_Intersections::Poll(cWalk& w)
 {
     w.Next_Poll = w.Work + Poll_Interval;
-    if (Cancel_Flag.load(std::memory_order_relaxed) != 0) {
+    if (Run.Cancelled()) {
         w.Cancelled = true;
         return;
     }

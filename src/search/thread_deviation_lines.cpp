@@ -48,8 +48,8 @@ template uint32_t Outer_Percent<double>(double, uint32_t, uint32_t);
 template uint32_t Inner_Percent<long double>(long double, const cSweep_Grid<long double>&);
 template uint32_t Inner_Percent<double>(double, const cSweep_Grid<double>&);
 
-cThread_Deviation_Lines::cThread_Deviation_Lines(bool create_suspended)
-    : platform::cThread(create_suspended)
+cThread_Deviation_Lines::cThread_Deviation_Lines(bool create_suspended, cRun_State& run)
+    : platform::cThread(create_suspended), Run(run)
 {
 }
 
@@ -63,12 +63,12 @@ void cThread_Deviation_Lines::Execute()
     else
         Execute_In<long double>();
     if (Share_Calls)
-        Call_Board.Finish();
+        Run.Call_Board.Finish();
     Busy.store(0, std::memory_order_release);
     // From here on the worker writes nothing of its own: it may help the run's other workers
     // (into their calls' states), then waits for its owner to destroy it.
     if (Share_Calls)
-        Call_Board.Help_Until_Done();
+        Run.Call_Board.Help_Until_Done();
     Suspend();
 }
 
@@ -86,7 +86,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Reset_Top();
         if (Analysis) {
             Start_Analysis();
-            if (Mode == 0)
+            if (Mode == cMode::Lines)
                 line1->Tally = Tally.get();
         }
         Analysis_Partial = !Sweep(*line1, *line2);
@@ -99,14 +99,14 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Analysis_Partial = true;
         Report_Unexpected_Error("");
     }
-    if (Mode == 0 && line1 && Top_Count > 1) {
+    if (Mode == cMode::Lines && line1 && Top_Count > 1) {
         line1->Deviation_Max = static_cast<Real>(Deviation_Max);
         line1->X1_Deviation_Max = static_cast<Real>(X1_Deviation_Max);
         line1->Y1_Deviation_Max = static_cast<Real>(Y1_Deviation_Max);
         line1->X2_Deviation_Max = static_cast<Real>(X2_Deviation_Max);
         line1->Y2_Deviation_Max = static_cast<Real>(Y2_Deviation_Max);
     }
-    if (Mode == 0 && line1) {
+    if (Mode == cMode::Lines && line1) {
         Merge_Lines(line1->Deviation_Max, line1->X1_Deviation_Max, line1->Y1_Deviation_Max,
                     line1->X2_Deviation_Max, line1->Y2_Deviation_Max);
         Deviation_Max = line1->Deviation_Max;
@@ -115,19 +115,19 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         X2_Deviation_Max = line1->X2_Deviation_Max;
         Y2_Deviation_Max = line1->Y2_Deviation_Max;
         Over_Tolerance_Count = line1->Over_Tolerance_Count;
-    } else if (Mode == 1) {
+    } else if (Mode == cMode::Intersections) {
         Merge_Intersections();
     }
     Finish_Top();
     // The lines mode evaluates every line, and on the default question every deviation over the
     // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
-    Over_Tolerance_Count_Known = Mode == 0 || Question.Is_Default();
-    if (Mode == 1 && Tally) {
+    Over_Tolerance_Count_Known = Mode == cMode::Lines || Question.Is_Default();
+    if (Mode == cMode::Intersections && Tally) {
         // Every evaluated pair was measured: the count is exact for any question.
         Over_Tolerance_Count = Tally->Over_Tolerance;
         Over_Tolerance_Count_Known = true;
     }
-    Over_Tolerance = Question.Measure == cMeasure::Deviation || Mode != 1
+    Over_Tolerance = Question.Measure == cMeasure::Deviation || Mode != cMode::Intersections
                          ? Deviation_Max > Tolerance
                          : Exceeds_Half(Measure_Max);
     line1.reset();
@@ -139,7 +139,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
 template <class Real>
 bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    if (Mode == 0 && Top_Count > 1) {
+    if (Mode == cMode::Lines && Top_Count > 1) {
         // The list needs each line's own worst deviation: the line record's worst case is
         // measured per line and the worker's kept beside it (see Line_Step_Top).
         // Execute_In takes the worker's worst case back into the line record, also after an
@@ -155,13 +155,13 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 {
     const cSweep_Grid<Real> grid(Question.Grid);
     const Real end = static_cast<Real>(End);
-    const bool fast_pairs = Mode == 1 && Engine == cIntersection_Engine::Fast &&
+    const bool fast_pairs = Mode == cMode::Intersections && Engine == cIntersection_Engine::Fast &&
                             Question.Measure == cMeasure::Deviation;
-    const bool lines_heat_map = Mode == 0 && Tally;
+    const bool lines_heat_map = Mode == cMode::Lines && Tally;
 
     line1.X1 = static_cast<Real>(Begin);
     while (line1.X1 < end) {
-        if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+        if (Run.Cancelled())
             return false;
         Percent.store(Outer_Percent<Real>(line1.X1, Begin, End), std::memory_order_relaxed);
 
@@ -176,12 +176,12 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
                     for (line1.Y2 = 0; line1.Y2 < grid.Bound; line1.Y2 = line1.Y2 + grid.Step) {
                         if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
                             line1.X2 = line1.X2 + static_cast<Real>(1);
-                        if (Mode == 0) {
+                        if (Mode == cMode::Lines) {
                             if constexpr (top_lines)
                                 Line_Step_Top(line1);
                             else
                                 Line_Step(line1);
-                        } else if (Mode == 1) {
+                        } else if (Mode == cMode::Intersections) {
                             if (!Pair_Step(line1, line2))
                                 return false;
                         }
@@ -297,7 +297,7 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
     [[maybe_unused]] uint32_t line2_index = 0;
     for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
         for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
-            if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+            if (Run.Cancelled())
                 return false;
             Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid), std::memory_order_relaxed);
 
@@ -389,7 +389,7 @@ bool cThread_Deviation_Lines::Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Re
     [[maybe_unused]] uint32_t line2_index = 0;
     for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
         for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
-            if (Cancel_Flag.load(std::memory_order_relaxed) != 0)
+            if (Run.Cancelled())
                 return false;
             Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid), std::memory_order_relaxed);
 
@@ -520,7 +520,7 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
     // The fast engine bounds the deviation only; an error measure takes the reference sweep.
     if (Engine == cIntersection_Engine::Fast && Question.Measure == cMeasure::Deviation) {
         if (!Fast)
-            Fast = std::make_unique<cFast_Intersections>(Question, Begin, End);
+            Fast = std::make_unique<cFast_Intersections>(Question, Begin, End, Run);
         return Fast->Sweep(*this, points);
     }
     return Sweep_Intersections_Reference(points);
@@ -552,21 +552,13 @@ bool cThread_Deviation_Lines::Sweep_Reference_Of(std::span<const cLine_Point> po
 void cThread_Deviation_Lines::Merge_Lines(long double deviation, long double x1, long double y1,
                                           long double x2, long double y2)
 {
-    std::lock_guard<std::mutex> lock(Deviation_Lock);
-    if (deviation > Deviation_Max_Global.Deviation) {
-        Deviation_Max_Global.Deviation = deviation;
-        Deviation_Max_Global.X1 = x1;
-        Deviation_Max_Global.Y1 = y1;
-        Deviation_Max_Global.X2 = x2;
-        Deviation_Max_Global.Y2 = y2;
-    }
+    Run.Merge({deviation, x1, y1, x2, y2, Number});
 }
 
 void cThread_Deviation_Lines::Merge_Intersections()
 {
-    std::lock_guard<std::mutex> lock(Deviation_Lock);
-    if (Deviation_Max > Deviation_Max_Global.Deviation)
-        Deviation_Max_Global.Deviation = Deviation_Max;
+    // The run's record of this mode keeps the deviation alone; its coordinates stay 0.
+    Run.Merge({Deviation_Max, 0.0L, 0.0L, 0.0L, 0.0L, Number});
 }
 
 bool cThread_Deviation_Lines::Unit_Is_Right() const
@@ -607,7 +599,7 @@ void cThread_Deviation_Lines::Report_Unexpected_Error(const char* what)
 
 void cThread_Deviation_Lines::Reset_Top()
 {
-    Top.Reset(Top_Count, Mode == 1);
+    Top.Reset(Top_Count, Mode == cMode::Intersections);
     Top_Call = 0;
     Top_Point = 0;
 }
@@ -637,12 +629,12 @@ void cThread_Deviation_Lines::Finish_Top()
 {
     if (Top_Count > 1)
         return;
-    Top.Reset(1, Mode == 1);
+    Top.Reset(1, Mode == cMode::Intersections);
     if (!(Deviation_Max > 0.0L))
         return;
     cTop_Entry entry;
     entry.Deviation = Deviation_Max;
-    if (Mode == 0) {
+    if (Mode == cMode::Lines) {
         entry.Coordinates = {X1_Deviation_Max, Y1_Deviation_Max, X2_Deviation_Max,
                              Y2_Deviation_Max};
     } else {

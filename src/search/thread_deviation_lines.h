@@ -2,9 +2,11 @@
 
 #include "core/exact_error.h"
 #include "core/line.h"
+#include "core/mode.h"
 #include "core/question.h"
 #include "platform/thread.h"
 #include "search/pair_record.h"
+#include "search/shared_state.h"
 #include "search/sweep_grid.h"
 #include "search/top_list.h"
 
@@ -41,13 +43,16 @@ template <class Real> uint32_t Inner_Percent(Real y1, const cSweep_Grid<Real>& g
 // over the grid, X2 moved by 1 from X1 upward. Replaces `points`.
 void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_Point>& points);
 
-// One worker of a run: sweeps the lines (Mode 0) or the pairs of lines (Mode 1) whose first X1 is
-// in [Begin, End), keeps its worst case, merges it into Deviation_Max_Global, publishes its
-// results, clears Busy and parks until its owner destroys it.
+// One worker of a run: sweeps the lines or the pairs of lines whose first X1 is in [Begin, End),
+// keeps its worst case, merges it into its run's Deviation_Max_Global, publishes its results,
+// clears Busy and parks until its owner destroys it.
 class cThread_Deviation_Lines : public platform::cThread, public cPair_Record {
 public:
-    int32_t Mode = 99999;
-    int32_t Number = 99999;
+    // The state of the run the worker belongs to: its cancel flag, its record, its call board.
+    cRun_State& Run;
+    cMode Mode = cMode::Lines;
+    // Slot index + 1; set by the owner before the start.
+    int32_t Number = 0;
     // 1 from before the start until every result is published; cleared with release.
     std::atomic<uint8_t> Busy{0};
     int64_t Time_Begin = 0;
@@ -77,7 +82,7 @@ public:
     // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
     // this many below it (the run's tail lies within).
     uint32_t Analysis_Tail = 3;
-    // Set by the owner before the start, with Call_Board.Enroll() (search/call_board.h): the
+    // Set by the owner before the start, with Run.Call_Board.Enroll() (search/call_board.h): the
     // fast engine's analysis sweeps hand their line-1 groups out through the run's call board,
     // and once its own range is swept (and published) the worker helps the others' until every
     // worker of the run has swept its own.
@@ -113,7 +118,7 @@ public:
     // the run's precision. Every comparison of the sweep takes the exact values.
     cExact_Error Measure_Max;
 
-    explicit cThread_Deviation_Lines(bool create_suspended);
+    cThread_Deviation_Lines(bool create_suspended, cRun_State& run);
     ~cThread_Deviation_Lines() override;
 
     // Sweeps every line 2 of [Begin, End) against each of `points` in turn, exactly as the full

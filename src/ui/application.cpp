@@ -29,6 +29,7 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
 {
     // The idle window gives back what a run's workers freed.
     platform::Return_Freed_Memory_Promptly();
+    platform::Bound_Thread_Memory();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("linedrift"));
     // The installed desktop entry, so that a desktop shows the window with its name and icon.
@@ -36,8 +37,8 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
     Install_Fonts();
     try {
         platform::qt::cMessage_Boxes boxes;
-        Intersection_Engine = cIntersection_Engine::Fast;
         TForm_Main form(&boxes);
+        form.Intersection_Engine = cIntersection_Engine::Fast;
         Form_Main = &form;
         form.show();
         if (shown) {

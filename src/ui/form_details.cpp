@@ -91,12 +91,14 @@ private:
 std::string Question_Text(const cRun_Details& details)
 {
     const cQuestion& question = details.Question;
-    return std::string(details.Mode == 0 ? "Погрешность уравнения прямой"
-                                         : "Погрешность пересечения прямых") +
+    return std::string(details.Mode == cMode::Lines ? "Погрешность уравнения прямой"
+                                                    : "Погрешность пересечения прямых") +
            ", " + std::to_string(static_cast<int>(question.Precision)) + " бит, сетка " +
            std::to_string(question.Grid.Values) + " значений с шагом " +
            std::to_string(question.Grid.Step) +
-           (details.Mode == 1 ? std::string(", мера: ") + Measure_Text(question.Measure) : "");
+           (details.Mode == cMode::Intersections
+                ? std::string(", мера: ") + Measure_Text(question.Measure)
+                : "");
 }
 
 cPicture_Widget::cPicture_Widget(std::shared_ptr<const cAnalysis> analysis,
@@ -184,12 +186,6 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     top_layout->addLayout(buttons);
     Tabs->addTab(top_page, QStringLiteral("Худшие случаи"));
     connect(Button_Copy, &QPushButton::clicked, this, [this] { Copy_To_Clipboard(); });
-    // Back on the table's tab, Ctrl+C copies at once.
-    connect(Tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == 0) {
-            Table_Top->setFocus(Qt::OtherFocusReason);
-        }
-    });
 
     auto* pictures_page = new QWidget;
     auto* pictures_layout = new QVBoxLayout(pictures_page);
@@ -215,7 +211,7 @@ void TForm_Details::Show_Details(const cRun_Details& details)
 {
     // The title names what the worst values measure when it is not the deviation.
     QString title = QStringLiteral("Шурупель: подробности прогона");
-    if (details.Mode == 1 && details.Question.Measure != cMeasure::Deviation) {
+    if (details.Mode == cMode::Intersections && details.Question.Measure != cMeasure::Deviation) {
         title += QStringLiteral(" — ") + QString::fromUtf8(Measure_Text(details.Question.Measure));
     }
     setWindowTitle(title);
@@ -268,7 +264,7 @@ void TForm_Details::Fill_Table(const cRun_Details& details)
     Table_Top->setSortingEnabled(true);
     Table_Top->sortByColumn(0, Qt::AscendingOrder);
     // A new run's table starts at its first row and column, and takes the keys: Ctrl+C copies
-    // without a click first (on the table's tab; otherwise once the user goes back to it).
+    // without a click first (on the pictures' tab, once the user goes back to the table's).
     Table_Top->scrollToTop();
     Table_Top->horizontalScrollBar()->setValue(Table_Top->horizontalScrollBar()->minimum());
     Table_Top->setFocus(Qt::OtherFocusReason);

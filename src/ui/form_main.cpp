@@ -6,7 +6,6 @@
 #include "run/labels.h"
 #include "run/question_check.h"
 #include "run/run_search.h"
-#include "search/shared_state.h"
 #include "ui/form_details.h"
 #include "ui/track_panel.h"
 #include "ui/truth_texts.h"
@@ -173,46 +172,67 @@ TForm_Main::~TForm_Main()
 
 void TForm_Main::FormShow()
 {
-    Detect_Thread_Count();
+    Run_Session = Make_Session();
     ui::Create_Track_Panel(*this);
-    Frequency = platform::Query_Performance_Frequency();
 }
 
 void TForm_Main::Button_CancelClick()
 {
-    platform::qt::Guard([] { ::Button_CancelClick(); });
+    platform::qt::Guard([this] {
+        if (Run_Session != nullptr) {
+            ::Button_CancelClick(*Run_Session);
+        }
+    });
+}
+
+cSeries_Request TForm_Main::Read_Request() const
+{
+    cSeries_Request request;
+    // The question first, before the number of runs: a bad one starts nothing.
+    request.Question = ui::Read_Question_Controls(Question_Controls);
+    if (RadioButton_Lines->isChecked()) {
+        request.Mode = cMode::Lines;
+    } else if (RadioButton_Intersections->isChecked()) {
+        request.Mode = cMode::Intersections;
+    }
+    request.Runs_Text = Edit_Time_Count->text().toStdString();
+    request.Engine = Intersection_Engine;
+    if (CheckBox_Analysis->isChecked()) {
+        // The worst ten and the analysis with the command line's defaults, or a plain run.
+        request.Top_Count = 10;
+        request.Analysis = cAnalysis_Options{};
+    }
+    return request;
 }
 
 void TForm_Main::Button_StartClick()
 {
-    if (Closing) {
-        return; // the window is closing: no new series
+    if (Closing || Run_Session == nullptr) {
+        return; // the window is closing (or was never shown): no new series
     }
-    ++Start_Depth;
-    Menu_Key.Set_Menus_Off(true); // the run polls the key as its cancel key
     platform::qt::Guard([this] {
-        // The question first, before the number of runs: a bad one starts nothing.
-        const cQuestion question = ui::Read_Question_Controls(Question_Controls);
-        const int32_t mode = RadioButton_Lines->isChecked()           ? 0
-                             : RadioButton_Intersections->isChecked() ? 1
-                                                                      : -1;
-        const bool analysis = Start_Depth == 1 ? CheckBox_Analysis->isChecked() : Details_Wanted;
-        if (const auto refusal =
-                Memory_Refusal(question, mode, Intersection_Engine, Thread_Count, analysis)) {
+        // A Start during a run (dispatched by its event pumps) is refused before anything else
+        // is looked at, and returns at once: the running run goes on as it was.
+        if (Refuse_Start_During_Run(*Run_Session)) {
+            return;
+        }
+        const cSeries_Request request = Read_Request();
+        if (const auto refusal = Memory_Refusal(request, Run_Session->Thread_Count)) {
             throw std::runtime_error(*refusal);
         }
-        Question = question;
-        if (Start_Depth == 1) {
-            // The worst ten and the analysis with the command line's defaults, or a plain run.
-            Details_Wanted = CheckBox_Analysis->isChecked();
-            Top_Count = Details_Wanted ? 10 : 1;
-            Analysis_Requested = Details_Wanted;
-            Analysis_Options = cAnalysis_Options{};
-        }
-        ::Button_StartClick(Window_Display);
+        ++Start_Depth;
+        Menu_Key.Set_Menus_Off(true); // the run polls the key as its cancel key
+        struct cSeries_Scope {
+            TForm_Main& Form;
+            ~cSeries_Scope()
+            {
+                --Form.Start_Depth;
+                Form.Menu_Key.Set_Menus_Off(Form.Start_Depth > 0);
+            }
+        } scope{*this};
+        Details_Wanted = request.Analysis.has_value();
+        ::Button_StartClick(Window_Display, *Run_Session, request);
     });
-    --Start_Depth;
-    Menu_Key.Set_Menus_Off(Start_Depth > 0);
     if (Start_Depth == 0 && Closing) {
         // The run has wound down and nothing of it is left on the stack: close now, from the
         // event loop rather than from inside the button's click.
@@ -293,7 +313,7 @@ bool TForm_Main::Close_Pending() const
 void TForm_Main::After_Events()
 {
     if (Close_Pending()) {
-        Cancel_Flag.store(1, std::memory_order_relaxed);
+        ::Button_CancelClick(*Run_Session);
     }
 }
 
@@ -395,7 +415,7 @@ void TForm_Main::closeEvent(QCloseEvent* event)
         event->ignore();
         if (!Closing) {
             Closing = true;
-            Cancel_Flag.store(1, std::memory_order_relaxed);
+            ::Button_CancelClick(*Run_Session);
             if (Boxes != nullptr) {
                 Boxes->Answer_All();
             }

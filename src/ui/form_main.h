@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/qt/context_menu_key.h"
+#include "run/series_request.h"
+#include "run/session.h"
 #include "ui/label.h"
 #include "ui/question_controls.h"
 #include "ui/window_display.h"
 
 #include <QWidget>
+#include <memory>
 #include <string_view>
 
 class QCheckBox;
@@ -51,6 +54,9 @@ public:
     // «Анализ», at the strip's right end (tab order after the question's controls): checked, the
     // next series computes each run's worst ten and its analysis and shows them in Form_Details.
     QCheckBox* CheckBox_Analysis;
+    // The engine of the intersections mode of the next Start (the entry point picks the fast
+    // one).
+    cIntersection_Engine Intersection_Engine = cIntersection_Engine::Reference;
 
     void FormShow();
     void Button_CancelClick();
@@ -63,12 +69,17 @@ public:
     cLabel* Label_By_Name(std::string_view name) const;
     // What the run control writes through.
     cDisplay& Display();
+    // The session of the window's runs, made when the window is first shown.
+    cSession& Session() const { return *Run_Session; }
+    bool Has_Session() const { return Run_Session != nullptr; }
+    // The series the window's controls ask for now. Throws for a question that is not valid.
+    cSeries_Request Read_Request() const;
     bool Context_Menu_Key_Down() const;
 
     // The window was asked to close during a run and closes when the Start handler returns.
     bool Close_Pending() const;
     // Called by the display after every event pump: while a close is pending, every pump
-    // re-asserts the cancel (a refused inner Start clears it).
+    // re-asserts the cancel.
     void After_Events();
 
     // The run's end: the panel rows' worst cases show their truths in tooltips and, when the
@@ -93,6 +104,7 @@ private:
     platform::qt::cMessage_Boxes* Boxes;
     platform::qt::cContext_Menu_Key Menu_Key;
     cWindow_Display Window_Display;
+    std::unique_ptr<cSession> Run_Session;
     bool Shown = false;
     bool Outer_Size_Applied = false;
     int Start_Depth = 0;

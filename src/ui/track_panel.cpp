@@ -64,9 +64,9 @@ QRect Title_Bounds(const QGroupBox& box)
 }
 
 // Never more rows than the tables hold.
-unsigned Row_Count()
+unsigned Row_Count(TForm_Main& owner)
 {
-    return std::min<unsigned>(Thread_Count, Max_Threads);
+    return std::min<unsigned>(owner.Session().Thread_Count, Max_Threads);
 }
 
 // Where each column's labels stand now: at least at their own Left, further right where the
@@ -153,7 +153,7 @@ void Create_Track_Panel(TForm_Main& Owner)
         Column_Lefts[c] = Columns[c].Left;
     }
 
-    const unsigned rows = Row_Count();
+    const unsigned rows = Row_Count(Owner);
     for (unsigned i = 0; i < rows; ++i) {
         const int top = 20 + 20 * static_cast<int>(i);
         for (const cColumn& column : Columns) {
@@ -222,7 +222,7 @@ void Fit_Track_Panel(TForm_Main& Owner, const cLabel& label)
 void Destroy_Track_Panel()
 {
     // Every entry past the panel's rows is null, so sweeping all of them frees the same labels
-    // and stays right even if Thread_Count was changed since the panel was built.
+    // and stays right whatever the session's Thread_Count.
     for (unsigned i = 0; i < Max_Threads; ++i) {
         for (const cColumn& column : Columns) {
             delete (*column.Table)[i];

@@ -36,7 +36,7 @@ inline constexpr const char* Track_Panel_Caption =
 // The table of that name ("Labels_Thread_Percent"), or null.
 cLabel_Table* Table_By_Name(std::string_view name);
 
-// Builds one row per worker (Thread_Count, at most 128) on the window's client area.
+// Builds one row per worker (the session's Thread_Count, at most 128) on the window's client area.
 void Create_Track_Panel(TForm_Main& Owner);
 // Frees the labels, row by row in column order, then the group box, and nulls every pointer.
 void Destroy_Track_Panel();

@@ -87,10 +87,10 @@ void Add_Line(std::string& text, const std::string& line)
 
 } // namespace
 
-std::vector<std::string> Truth_Columns(int32_t mode)
+std::vector<std::string> Truth_Columns(cMode mode)
 {
     std::vector<std::string> columns = {"Место", "Поток", "Погрешность"};
-    if (mode == 0) {
+    if (mode == cMode::Lines) {
         columns.insert(columns.end(), Line_Coordinates.begin(), Line_Coordinates.end());
         columns.insert(columns.end(), {"K точно", "B точно"});
         for (const char* name : Line_Errors) {
@@ -109,7 +109,7 @@ std::vector<std::string> Truth_Columns(int32_t mode)
     return columns;
 }
 
-std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, int32_t mode)
+std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, cMode mode)
 {
     std::vector<cTruth_Cell> row;
     row.push_back({std::to_string(rank), mpq_class(static_cast<unsigned long>(rank)), {}});
@@ -117,7 +117,7 @@ std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, int32
                    mpq_class(static_cast<unsigned long>(top_case.Worker)),
                    {}});
     row.push_back(Number_Cell(top_case.Deviation));
-    if (mode != 0) {
+    if (mode == cMode::Intersections) {
         row.push_back({std::to_string(top_case.Formula),
                        mpq_class(static_cast<unsigned long>(top_case.Formula)),
                        {}});
@@ -125,7 +125,7 @@ std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, int32
     for (long double coordinate : top_case.Coordinates) {
         row.push_back(Number_Cell(coordinate));
     }
-    if (mode == 0 && top_case.Line_Truth) {
+    if (mode == cMode::Lines && top_case.Line_Truth) {
         const cLine_Truth& truth = *top_case.Line_Truth;
         row.push_back(Exact_Cell(truth.K));
         row.push_back(Exact_Cell(truth.B));
@@ -134,7 +134,7 @@ std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, int32
         for (const cError& check : truth.Checks) {
             Add_Error(row, check);
         }
-    } else if (mode != 0 && top_case.Pair_Truth) {
+    } else if (mode == cMode::Intersections && top_case.Pair_Truth) {
         const cPair_Truth& truth = *top_case.Pair_Truth;
         row.push_back(Exact_Cell(truth.X));
         row.push_back(Exact_Cell(truth.Y));
@@ -150,9 +150,9 @@ std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, int32
     return row;
 }
 
-std::string Truth_Tooltip(const cTop_Case& top_case, int32_t mode)
+std::string Truth_Tooltip(const cTop_Case& top_case, cMode mode)
 {
-    if (mode == 0 && top_case.Line_Truth) {
+    if (mode == cMode::Lines && top_case.Line_Truth) {
         const cLine_Truth& truth = *top_case.Line_Truth;
         std::string text = "Точные значения худшего случая:";
         Add_Line(text, Exact_Line("K", truth.K));
@@ -164,7 +164,7 @@ std::string Truth_Tooltip(const cTop_Case& top_case, int32_t mode)
         }
         return text;
     }
-    if (mode != 0 && top_case.Pair_Truth) {
+    if (mode == cMode::Intersections && top_case.Pair_Truth) {
         const cPair_Truth& truth = *top_case.Pair_Truth;
         std::string text = "Точное пересечение худшего случая (погрешность по формуле " +
                            std::to_string(top_case.Formula) + "):";

@@ -19,11 +19,11 @@ struct cTruth_Cell {
 // The columns of a worst-case table of the mode (0 lines, 1 intersections): rank, worker,
 // deviation, formula (intersections), the coordinates, then every truth field and each error's
 // size in ulps.
-std::vector<std::string> Truth_Columns(int32_t mode);
+std::vector<std::string> Truth_Columns(cMode mode);
 // One case's row under Truth_Columns; the truth's cells are empty when the case has none.
-std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, int32_t mode);
+std::vector<cTruth_Cell> Truth_Row(const cTop_Case& top_case, size_t rank, cMode mode);
 
 // The truth of a case as a few lines for a tooltip; empty when the case has none.
-std::string Truth_Tooltip(const cTop_Case& top_case, int32_t mode);
+std::string Truth_Tooltip(const cTop_Case& top_case, cMode mode);
 
 } // namespace ui

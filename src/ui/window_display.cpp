@@ -5,8 +5,6 @@
 #include "ui/track_panel.h"
 
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QRadioButton>
 
 namespace {
 
@@ -70,21 +68,6 @@ void cWindow_Display::Process_Messages()
 bool cWindow_Display::Context_Menu_Key_Down()
 {
     return Form.Context_Menu_Key_Down();
-}
-
-std::string cWindow_Display::Edit_Time_Count_Text()
-{
-    return Form.Edit_Time_Count->text().toStdString();
-}
-
-bool cWindow_Display::Lines_Checked()
-{
-    return Form.RadioButton_Lines->isChecked();
-}
-
-bool cWindow_Display::Intersections_Checked()
-{
-    return Form.RadioButton_Intersections->isChecked();
 }
 
 uint32_t cWindow_Display::Text_Colour(std::string_view label)

@@ -18,9 +18,6 @@ public:
     void Set_Row_Colour(unsigned row, uint32_t colour) override;
     void Process_Messages() override;
     bool Context_Menu_Key_Down() override;
-    std::string Edit_Time_Count_Text() override;
-    bool Lines_Checked() override;
-    bool Intersections_Checked() override;
     uint32_t Text_Colour(std::string_view label) override;
     void Set_Text_Colour(std::string_view label, uint32_t colour) override;
     uint32_t Row_Text_Colour(std::string_view table, unsigned row) override;

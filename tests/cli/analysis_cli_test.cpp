@@ -3,6 +3,7 @@
 
 #include "support/bad_input.h"
 #include "support/child_process.h"
+#include "support/scratch_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,18 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder of its own for each test.
-struct cScratch {
-    fs::path Folder;
-    cScratch()
-    {
-        Folder = fs::temp_directory_path() /
-                 ("linedrift_analysis_cli_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-    }
-    ~cScratch() { fs::remove_all(Folder); }
-    std::string Path(const std::string& name) const { return (Folder / name).string(); }
+struct cScratch : cScratch_Folder {
+    cScratch() : cScratch_Folder("linedrift_analysis_cli") {}
 };
 
 TEST(AnalysisCli, BadAnalysisOptionsExitTwoBeforeAnyRun)

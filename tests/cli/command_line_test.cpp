@@ -40,6 +40,16 @@ TEST(CommandLine, BadInputNamesTheTextPrintsUsageAndRunsNothing)
         {{"lines", "--grid-step", "1"}, "--grid-step: '1'"},
         {{"lines", "--grid-step", "2.5"}, "--grid-step: '2.5'"},
         {{"lines", "--grid-values", "50", "--grid-step", "50000000"}, "--grid-step: '50000000'"},
+        {{"lines", "--workers", "+"}, "--workers: '+'"},
+        {{"lines", "--top", "- 3"}, "--top: '- 3'"},
+        {{"lines", "--analysis", "--tail", " 21"}, "--tail: ' 21' is not within 1 to 20"},
+        {{"lines", "--analysis", "--sample", "1e3"}, "--sample: '1e3'"},
+        {{"lines", "--analysis", "--seed", "18446744073709551616"},
+         "--seed: '18446744073709551616' is not within 0 to 18446744073709551615"},
+        {{"lines", "--analysis", "--seed", "-1"}, "--seed: '-1' is not within 0"},
+        {{"lines", "--runs", "2", "--runs", "3"}, "--runs is given 2 times: '2' and '3'"},
+        {{"lines", "--csv", "a", "--csv=b", "--csv", "c"},
+         "--csv is given 3 times: 'a', 'b' and 'c'"},
     };
     Expect_Refused(cases, [](const cChild_Result& result) {
         const std::string error = First_Line(result.Err);
@@ -61,6 +71,26 @@ TEST(CommandLine, HelpPrintsUsageOnStdout)
                                    "--grid-values", "--grid-step", "--tone", "--json"})
             EXPECT_NE(result.Out.find(option), std::string::npos) << option;
     }
+}
+
+// Every number option reads the one grammar: optional spaces, an optional sign, digits; each
+// value reaches the run (the seed up to 2^64 - 1).
+TEST(CommandLine, NumbersFollowOneGrammar)
+{
+    const cChild_Result result = Run_Cli_Process(
+        {"intersections", "--grid-values", "4", "--grid-step", "2", "--analysis", "--sample",
+         "+3", "--seed", " +18446744073709551615", "--tail", " 2", "--top", "+2", "--workers",
+         " 3 ", "--runs", " +1", "--json"});
+    ASSERT_EQ(result.Exit_Code, 0) << result.Err;
+    const auto out = nlohmann::json::parse(result.Out);
+    EXPECT_EQ(out["thread_count"], 3);
+    ASSERT_EQ(out["runs"].size(), 1u);
+    const auto& run = out["runs"][0];
+    EXPECT_EQ(run["top"].size(), 2u);
+    EXPECT_EQ(run["analysis"]["sample"]["size"], 3);
+    EXPECT_EQ(run["analysis"]["sample"]["seed"], UINT64_MAX);
+    const auto& tail = run["analysis"]["tail"];
+    EXPECT_EQ(tail["from"].get<int>() - tail["to"].get<int>(), 2);
 }
 
 // What help2man and scripts read: one line, the program and the project's version, whatever else

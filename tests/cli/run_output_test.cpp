@@ -13,6 +13,7 @@
 #include "support/same_bits.h"
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,7 @@ struct cExpected_Worker {
 // Keeps the captions and the finished workers of an in-process series; writes nothing anywhere.
 class cExact_Display : public cCaption_Store {
 public:
-    cExact_Display() { Lines = true; }
+    void Run_Ended(const cRun_End& end) override { Overall = end.Overall; }
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
     {
         Workers[row] = {worker.Begin,
@@ -64,6 +65,7 @@ public:
     }
 
     std::map<unsigned, cExpected_Worker> Workers;
+    cDeviation_Max_Global Overall;
 };
 
 // A lines run with two workers, made here with the same run control, for the exact values.
@@ -79,13 +81,13 @@ cReference_Run Lines_Run(const cQuestion& question, unsigned workers)
     platform::cServices services = Quiet_Services(workers + 1);
     services.Message_Box = [&reports](const std::string&, const std::string&) { ++reports; };
     const platform::cScoped_Services scope(std::move(services));
-    Detect_Thread_Count();
-    Frequency = platform::Query_Performance_Frequency();
+    const std::unique_ptr<cSession> session = Make_Session();
     cExact_Display display;
-    Question = question;
-    Button_StartClick(display);
-    Question = Default_Question;
-    return cReference_Run{display.Workers, Copy_Deviation_Max_Global(), reports.load()};
+    cSeries_Request request;
+    request.Mode = cMode::Lines;
+    request.Question = question;
+    Button_StartClick(display, *session, request);
+    return cReference_Run{display.Workers, display.Overall, reports.load()};
 }
 
 // The grid of the two whole lines runs below. Under ThreadSanitizer they sweep a grid of the
@@ -138,8 +140,11 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
     ASSERT_EQ(out["runs"].size(), 1u);
     const json& run = out["runs"][0];
     EXPECT_EQ(run["cancelled"], false);
-    EXPECT_EQ(out["time_min"], run["seconds"]);
-    EXPECT_EQ(out["time_max"], run["seconds"]);
+    // The exact time with its fraction; the series' labels show whole seconds.
+    const double seconds = run["seconds"];
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_EQ(out["time_min"], std::floor(seconds));
+    EXPECT_EQ(out["time_max"], std::floor(seconds));
 
     ASSERT_EQ(run["workers"].size(), 2u);
     long double worst = 0.0L;
@@ -151,8 +156,10 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
         EXPECT_EQ(worker["begin"], want.Begin);
         EXPECT_EQ(worker["end"], want.End);
         EXPECT_EQ(worker["discrete"], want.Discrete);
-        EXPECT_EQ(worker["percent"], want.Percent);
+        EXPECT_EQ(worker["percent"], 100) << "done, as its row shows";
         EXPECT_EQ(worker["percent_inner"], want.Percent_Inner);
+        EXPECT_GT(worker["seconds"].get<double>(), 0.0);
+        EXPECT_LE(worker["seconds"].get<double>(), seconds);
         const long double deviation = Exact(worker["deviation"]);
         EXPECT_TRUE(Same_Bits(deviation, want.Deviation));
         ASSERT_EQ(worker["coordinates"].size(), 4u);
@@ -281,7 +288,7 @@ TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
         EXPECT_EQ(out["count"], 1);
         const json& run = out["runs"][0];
         EXPECT_EQ(run["cancelled"], true);
-        EXPECT_EQ(out["time_min"], run["seconds"]);
+        EXPECT_EQ(out["time_min"], std::floor(run["seconds"].get<double>()));
         ASSERT_EQ(run["workers"].size(), 2u);
         long double worst = 0.0L;
         for (const json& worker : run["workers"]) {
@@ -425,7 +432,8 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
 TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
 {
     platform::cServices services;
-    services.Available_Memory = [] { return std::optional<uint64_t>(1000); };
+    // Room for the workers, not for the fast engine's tables.
+    services.Available_Memory = [] { return std::optional<uint64_t>(100'000'000); };
     const platform::cScoped_Services scope(std::move(services));
     for (const char* engine : {"fast", "reference"}) {
         SCOPED_TRACE(engine);
@@ -439,18 +447,19 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
         if (std::string(engine) == "fast") {
             EXPECT_EQ(exit_code, 2);
             EXPECT_EQ(out.str(), "") << "no run";
-            EXPECT_EQ(err.str(), "linedrift-cli: a grid of 100 values needs about " +
-                                     Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 14)) +
-                                     " of memory for the fast engine's tables with 14 workers, "
-                                     "but only 0.1 MB is available to this process: ask with "
-                                     "fewer grid values\n");
+            EXPECT_EQ(err.str(),
+                      "linedrift-cli: a grid of 100 values needs about " +
+                          Bytes_Text(Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}}, cMode::Intersections,
+                                                     cIntersection_Engine::Fast, 14, false)
+                                         .Resident) +
+                          " of memory with 14 workers, but only 100 MB is available to this "
+                          "process: ask with fewer grid values\n");
         } else {
             // The reference engine builds no tables.
             EXPECT_EQ(exit_code, 0) << err.str();
             EXPECT_EQ(json::parse(out.str())["grid"]["values"], 100);
         }
     }
-    Question = Default_Question;
 }
 
 // Results that cannot be written are an error, never a silent success: a message on stderr
@@ -518,7 +527,6 @@ TEST(CliRun, SignalAfterTheLastRunLeavesTheExitCode)
     const std::vector<std::string> blocks = Split(buffer.str(), "\n\n");
     ASSERT_EQ(blocks.size(), 2u) << buffer.str();
     EXPECT_NE(blocks[0].find("2 | For: 64800000-->129600000"), std::string::npos) << blocks[0];
-    Cancel_Flag.store(0);
 }
 
 // A worker that fails is marked in the JSON and makes the exit code 1; its report is on stderr,

@@ -23,7 +23,7 @@ namespace {
 
 cTerminal_View::cConfig Lines_Config()
 {
-    return {.Mode = 0, .Runs_Text = "1", .Print_Runs = true, .Progress = false};
+    return {.Mode = cMode::Lines, .Print_Runs = true, .Progress = false};
 }
 
 // A run clears Cancel_Flag at its start; a Ctrl-C that came before (between two runs of a
@@ -32,21 +32,20 @@ TEST(TerminalView, CtrlCBeforeARunStillCancelsIt)
 {
     std::ostringstream out;
     std::ostringstream err;
-    cTerminal_View view(Lines_Config(), out, err);
+    cSession session(1, 1000);
+    cTerminal_View view(Lines_Config(), session, out, err);
     {
-        const cInterrupt_Handler handler;
-        Cancel_Flag.store(0);
+        const cInterrupt_Handler handler(session.Cancel_Flag);
         view.Process_Messages();
-        EXPECT_EQ(Cancel_Flag.load(), 0) << "no Ctrl-C, no cancel";
+        EXPECT_EQ(session.Cancel_Flag.load(), 0) << "no Ctrl-C, no cancel";
 
         std::raise(SIGINT);
         EXPECT_TRUE(Interrupted());
-        EXPECT_EQ(Cancel_Flag.load(), 1) << "the Ctrl-C itself acts as the Cancel button";
-        Cancel_Flag.store(0); // the next run's start
+        EXPECT_EQ(session.Cancel_Flag.load(), 1) << "the Ctrl-C itself acts as the Cancel button";
+        session.Cancel_Flag.store(0); // the next run's start
         view.Process_Messages();
-        EXPECT_EQ(Cancel_Flag.load(), 1);
+        EXPECT_EQ(session.Cancel_Flag.load(), 1);
     }
-    Cancel_Flag.store(0);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "");
 }
@@ -59,7 +58,8 @@ TEST(TerminalViewDeathTest, SecondSignalEndsAtOnce)
     for (const auto& [first, second] : cases) {
         EXPECT_EXIT(
             {
-                const cInterrupt_Handler handler;
+                std::atomic<uint8_t> cancel_flag{0};
+                const cInterrupt_Handler handler(cancel_flag);
                 std::raise(first);
                 if (Interrupt_Signal() != first)
                     std::exit(1);
@@ -78,7 +78,8 @@ TEST(TerminalView, PollingPausesOncePerPass)
     cRecording_Services services;
     std::ostringstream out;
     std::ostringstream err;
-    cTerminal_View view(Lines_Config(), out, err);
+    cSession session(1, 1000);
+    cTerminal_View view(Lines_Config(), session, out, err);
     for (const unsigned count : {1u, 2u, 14u, 128u}) {
         SCOPED_TRACE(count);
         services.Sleeps = 0;
@@ -95,13 +96,12 @@ TEST(TerminalView, PollingPausesOncePerPass)
 // progress: nothing waits, nothing is interleaved, every report is counted.
 TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
 {
-    const uint32_t saved_thread_count = Thread_Count;
-    Thread_Count = 2;
+    cSession session(2, 1000);
     std::ostringstream out;
     std::ostringstream err;
     cTerminal_View::cConfig config = Lines_Config();
     config.Progress = true;
-    cTerminal_View view(config, out, err);
+    cTerminal_View view(config, session, out, err);
     constexpr unsigned Threads_Reporting = 4;
     constexpr unsigned Reports_Each = 50;
     std::atomic<unsigned> done{0};
@@ -119,7 +119,6 @@ TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
     for (std::thread& thread : threads)
         thread.join();
     view.End_Progress();
-    Thread_Count = saved_thread_count;
 
     EXPECT_EQ(view.Reports(), Threads_Reporting * Reports_Each);
     const std::string printed = err.str();
@@ -139,13 +138,12 @@ TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
 // The progress lines are taken off the terminal before a report or a run's results appear.
 TEST(TerminalView, ProgressIsClearedBeforeOtherOutput)
 {
-    const uint32_t saved_thread_count = Thread_Count;
-    Thread_Count = 2;
+    cSession session(2, 1000);
     std::ostringstream out;
     std::ostringstream err;
     cTerminal_View::cConfig config = Lines_Config();
     config.Progress = true;
-    cTerminal_View view(config, out, err);
+    cTerminal_View view(config, session, out, err);
     view.Set_Row_Caption(Labels_Thread_Percent, 0, "37% (5%)");
     view.Process_Messages();
     const std::string progress = err.str();
@@ -158,20 +156,18 @@ TEST(TerminalView, ProgressIsClearedBeforeOtherOutput)
 
     view.End_Progress();
     EXPECT_EQ(err.str().size(), progress.size() + after_report.size()) << "nothing left to clear";
-    Thread_Count = saved_thread_count;
 }
 
 // A run with its analysis writes what is left of it; the progress shows it below the rows, and
 // without it the rows alone.
 TEST(TerminalView, ProgressShowsTheTimeLeftOnALineOfItsOwn)
 {
-    const uint32_t saved_thread_count = Thread_Count;
-    Thread_Count = 2;
+    cSession session(2, 1000);
     std::ostringstream out;
     std::ostringstream err;
     cTerminal_View::cConfig config = Lines_Config();
     config.Progress = true;
-    cTerminal_View view(config, out, err);
+    cTerminal_View view(config, session, out, err);
     view.Set_Row_Caption(Labels_Thread_Percent, 0, "37% (5%)");
     view.Process_Messages();
     const std::string plain = err.str();
@@ -186,7 +182,6 @@ TEST(TerminalView, ProgressShowsTheTimeLeftOnALineOfItsOwn)
     EXPECT_NE(drawn.find("1: 37% (5%)"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find("\nОсталось около 1 мин 20 с\033[K"), std::string::npos) << drawn;
     view.End_Progress();
-    Thread_Count = saved_thread_count;
 }
 
 TEST(HexFloat, StrtoldReadsEveryBitBack)

@@ -75,7 +75,7 @@ TEST(CliTop, OutOfRangeOrUnwritableIsBadInputBeforeAnyRun)
     EXPECT_EQ(nowhere.Out, "");
     // --force replaces it.
     const cChild_Result forced =
-        Run_Cli_Process({"lines", "--workers", "2", "--runs", "0", "--csv", existing, "--force"});
+        Run_Cli_Process({"lines", "--workers", "2", "--csv", existing, "--force"});
     EXPECT_EQ(forced.Exit_Code, 0);
     EXPECT_EQ(Read_File(existing).substr(0, 16), "run,rank,worker,");
     std::remove(existing.c_str());
@@ -119,6 +119,7 @@ TEST(CliTop, JsonListsAndCsvRoundTrip)
             ASSERT_EQ(row.size(), header.size());
             EXPECT_EQ(row[0], std::to_string(r + 1));
             EXPECT_EQ(row[1], std::to_string(i + 1));
+            EXPECT_EQ(row[2], top[i]["worker"].dump()) << "the JSON names the CSV's worker";
             EXPECT_EQ(std::strtold(row[3].c_str(), nullptr), Exact(top[i]["deviation"]));
             for (size_t c = 0; c < 4; ++c)
                 EXPECT_EQ(std::strtold(row[4 + c].c_str(), nullptr),
@@ -130,7 +131,12 @@ TEST(CliTop, JsonListsAndCsvRoundTrip)
         for (const json& worker : run["workers"]) {
             ASSERT_EQ(worker["top"].size(), 4u);
             EXPECT_EQ(worker["top"][0]["deviation"], worker["deviation"]);
+            for (const json& entry : worker["top"])
+                EXPECT_EQ(entry["worker"], worker["number"]);
         }
+        // The run's worst case is the worst of the worker its entry names.
+        const json& named = run["workers"][top[0]["worker"].get<size_t>() - 1];
+        EXPECT_EQ(named["deviation"], top[0]["deviation"]);
     }
     std::remove(path.c_str());
 }

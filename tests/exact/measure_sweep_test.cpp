@@ -185,9 +185,9 @@ template <class Real> void Check_Sweeps(cPrecision precision)
                 SCOPED_TRACE(std::string(sweep.Name) + ", formula " +
                              std::to_string(Measured_Formula(measure)) + ", T " +
                              std::to_string(top));
-                cWorker_Ptr worker = Make_Worker(1, 0, end);
-                worker->Question = {precision, sweep.Grid, measure};
-                worker->Discrete = sweep.Grid.Step;
+                cTest_Run run;
+                cWorker_Ptr worker = Make_Worker(run.State, {precision, sweep.Grid, measure},
+                                                 cMode::Intersections, 0, end);
                 worker->Top_Count = top;
                 worker->Analysis = true;
                 Run_To_End(*worker);
@@ -246,9 +246,9 @@ TEST(MeasureSweep, HandCheckedWorstsOfTheTenValueGrid)
     };
     for (const cCase& c : {cCase{cMeasure::Error_1, mpq_class(1, 2048)},
                            cCase{cMeasure::Error_2, mpq_class(1, 17408)}}) {
-        cWorker_Ptr worker = Make_Worker(1, 0, 38880000);
-        worker->Question = {cPrecision::Extended_64, grid, c.Measure};
-        worker->Discrete = grid.Step;
+        cTest_Run run;
+        cWorker_Ptr worker = Make_Worker(run.State, {cPrecision::Extended_64, grid, c.Measure},
+                                         cMode::Intersections, 0, 38880000);
         Run_To_End(*worker);
         EXPECT_EQ(Exact_Value(worker->Measure_Max), c.Worst);
         EXPECT_EQ(worker->Record_Axis, 2);

@@ -77,6 +77,31 @@ TEST(StrToInt, RefusesAnythingElseNamingTheText)
     }
 }
 
+// The grammar of Str_To_Int at any size: a number outside the range is out of range, not "no
+// number", and every refusal names the text.
+TEST(WholeWithin, ReadsOneGrammarWithinItsRange)
+{
+    const uint64_t max = UINT64_MAX;
+    const struct {
+        const char* Text;
+        uint64_t Lowest;
+        uint64_t Highest;
+        std::variant<uint64_t, std::string> Expected;
+    } cases[] = {
+        {" +7 ", 0, 10, uint64_t{7}},
+        {"-0", 0, 10, uint64_t{0}},
+        {"18446744073709551615", 0, max, max},
+        {"18446744073709551616", 0, max, "'18446744073709551616' is not within 0 to 18446744073709551615"},
+        {"-1", 0, 10, "'-1' is not within 0 to 10"},
+        {"21", 1, 20, "'21' is not within 1 to 20"},
+        {"0", 1, 20, "'0' is not within 1 to 20"},
+        {"1.5", 0, 10, "'1.5' is not a valid integer value"},
+        {"", 0, 10, "'' is not a valid integer value"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::Whole_Within(c.Text, c.Lowest, c.Highest), c.Expected) << c.Text;
+}
+
 TEST(StrToFloat, ReadsDecimalNumbersOnly)
 {
     EXPECT_EQ(platform::Str_To_Float("12"), 12.0L);

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : ".";
     plot::cAnalysis empty;
-    empty.Mode = plot::cAnalysis_Mode::Intersections;
+    empty.Mode = plot::cMode::Intersections;
     empty.Question.Precision = cPrecision::Double_53;
     empty.Question.Grid = {12, 1000};
     empty.Partial = true;

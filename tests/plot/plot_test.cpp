@@ -145,7 +145,7 @@ cAnalysis Empty_Analyses()
 {
     // Empty tail, all-null heat map, empty sample.
     cAnalysis analysis;
-    analysis.Mode = cAnalysis_Mode::Intersections;
+    analysis.Mode = cMode::Intersections;
     analysis.Tail = cTail{};
     analysis.Heat_Map =
         plot_fixture::Heat_Map(8, 100, 1.0L, [](uint32_t, uint32_t) { return true; });

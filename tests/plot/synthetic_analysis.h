@@ -36,7 +36,7 @@ plot::cHeat_Map Heat_Map(uint32_t n, uint32_t step, long double scale, cIs_Empty
 inline plot::cAnalysis Lines()
 {
     plot::cAnalysis analysis;
-    analysis.Mode = plot::cAnalysis_Mode::Lines;
+    analysis.Mode = plot::cMode::Lines;
     analysis.Histogram.emplace();
     analysis.Histogram->Zero = 1'234'567;
     for (int k = -64; k <= -20; ++k) {
@@ -50,7 +50,7 @@ inline plot::cAnalysis Lines()
 inline plot::cAnalysis Intersections()
 {
     plot::cAnalysis analysis;
-    analysis.Mode = plot::cAnalysis_Mode::Intersections;
+    analysis.Mode = plot::cMode::Intersections;
     analysis.Tail = plot::cTail{-4, -7, {{-4, 3}, {-5, 0}, {-6, 1'520}, {-7, 2'300'441}}};
     // Line 1 needs a second point, so the last column and row hold no pair.
     analysis.Heat_Map =

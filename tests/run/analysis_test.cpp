@@ -11,6 +11,7 @@
 #include "support/question_name.h"
 #include "support/recording_display.h"
 #include "support/recording_services.h"
+#include "support/test_request.h"
 #include "support/worker.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,25 +121,19 @@ template <class Real> cDirect_Count Count_Pairs(const cGrid& grid, uint64_t begi
 
 class Analysis : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Cancel_Flag.store(0);
-        Deviation_Max_Global = cDeviation_Max_Global{};
-    }
-    void TearDown() override { Cancel_Flag.store(0); }
-
     // The workers of a `count`-way partition of the question, each run to its end with the
     // analysis on.
     std::vector<cWorker_Ptr>
-    Run_Workers(const cQuestion& question, int32_t mode, uint32_t count,
+    Run_Workers(const cQuestion& question, cMode mode, uint32_t count,
                 cIntersection_Engine engine = cIntersection_Engine::Reference)
     {
         std::vector<cWorker_Ptr> workers;
-        Analysis_Worst_Binade.store(INT32_MIN);
+        Run.State.Analysis_Worst_Binade.store(INT32_MIN);
         const float part_size_float = Part_Size_Float_For(question.Grid, count);
         for (uint32_t d = 0; d < count; ++d) {
             const cRange range = Partition(question.Grid, d, count, part_size_float);
-            workers.push_back(Make_Worker(question, mode, range.Begin, range.End, engine));
+            workers.push_back(
+                Make_Worker(Run.State, question, mode, range.Begin, range.End, engine));
             workers.back()->Analysis = true;
             workers.back()->Analysis_Tail = Tail;
             Run_To_End(*workers.back());
@@ -152,6 +148,7 @@ protected:
         return pointers;
     }
     cRecording_Services Services;
+    cTest_Run Run;
     uint32_t Tail = 3;
 };
 
@@ -187,9 +184,9 @@ TEST_F(Analysis, LinesHistogramAndHeatMapMatchADirectCount)
 {
     for (const cQuestion& question : Small_Questions) {
         SCOPED_TRACE(Name_Of(question));
-        const auto workers = Run_Workers(question, 0, 3);
+        const auto workers = Run_Workers(question, cMode::Lines, 3);
         const cRun_Analysis analysis =
-            Analyse_Run(Pointers(workers), 0, cAnalysis_Options{}, false);
+            Analyse_Run(Pointers(workers), cMode::Lines, cAnalysis_Options{}, false);
         const cDirect_Count direct =
             question.Precision == cPrecision::Double_53
                 ? Count_Lines<double>(question.Grid, 0, question.Grid.Extent())
@@ -197,7 +194,7 @@ TEST_F(Analysis, LinesHistogramAndHeatMapMatchADirectCount)
 
         ASSERT_TRUE(analysis.Run.has_value());
         const cAnalysis& run = *analysis.Run;
-        EXPECT_EQ(run.Mode, cAnalysis_Mode::Lines);
+        EXPECT_EQ(run.Mode, cMode::Lines);
         EXPECT_FALSE(run.Partial);
         EXPECT_FALSE(run.Tail.has_value());
         ASSERT_TRUE(run.Histogram.has_value());
@@ -284,7 +281,7 @@ void Expect_Intersections_Match(const std::vector<cWorker_Ptr>& workers,
     run.Binades = binades;
 
     ASSERT_TRUE(analysis.Run.has_value());
-    EXPECT_EQ(analysis.Run->Mode, cAnalysis_Mode::Intersections);
+    EXPECT_EQ(analysis.Run->Mode, cMode::Intersections);
     EXPECT_FALSE(analysis.Run->Histogram.has_value());
     ASSERT_TRUE(analysis.Run->Tail.has_value());
     Expect_Tail(*analysis.Run->Tail, run, from, depth);
@@ -310,7 +307,7 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
     };
     for (const cQuestion& question : questions) {
         SCOPED_TRACE(Name_Of(question));
-        const auto workers = Run_Workers(question, 1, 3);
+        const auto workers = Run_Workers(question, cMode::Intersections, 3);
         uint64_t over = 0;
         for (const cWorker_Ptr& worker : workers)
             over += worker->Over_Tolerance_Count;
@@ -320,7 +317,8 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
         for (const uint32_t depth : {3u, 20u}) {
             cAnalysis_Options options;
             options.Tail = depth;
-            const cRun_Analysis analysis = Analyse_Run(Pointers(workers), 1, options, false);
+            const cRun_Analysis analysis =
+                Analyse_Run(Pointers(workers), cMode::Intersections, options, false);
             if (question.Precision == cPrecision::Double_53)
                 Expect_Intersections_Match<double>(workers, analysis, question.Grid, depth);
             else
@@ -361,15 +359,19 @@ TEST_F(Analysis, FastEngineGivesTheReferencesAnalysis)
     };
     for (const cQuestion& question : questions) {
         // The reference counts every pair whatever the depth.
-        const auto reference = Run_Workers(question, 1, 3, cIntersection_Engine::Reference);
+        const auto reference =
+            Run_Workers(question, cMode::Intersections, 3, cIntersection_Engine::Reference);
         for (const uint32_t depth : {1u, 6u}) {
             SCOPED_TRACE(Name_Of(question) + ", tail " + std::to_string(depth));
             Tail = depth;
             cAnalysis_Options options;
             options.Tail = depth;
-            const auto fast = Run_Workers(question, 1, 3, cIntersection_Engine::Fast);
-            const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
-            const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
+            const auto fast =
+                Run_Workers(question, cMode::Intersections, 3, cIntersection_Engine::Fast);
+            const cRun_Analysis expected =
+                Analyse_Run(Pointers(reference), cMode::Intersections, options, false);
+            const cRun_Analysis found =
+                Analyse_Run(Pointers(fast), cMode::Intersections, options, false);
             Expect_Reference_Analysis(found, expected, fast, reference);
         }
     }
@@ -390,23 +392,26 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
     options.Sample = 0;
     for (const cQuestion& question : questions) {
         SCOPED_TRACE(Name_Of(question));
-        const auto reference = Run_Workers(question, 1, 2, cIntersection_Engine::Reference);
-        const cRun_Analysis expected = Analyse_Run(Pointers(reference), 1, options, false);
+        const auto reference =
+            Run_Workers(question, cMode::Intersections, 2, cIntersection_Engine::Reference);
+        const cRun_Analysis expected =
+            Analyse_Run(Pointers(reference), cMode::Intersections, options, false);
         const float part_size_float = Part_Size_Float_For(question.Grid, 2);
-        const uint64_t helped = Call_Board.Groups_Helped();
-        for (int attempt = 0; attempt < 20 && Call_Board.Groups_Helped() == helped; ++attempt) {
-            Analysis_Worst_Binade.store(INT32_MIN);
+        const uint64_t helped = Run.State.Call_Board.Groups_Helped();
+        for (int attempt = 0; attempt < 20 && Run.State.Call_Board.Groups_Helped() == helped;
+             ++attempt) {
+            Run.State.Analysis_Worst_Binade.store(INT32_MIN);
             std::vector<cWorker_Ptr> fast;
             for (uint32_t d = 0; d < 4; ++d) {
                 const cRange range =
                     d < 2 ? Partition(question.Grid, d, 2, part_size_float) : cRange{0, 0};
-                fast.push_back(
-                    Make_Worker(question, 1, range.Begin, range.End, cIntersection_Engine::Fast));
+                fast.push_back(Make_Worker(Run.State, question, cMode::Intersections, range.Begin,
+                                           range.End, cIntersection_Engine::Fast));
                 fast.back()->Analysis = true;
                 fast.back()->Analysis_Tail = Tail;
                 fast.back()->Share_Calls = true;
                 fast.back()->Busy.store(1);
-                Call_Board.Enroll();
+                Run.State.Call_Board.Enroll();
             }
             for (size_t d = 4; d-- > 0;)
                 fast[d]->Resume();
@@ -415,10 +420,11 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
             fast.resize(2);
-            const cRun_Analysis found = Analyse_Run(Pointers(fast), 1, options, false);
+            const cRun_Analysis found =
+                Analyse_Run(Pointers(fast), cMode::Intersections, options, false);
             Expect_Reference_Analysis(found, expected, fast, reference);
         }
-        EXPECT_GT(Call_Board.Groups_Helped(), helped);
+        EXPECT_GT(Run.State.Call_Board.Groups_Helped(), helped);
     }
 }
 
@@ -431,10 +437,11 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
     points.resize(200);
     points.insert(points.end(), points.begin() + 40, points.begin() + 120);
     std::vector<cWorker_Ptr> workers;
-    Analysis_Worst_Binade.store(INT32_MIN);
+    Run.State.Analysis_Worst_Binade.store(INT32_MIN);
     for (const cIntersection_Engine engine :
          {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
-        workers.push_back(Make_Worker(question, 1, 0, 4 * 16200000, engine));
+        workers.push_back(
+            Make_Worker(Run.State, question, cMode::Intersections, 0, 4 * 16200000, engine));
         workers.back()->Analysis_Tail = 20;
         workers.back()->Start_Analysis();
         ASSERT_TRUE(workers.back()->Sweep_Intersections(points));
@@ -454,11 +461,12 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
 TEST_F(Analysis, CancelledWorkerMarksTheRunPartial)
 {
     const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
-    Cancel_Flag.store(1);
-    const auto workers = Run_Workers(question, 1, 2);
+    Run.Cancel_Flag.store(1);
+    const auto workers = Run_Workers(question, cMode::Intersections, 2);
     EXPECT_TRUE(workers[0]->Analysis_Partial);
     cAnalysis_Options options;
-    const cRun_Analysis analysis = Analyse_Run(Pointers(workers), 1, options, false);
+    const cRun_Analysis analysis =
+        Analyse_Run(Pointers(workers), cMode::Intersections, options, false);
     ASSERT_TRUE(analysis.Run.has_value());
     EXPECT_TRUE(analysis.Run->Partial);
     EXPECT_TRUE(analysis.Workers[1]->Partial);
@@ -470,14 +478,12 @@ TEST_F(Analysis, CancelledWorkerMarksTheRunPartial)
 // A run with the analysis asked for hands it to the display with its details.
 TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
 {
-    Thread_Count = 3;
-    Frequency = 1000;
-    Analysis_Requested = true;
-    Question = {cPrecision::Extended_64, {20, 6480000}};
+    cSession session(3, 1000);
+    cSeries_Request request = Test_Request(cMode::Lines, {cPrecision::Extended_64, {20, 6480000}});
+    request.Analysis = cAnalysis_Options{};
     cRecording_Display form;
-    ASSERT_TRUE(Run_Search(form, 0));
-    Analysis_Requested = false;
-    const cRun_Details& details = Last_Run_Details();
+    ASSERT_TRUE(Run_Search(form, session, request));
+    const cRun_Details& details = session.Last_Run_Details;
     ASSERT_TRUE(details.Analysis.has_value());
     ASSERT_EQ(details.Worker_Analysis.size(), 3u);
     const cHistogram& histogram = *details.Analysis->Histogram;
@@ -493,25 +499,27 @@ TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
         columns += worker->Heat_Map->X1.size();
     EXPECT_EQ(columns, 20u);
 
-    ASSERT_TRUE(Run_Search(form, 0));
-    EXPECT_FALSE(Last_Run_Details().Analysis.has_value());
-    Question = cQuestion{};
+    request.Analysis.reset();
+    ASSERT_TRUE(Run_Search(form, session, request));
+    EXPECT_FALSE(session.Last_Run_Details.Analysis.has_value());
 }
 
 // With its analysis a run shows the time it has left while its workers sweep, and clears it at
 // its end; a plain run never writes it.
 TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
 {
-    Thread_Count = 1;
-    Frequency = 1000;
+    cSession session(1, 1000);
     Services.Tick_Per_Read = 1000; // a second per reading of the clock
-    Question = {cPrecision::Extended_64, {6, 21600000}};
-    Analysis_Options.Sample = 0;
+    cSeries_Request request =
+        Test_Request(cMode::Intersections, {cPrecision::Extended_64, {6, 21600000}});
     for (const bool analysed : {false, true}) {
-        Analysis_Requested = analysed;
+        if (analysed) {
+            request.Analysis = cAnalysis_Options{};
+            request.Analysis->Sample = 0;
+        }
         cRecording_Display form;
         form.On_Process_Messages = [&] {
-            const cThread_Deviation_Lines* worker = Threads[0];
+            const cThread_Deviation_Lines* worker = session.Threads[0];
             if (worker == nullptr)
                 return;
             // The first pass waits for some progress, so that the estimate has it to go on.
@@ -519,9 +527,9 @@ TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
                    worker->Percent.load(std::memory_order_relaxed) < 1)
                 std::this_thread::yield();
             if (!analysed || !form.Caption(Label_Time_Left.Name).empty())
-                Button_CancelClick();
+                Button_CancelClick(session);
         };
-        ASSERT_TRUE(Run_Search(form, 1));
+        ASSERT_TRUE(Run_Search(form, session, request));
         const std::vector<std::string> writes = form.Writes_Starting("Label_Time_Left=");
         if (analysed) {
             ASSERT_FALSE(writes.empty());
@@ -532,9 +540,6 @@ TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
             EXPECT_TRUE(writes.empty()) << writes.front();
         }
     }
-    Analysis_Requested = false;
-    Analysis_Options = cAnalysis_Options{};
-    Question = cQuestion{};
 }
 
 } // namespace

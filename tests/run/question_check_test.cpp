@@ -1,3 +1,4 @@
+#include "platform/memory.h"
 #include "platform/services.h"
 #include "run/question_check.h"
 #include "run/run_search.h"
@@ -116,33 +117,104 @@ protected:
     std::optional<platform::cScoped_Services> Scope;
 };
 
-TEST_F(MemoryRefusal, TablesBeyondTheAvailableMemoryAreRefusedWithTheNeed)
+// A series of `mode` on `question` with `engine`, with the analysis and its sample when given.
+cSeries_Request Request_For(const cQuestion& question, std::optional<cMode> mode,
+                            cIntersection_Engine engine,
+                            std::optional<uint64_t> sample = std::nullopt)
 {
-    const cQuestion question{cPrecision::Extended_64, {100, 1296000}};
-    const uint64_t needed = Fast_Tables_Bytes(question.Grid, 14);
-    Install(needed - 1);
-    const auto refusal = Memory_Refusal(question, 1, cIntersection_Engine::Fast, 14);
-    ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(*refusal, "a grid of 100 values needs about " + Bytes_Text(needed) +
-                            " of memory for the fast engine's tables with 14 workers, but only " +
-                            Bytes_Text(needed - 1) +
-                            " is available to this process: ask with fewer grid values");
-
-    // Only the fast engine's intersections build tables.
-    EXPECT_FALSE(Memory_Refusal(question, 0, cIntersection_Engine::Fast, 14));
-    EXPECT_FALSE(Memory_Refusal(question, 1, cIntersection_Engine::Reference, 14));
-    EXPECT_FALSE(Memory_Refusal(question, -1, cIntersection_Engine::Fast, 14));
+    cSeries_Request request;
+    request.Question = question;
+    request.Mode = mode;
+    request.Engine = engine;
+    if (sample) {
+        request.Analysis.emplace();
+        request.Analysis->Sample = *sample;
+    }
+    return request;
 }
 
-TEST_F(MemoryRefusal, TablesThatFitOrAnUnknownMemoryPass)
+TEST_F(MemoryRefusal, ARunBeyondTheAvailableMemoryIsRefusedWithTheNeed)
+{
+    const cQuestion question{cPrecision::Extended_64, {100, 1296000}};
+    const uint64_t needed =
+        Run_Memory_Need(question, cMode::Intersections, cIntersection_Engine::Fast, 14, false)
+            .Resident;
+    EXPECT_GT(needed, Fast_Tables_Bytes(question.Grid, 14)) << "the tables and the workers";
+    Install(needed - 1);
+    const auto refusal =
+        Memory_Refusal(Request_For(question, cMode::Intersections, cIntersection_Engine::Fast), 14);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(*refusal, "a grid of 100 values needs about " + Bytes_Text(needed) +
+                            " of memory with 14 workers, but only " + Bytes_Text(needed - 1) +
+                            " is available to this process: ask with fewer grid values");
+
+    // Without the fast engine's tables a run needs little.
+    EXPECT_FALSE(
+        Memory_Refusal(Request_For(question, cMode::Lines, cIntersection_Engine::Fast), 14));
+    EXPECT_FALSE(Memory_Refusal(
+        Request_For(question, cMode::Intersections, cIntersection_Engine::Reference), 14));
+    EXPECT_FALSE(
+        Memory_Refusal(Request_For(question, std::nullopt, cIntersection_Engine::Fast), 14));
+}
+
+// The analysis's sample builds tables of its own after the sweep: with the reference engine
+// they are the run's peak, and a larger sample needs more, up to a bound.
+TEST_F(MemoryRefusal, TheSampleCounts)
+{
+    const cQuestion question{cPrecision::Extended_64, {60, 2160000}};
+    const auto resident = [&](bool analysis, uint64_t sample) {
+        return Run_Memory_Need(question, cMode::Intersections, cIntersection_Engine::Reference, 14,
+                               analysis, sample)
+            .Resident;
+    };
+    EXPECT_GT(resident(true, 1), 50 * resident(true, 0)) << "the sample's tables";
+    EXPECT_EQ(resident(false, 100'000'000), resident(false, 0)) << "no analysis, no sample";
+    EXPECT_LT(resident(true, 1'000'000), resident(true, 100'000'000));
+    EXPECT_LT(resident(true, 100'000'000), resident(true, 1) + (uint64_t{300} << 20))
+        << "the sample's memory does not grow with its size";
+    Install(resident(true, 1'000'000));
+    const auto with_sample = [&](uint64_t sample) {
+        return Request_For(question, cMode::Intersections, cIntersection_Engine::Reference, sample);
+    };
+    EXPECT_FALSE(Memory_Refusal(with_sample(1'000'000), 14));
+    EXPECT_TRUE(Memory_Refusal(with_sample(100'000'000), 14));
+}
+
+TEST_F(MemoryRefusal, ARunThatFitsOrAnUnknownMemoryPasses)
 {
     const cQuestion question{cPrecision::Double_53, {10, 12960000}};
-    Install(Fast_Tables_Bytes(question.Grid, 3));
-    EXPECT_FALSE(Memory_Refusal(question, 1, cIntersection_Engine::Fast, 3));
+    const cSeries_Request request =
+        Request_For(question, cMode::Intersections, cIntersection_Engine::Fast);
+    Install(Run_Memory_Need(question, cMode::Intersections, cIntersection_Engine::Fast, 3, false)
+                .Resident);
+    EXPECT_FALSE(Memory_Refusal(request, 3));
     Install(std::nullopt);
-    EXPECT_FALSE(Memory_Refusal(question, 1, cIntersection_Engine::Fast, 3));
+    EXPECT_FALSE(Memory_Refusal(request, 3));
     Install(0);
-    EXPECT_TRUE(Memory_Refusal(question, 1, cIntersection_Engine::Fast, 3));
+    EXPECT_TRUE(Memory_Refusal(request, 3));
+}
+
+// Under an address-space limit every thread's stack and arena count too: many workers on a small
+// grid need little memory and much address space.
+TEST_F(MemoryRefusal, TheAddressSpaceLimitCountsEveryThread)
+{
+    const cQuestion question{cPrecision::Extended_64, {10, 12960000}};
+    const cMemory_Need need =
+        Run_Memory_Need(question, cMode::Lines, cIntersection_Engine::Fast, 128, false);
+    EXPECT_GE(need.Address, need.Resident + 128 * platform::Thread_Stack_Bytes);
+    platform::cServices services;
+    services.Available_Memory = [] { return std::optional<uint64_t>(uint64_t{1} << 40); };
+    services.Available_Address_Space = [&] { return std::optional<uint64_t>(need.Address - 1); };
+    Scope.emplace(std::move(services));
+    const cSeries_Request request = Request_For(question, cMode::Lines, cIntersection_Engine::Fast);
+    const auto refusal = Memory_Refusal(request, 128);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(*refusal, "a grid of 10 values needs about " + Bytes_Text(need.Address) +
+                            " of address space with 128 workers, but only " +
+                            Bytes_Text(need.Address - 1) +
+                            " is left under this process's limit (ulimit -v): ask with fewer "
+                            "grid values or workers");
+    EXPECT_FALSE(Memory_Refusal(request, 8));
 }
 
 } // namespace

@@ -49,10 +49,12 @@ template <class Real> struct cWritten_Lines {
 
 template <class Real> void Expect_Lines_Worker_As_Written(const cQuestion& question, cRange range)
 {
+    cTest_Run run;
     SCOPED_TRACE(Name_Of(question) + ", X1 in [" + std::to_string(range.Begin) + ", " +
                  std::to_string(range.End) + ")");
     const cWritten_Lines<Real> written(question.Grid, range.Begin, range.End);
-    auto worker = Make_Worker(question, 0, range.Begin, range.End, cIntersection_Engine::Reference);
+    auto worker = Make_Worker(run.State, question, cMode::Lines, range.Begin, range.End,
+                              cIntersection_Engine::Reference);
     Run_To_End(*worker);
     EXPECT_EQ(worker->Deviation_Max, static_cast<long double>(written.Line.Deviation_Max));
     EXPECT_EQ(worker->X1_Deviation_Max, static_cast<long double>(written.Line.X1_Deviation_Max));
@@ -67,11 +69,6 @@ template <class Real> void Expect_Lines_Worker_As_Written(const cQuestion& quest
 
 class Questions : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Cancel_Flag.store(0);
-        Deviation_Max_Global = cDeviation_Max_Global{};
-    }
     cRecording_Services Services;
 };
 
@@ -80,6 +77,7 @@ protected:
 // whether some worker went over the tolerance.
 bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t> counts)
 {
+    cTest_Run run;
     bool over_seen = false;
     for (cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
         const cQuestion question{precision, grid};
@@ -89,10 +87,10 @@ bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t
                 const cRange range = Partition(question.Grid, d, count, part_size_float);
                 SCOPED_TRACE(Name_Of(question) + ", worker " + std::to_string(d) + " of " +
                              std::to_string(count));
-                auto reference = Make_Worker(question, 1, range.Begin, range.End,
-                                             cIntersection_Engine::Reference);
-                auto fast =
-                    Make_Worker(question, 1, range.Begin, range.End, cIntersection_Engine::Fast);
+                auto reference = Make_Worker(run.State, question, cMode::Intersections, range.Begin,
+                                             range.End, cIntersection_Engine::Reference);
+                auto fast = Make_Worker(run.State, question, cMode::Intersections, range.Begin,
+                                        range.End, cIntersection_Engine::Fast);
                 Run_To_End(*reference);
                 Run_To_End(*fast);
                 Expect_Same_Record(*fast, *reference);
@@ -140,10 +138,12 @@ TEST_F(Questions, SmallGridsLinesSweepAsWrittenOut)
 // 53-bit lines on the default grid: thousands of checks over the tolerance, counted, no box.
 TEST_F(Questions, DoubleLinesOnTheDefaultGridAsWrittenOut)
 {
+    cTest_Run run;
     const cQuestion question{cPrecision::Double_53, cGrid{}};
     for (uint32_t k : {0u, 29u, 59u})
         Expect_Lines_Worker_As_Written<double>(question, {k * D, (k + 1) * D});
-    auto last = Make_Worker(question, 0, 59 * D, 60 * D, cIntersection_Engine::Reference);
+    auto last = Make_Worker(run.State, question, cMode::Lines, 59 * D, 60 * D,
+                            cIntersection_Engine::Reference);
     Run_To_End(*last);
     EXPECT_TRUE(last->Over_Tolerance);
     EXPECT_GT(last->Over_Tolerance_Count, 100u);
@@ -156,6 +156,7 @@ TEST_F(Questions, DoubleLinesOnTheDefaultGridAsWrittenOut)
 // (deviations far over the tolerance at 53 bits) and ordinary ones of the middle.
 TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
 {
+    cTest_Run run;
     const cQuestion question{cPrecision::Double_53, cGrid{}};
     struct cCase {
         cRange Range;
@@ -171,10 +172,10 @@ TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
         std::vector<cLine_Point> points;
         for (size_t i = c.First; i < pass.size(); i += c.Stride)
             points.push_back(pass[i]);
-        auto reference =
-            Make_Worker(question, 1, c.Range.Begin, c.Range.End, cIntersection_Engine::Reference);
-        auto fast =
-            Make_Worker(question, 1, c.Range.Begin, c.Range.End, cIntersection_Engine::Fast);
+        auto reference = Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin,
+                                     c.Range.End, cIntersection_Engine::Reference);
+        auto fast = Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin,
+                                c.Range.End, cIntersection_Engine::Fast);
         EXPECT_TRUE(reference->Sweep_Intersections(points));
         EXPECT_TRUE(fast->Sweep_Intersections(points));
         Expect_Same_Record(*fast, *reference);
@@ -187,11 +188,13 @@ TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
 // at 53 bits shows none and measures the deviation as itself.
 TEST_F(Questions, DefaultQuestionAloneShowsBoxes)
 {
+    cTest_Run run;
     const cLine_Point huge{0.0L, 3e18L, 2.0L, 3e18L + 5.0L};
     for (const cQuestion& question :
          {Default_Question, cQuestion{cPrecision::Double_53, cGrid{}}}) {
         cRecording_Services services;
-        auto worker = Make_Worker(question, 1, 2 * D, 3 * D, cIntersection_Engine::Reference);
+        auto worker = Make_Worker(run.State, question, cMode::Intersections, 2 * D, 3 * D,
+                                  cIntersection_Engine::Reference);
         EXPECT_TRUE(worker->Sweep_Intersections({&huge, 1}));
         if (question.Is_Default()) {
             EXPECT_EQ(worker->Deviation_Max, Over_Tolerance_Marker);
@@ -210,6 +213,7 @@ TEST_F(Questions, DefaultQuestionAloneShowsBoxes)
 // from a thread with a changed mode runs with it.
 TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
 {
+    cTest_Run run;
     struct cCase {
         const char* Name;
         bool Sse;      // change the MXCSR, else the x87 control word
@@ -228,14 +232,13 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
     for (const cCase& c : cases) {
         SCOPED_TRACE(c.Name);
         cRecording_Services services;
-        Cancel_Flag.store(0);
         bool unit_right_here = true;
         std::thread other_mode([&] {
             const cFpu_Mode mode(c.Sse ? X87_64_Bit_Significand
                                        : static_cast<unsigned short>(c.Bits),
                                  c.Sse ? c.Bits : 0u);
-            auto worker = Make_Worker(cQuestion{c.Precision, cGrid{}}, 0, 0, 0,
-                                      cIntersection_Engine::Reference);
+            auto worker = Make_Worker(run.State, cQuestion{c.Precision, cGrid{}}, cMode::Lines, 0,
+                                      0, cIntersection_Engine::Reference);
             unit_right_here = worker->Unit_Is_Right();
             Run_To_End(*worker);
         });
@@ -256,6 +259,7 @@ TEST(QuestionUnits, WorkerReportsAWrongUnitOfItsPrecision)
 // pair step, agreeing with it.
 TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
 {
+    cTest_Run run;
     for (cPrecision precision : {cPrecision::Double_53, cPrecision::Extended_64}) {
         const cQuestion question{precision, cGrid{}};
         std::vector<cLine_Point> pass;
@@ -266,10 +270,11 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
         std::thread other_mode([&] {
             std::optional<cFpu_Mode> upward;
             upward.emplace(X87_64_Bit_Significand, 0x4000u); // SSE rounding upward
-            auto reference =
-                Make_Worker(question, 1, 58 * D, 60 * D, cIntersection_Engine::Reference);
-            auto fast = Make_Worker(question, 1, 58 * D, 60 * D, cIntersection_Engine::Fast);
-            cFast_Intersections engine(question, 58 * D, 60 * D);
+            auto reference = Make_Worker(run.State, question, cMode::Intersections, 58 * D, 60 * D,
+                                         cIntersection_Engine::Reference);
+            auto fast = Make_Worker(run.State, question, cMode::Intersections, 58 * D, 60 * D,
+                                    cIntersection_Engine::Fast);
+            cFast_Intersections engine(question, 58 * D, 60 * D, run.State);
             EXPECT_TRUE(reference->Sweep_Intersections(points));
             EXPECT_TRUE(engine.Sweep(*fast, points));
             upward.reset();

@@ -5,11 +5,12 @@
 #include "support/allocation/failing_new.h"
 #include "support/recording_display.h"
 #include "support/recording_services.h"
-
-#include <gtest/gtest.h>
+#include "support/test_request.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -22,21 +23,23 @@ const std::string Refusal_Caption = "Ну вот неймётся понажим
 
 class RunSearch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Frequency = 1000;
-        Cancel_Flag.store(0);
-    }
-    void Use_Workers(uint32_t count) { Thread_Count = count; }
+    // The runs' session: `count` workers, a counter of 1000 ticks a second.
+    void Use_Workers(uint32_t count) { Session_Slot.emplace(count, 1000); }
+    cSession& Session() { return *Session_Slot; }
 
     cRecording_Services Services;
     cRecording_Display Form;
+    // The series the tests' Start asks for: no mode chosen, one run.
+    cSeries_Request Request = Test_Request();
+    std::optional<cSession> Session_Slot;
 };
 
 TEST_F(RunSearch, LinesRunResetsStartsPollsAndShowsTheResult)
 {
     Use_Workers(2);
-    ASSERT_TRUE(Run_Search(Form, 0));
+    const std::optional<cRun_Outcome> outcome =
+        Run_Search(Form, Session(), Test_Request(cMode::Lines));
+    ASSERT_TRUE(outcome);
 
     // The reset comes first, in order: the overall labels, then each row, then its colour.
     const std::vector<std::string> reset(Form.Writes.begin(), Form.Writes.begin() + 19);
@@ -66,40 +69,42 @@ TEST_F(RunSearch, LinesRunResetsStartsPollsAndShowsTheResult)
     }
     const long double worst = std::max(Form.Finished_Deviation[0], Form.Finished_Deviation[1]);
     EXPECT_GT(worst, 0.0L);
-    EXPECT_EQ(Deviation_Max_Global.Deviation, worst);
+    EXPECT_EQ(outcome->Overall.Deviation, worst);
     EXPECT_EQ(Form.Caption("Label_Deviation_Max"), Float_To_Str(worst));
-    EXPECT_EQ(Form.Caption("Label_X1_Deviation_Max"), Float_To_Str(Deviation_Max_Global.X1));
+    EXPECT_EQ(Form.Caption("Label_X1_Deviation_Max"), Float_To_Str(outcome->Overall.X1));
     EXPECT_EQ(Form.Caption("Label_Time_Last"), "0");
 
     EXPECT_EQ(Services.Priority_Calls(), (std::vector<bool>{true, false}));
     EXPECT_EQ(Services.Beeps.load(), 1u);
     EXPECT_TRUE(Services.Messages().empty());
-    EXPECT_TRUE(std::all_of(Threads.begin(), Threads.end(), [](auto* t) { return t == nullptr; }));
+    EXPECT_FALSE(Session().Run_In_Progress());
     EXPECT_GE(Form.Pumps, 2u);
 }
 
 TEST_F(RunSearch, OneWorkerFindsTheSameWorstDeviationAsTwo)
 {
     Use_Workers(2);
-    ASSERT_TRUE(Run_Search(Form, 0));
-    const cDeviation_Max_Global two = Deviation_Max_Global;
+    const std::optional<cRun_Outcome> two = Run_Search(Form, Session(), Test_Request(cMode::Lines));
+    ASSERT_TRUE(two);
     Use_Workers(1);
     cRecording_Display single;
-    ASSERT_TRUE(Run_Search(single, 0));
+    const std::optional<cRun_Outcome> one =
+        Run_Search(single, Session(), Test_Request(cMode::Lines));
+    ASSERT_TRUE(one);
     EXPECT_EQ(single.Row_Caption(Labels_Thread_Begin_End_Discrete, 0),
               "For: 0-->129600000 с шагом 2160000");
     EXPECT_EQ(single.Row_Caption(Labels_Thread_Part_Size, 0),
               "Числовая нагрузка (порций): 129600000 (60)");
-    EXPECT_EQ(Deviation_Max_Global.Deviation, two.Deviation);
+    EXPECT_EQ(one->Overall.Deviation, two->Overall.Deviation);
 }
 
 TEST_F(RunSearch, CancelEndsTheRunAndTheSeries)
 {
     Use_Workers(3);
-    Form.Intersections = true;
-    Form.Edit_Text = "5";
-    Form.On_Process_Messages = [] { Button_CancelClick(); };
-    Button_StartClick(Form);
+    Request.Mode = cMode::Intersections;
+    Request.Runs_Text = "5";
+    Form.On_Process_Messages = [&] { Button_CancelClick(Session()); };
+    Button_StartClick(Form, Session(), Request);
 
     for (unsigned row = 0; row < 3; ++row) {
         EXPECT_EQ(Form.Row_Colour(row), clBlack);
@@ -112,72 +117,72 @@ TEST_F(RunSearch, CancelEndsTheRunAndTheSeries)
     EXPECT_EQ(Form.Caption("Label_X1_Deviation_Max"), "0");
     EXPECT_EQ(Form.Caption("Label_Time_Count"), "1");
     EXPECT_EQ(Form.Writes_Starting("Label_Time_Last=").size(), 1u);
-    EXPECT_EQ(Cancel_Flag.load(), 1);
+    EXPECT_EQ(Session().Cancel_Flag.load(), 1);
+    ASSERT_EQ(Form.Ends.size(), 1u);
+    EXPECT_TRUE(Form.Ends[0].Cancelled);
+    EXPECT_EQ(Form.Ends[0].Count, 1);
 }
 
 TEST_F(RunSearch, ContextMenuKeyCancelsLikeTheButton)
 {
     Use_Workers(2);
     Form.Key_Down = [] { return true; };
-    ASSERT_TRUE(Run_Search(Form, 1));
-    EXPECT_EQ(Cancel_Flag.load(), 1);
+    ASSERT_TRUE(Run_Search(Form, Session(), Test_Request(cMode::Intersections)));
+    EXPECT_EQ(Session().Cancel_Flag.load(), 1);
     EXPECT_EQ(Form.Row_Colour(0), clBlack);
     EXPECT_EQ(Form.Row_Colour(1), clBlack);
 }
 
-TEST_F(RunSearch, SecondStartInsideARunIsRefusedOnceLeavingItsTraces)
+// A Start inside a run is refused before anything else, with one box that nothing waits for,
+// and leaves the running run as it was: its display, its time and a Cancel pressed before.
+TEST_F(RunSearch, SecondStartInsideARunIsRefusedOnceAndChangesNothing)
 {
     Use_Workers(2);
-    Form.Lines = true;
-    Form.Edit_Text = "1000"; // the inner series ends at its first refusal: one box, not 1000
+    Request.Mode = cMode::Lines;
+    Request.Runs_Text = "1000";         // refused as a whole: one box, not 1000
+    Request.Question.Grid.Values = 101; // not even looked at
     int pump = 0;
     size_t writes_before_refusal = 0;
     size_t writes_after_refusal = 0;
     Form.On_Process_Messages = [&] {
         ++pump;
         if (pump == 1) {
-            Button_CancelClick(); // forgotten: the refused call clears the flag
+            Button_CancelClick(Session()); // kept: the run still ends cancelled
             writes_before_refusal = Form.Writes.size();
-            Button_StartClick(Form);
+            Button_StartClick(Form, Session(), Request);
             writes_after_refusal = Form.Writes.size();
-            EXPECT_EQ(Cancel_Flag.load(), 0);
-        } else if (pump == 4) {
-            Button_CancelClick();
+            EXPECT_EQ(Session().Cancel_Flag.load(), 1);
         }
     };
-    ASSERT_TRUE(Run_Search(Form, 1));
+    ASSERT_TRUE(Run_Search(Form, Session(), Test_Request(cMode::Intersections)));
 
     const auto messages = Services.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Text, Refusal_Text);
     EXPECT_EQ(messages[0].Caption, Refusal_Caption);
-    const std::vector<std::string> traces(Form.Writes.begin() + writes_before_refusal,
-                                          Form.Writes.begin() + writes_after_refusal);
-    const std::vector<std::string> expected = {
-        "Label_Deviation_Max=----", "Label_X1_Deviation_Max=----", "Label_Y1_Deviation_Max=----",
-        "Label_X2_Deviation_Max=----", "Label_Y2_Deviation_Max=----",
-        "Labels_Thread_Begin_End_Discrete0=-", "Labels_Thread_Part_Size0=-", "Labels_Thread_Time0=-",
-        "Labels_Thread_Percent0=-", "Labels_Thread_Deviation0=-", "Labels_Thread_XY0=-",
-        "colour0=808080"};
-    EXPECT_EQ(traces, expected);
-    // The refused click changed none of the series labels; the first run went on to its end.
+    EXPECT_EQ(writes_after_refusal, writes_before_refusal);
+    // The running run kept its rows and the cancel; the refused click wrote no series label.
     EXPECT_TRUE(Form.Writes_Starting("Label_Time_Count=").empty());
-    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 0), "-");
+    EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 0),
+              "For: 0-->64800000 с шагом 2160000");
     EXPECT_EQ(Form.Row_Colour(0), clBlack);
+    EXPECT_NE(Form.Row_Caption(Labels_Thread_Percent, 0), "100%");
+    EXPECT_EQ(Form.Writes_Starting("Label_Deviation_Max=----").size(), 1u);
     EXPECT_EQ(Services.Priority_Calls(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(RunSearch, FailedWorkerReadsSbojAndEndsTheSeriesAfterItsRun)
 {
     Use_Workers(2);
-    Form.Lines = true;
-    Form.Edit_Text = "3";
+    Request.Mode = cMode::Lines;
+    Request.Runs_Text = "3";
     Fail_Next_Worker_Allocation(sizeof(cLine)); // one worker's first line record
-    Button_StartClick(Form);
+    Button_StartClick(Form, Session(), Request);
 
     // The run went to its end (the other worker finished its range); no second run started.
     EXPECT_EQ(Form.Caption("Label_Time_Count"), "1");
-    EXPECT_TRUE(Worker_Failed);
+    ASSERT_EQ(Form.Ends.size(), 1u);
+    EXPECT_TRUE(Form.Ends[0].Worker_Failed);
     std::vector<std::string> progress;
     for (unsigned row = 0; row < 2; ++row) {
         EXPECT_EQ(Form.Row_Colour(row), clBlack);
@@ -191,9 +196,10 @@ TEST_F(RunSearch, FailedWorkerReadsSbojAndEndsTheSeriesAfterItsRun)
     EXPECT_NE(messages[0].Text.find("std::bad_alloc"), std::string::npos) << messages[0].Text;
 
     // The next series starts afresh.
-    Form.Edit_Text = "1";
-    Button_StartClick(Form);
-    EXPECT_FALSE(Worker_Failed);
+    Request.Runs_Text = "1";
+    Button_StartClick(Form, Session(), Request);
+    ASSERT_EQ(Form.Ends.size(), 2u);
+    EXPECT_FALSE(Form.Ends[1].Worker_Failed);
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Percent, 0), "100%");
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Percent, 1), "100%");
 }
@@ -202,15 +208,15 @@ TEST_F(RunSearch, SeriesKeepsShortestLongestAndCount)
 {
     // 64 workers: 60 sweep one or two values each, the rest nothing.
     Use_Workers(64);
-    Form.Lines = true;
-    Form.Edit_Text = "3";
+    Request.Mode = cMode::Lines;
+    Request.Runs_Text = "3";
     std::vector<int64_t> durations = {12700, 10000, 11000, 20000, 25000};
     size_t run = 0;
     Services.On_Priority = [&](bool idle) {
         if (!idle)
             Services.Counter += durations.at(run++); // the run's end is read right after
     };
-    Button_StartClick(Form);
+    Button_StartClick(Form, Session(), Request);
     EXPECT_EQ(Form.Writes_Starting("Label_Time_"),
               (std::vector<std::string>{"Label_Time_Last=12", "Label_Time_Max=12", "Label_Time_Min=12",
                                         "Label_Time_Count=1", "Label_Time_Last=10", "Label_Time_Max=12",
@@ -222,10 +228,17 @@ TEST_F(RunSearch, SeriesKeepsShortestLongestAndCount)
               "For: 136080000-->129600000 с шагом 2160000");
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Deviation, 63), "Макс. погр.: 0");
 
+    // Each end carries the run's exact time and the series so far.
+    ASSERT_EQ(Form.Ends.size(), 3u);
+    EXPECT_EQ(Form.Ends[0].Seconds, 12.7L);
+    EXPECT_EQ(Form.Ends[2].Time_Min, 10);
+    EXPECT_EQ(Form.Ends[2].Time_Max, 12);
+    EXPECT_EQ(Form.Ends[2].Count, 3);
+
     // A new series starts from scratch: its minimum is its own shortest run.
-    Form.Edit_Text = "2";
+    Request.Runs_Text = "2";
     Form.Writes.clear();
-    Button_StartClick(Form);
+    Button_StartClick(Form, Session(), Request);
     EXPECT_EQ(Form.Caption("Label_Time_Max"), "25");
     EXPECT_EQ(Form.Caption("Label_Time_Min"), "20");
     EXPECT_EQ(Form.Caption("Label_Time_Count"), "2");
@@ -234,21 +247,22 @@ TEST_F(RunSearch, SeriesKeepsShortestLongestAndCount)
 TEST_F(RunSearch, NoRunWithoutModeOrWithoutRepetitions)
 {
     Use_Workers(1);
-    Form.Edit_Text = "3";
-    Button_StartClick(Form); // no mode selected
-    Form.Lines = true;
-    Form.Edit_Text = "0";
-    Button_StartClick(Form);
-    Form.Edit_Text = "-2";
-    Button_StartClick(Form);
+    Request.Runs_Text = "3";
+    Button_StartClick(Form, Session(), Request); // no mode selected
+    Request.Mode = cMode::Lines;
+    Request.Runs_Text = "0";
+    Button_StartClick(Form, Session(), Request);
+    Request.Runs_Text = "-2";
+    Button_StartClick(Form, Session(), Request);
     EXPECT_TRUE(Form.Writes.empty());
+    EXPECT_TRUE(Form.Ends.empty());
 }
 
 TEST_F(RunSearch, NumberOfRunsThatIsNoIntegerFailsBeforeTheModeIsRead)
 {
     Use_Workers(1);
-    Form.Edit_Text = "abc";
-    EXPECT_THROW(Button_StartClick(Form), platform::cConvert_Error);
+    Request.Runs_Text = "abc";
+    EXPECT_THROW(Button_StartClick(Form, Session(), Request), platform::cConvert_Error);
     EXPECT_TRUE(Form.Writes.empty());
 }
 
@@ -290,7 +304,7 @@ TEST_F(RunSearch, ARunOfAnotherGridShowsItsRangesAndStep)
         Use_Workers(c.Workers);
         const cQuestion question{cPrecision::Double_53, c.Grid};
         cQuestion_Display form;
-        ASSERT_TRUE(Run_Search(form, 0, question));
+        ASSERT_TRUE(Run_Search(form, Session(), Test_Request(cMode::Lines, question)));
         for (unsigned row = 0; row < c.Workers; ++row) {
             EXPECT_EQ(form.Row_Caption(Labels_Thread_Begin_End_Discrete, row), c.Ranges[row]);
             EXPECT_EQ(form.Row_Caption(Labels_Thread_Part_Size, row), c.Loads[row]);
@@ -300,23 +314,23 @@ TEST_F(RunSearch, ARunOfAnotherGridShowsItsRangesAndStep)
     }
 }
 
-// A Start pressed inside a run may set the next question; the series keeps its own.
+// The series holds the request it started with, whatever its caller does with its own.
 TEST_F(RunSearch, TheSeriesKeepsTheQuestionItStartedWith)
 {
     Use_Workers(1);
     const cQuestion first{cPrecision::Double_53, {8, 16200000}};
-    Question = first;
+    Request = Test_Request(cMode::Lines, first);
+    Request.Runs_Text = "2";
     cQuestion_Display form;
-    form.Lines = true;
-    form.Edit_Text = "2";
-    form.On_Process_Messages = [] { Question = cQuestion{cPrecision::Extended_64, {12, 10800000}}; };
-    Button_StartClick(form);
+    form.On_Process_Messages = [&] {
+        Request.Question = cQuestion{cPrecision::Extended_64, {12, 10800000}};
+    };
+    Button_StartClick(form, Session(), Request);
     EXPECT_EQ(form.Caption("Label_Time_Count"), "2");
     EXPECT_EQ(form.Writes_Starting("Labels_Thread_Begin_End_Discrete0=For"),
               (std::vector<std::string>(2, "Labels_Thread_Begin_End_Discrete0=For: 0-->129600000 с "
                                            "шагом 16200000")));
     EXPECT_EQ(form.Worker_Questions.at(0), first);
-    Question = Default_Question;
 }
 
 // Keeps what each finished worker published about the tolerance.
@@ -344,16 +358,16 @@ TEST_F(RunSearch, AnotherQuestionOverTheToleranceIsShownRedWithoutBoxes)
 {
     Use_Workers(3);
     const cQuestion question{cPrecision::Double_53, {8, 16200000}};
-    for (const int32_t mode : {0, 1}) {
-        SCOPED_TRACE(mode);
+    for (const cMode mode : {cMode::Lines, cMode::Intersections}) {
+        SCOPED_TRACE(static_cast<int>(mode));
         cOver_Display form;
-        ASSERT_TRUE(Run_Search(form, mode, question));
+        ASSERT_TRUE(Run_Search(form, Session(), Test_Request(mode, question)));
         EXPECT_TRUE(Services.Messages().empty());
         unsigned over_rows = 0;
         for (unsigned row = 0; row < 3; ++row) {
             const cOver_Display::cOver& over = form.Workers.at(row);
             std::string expected = "Макс. погр.: " + Float_To_Str(over.Deviation);
-            if (over.Over && mode == 0) {
+            if (over.Over && mode == cMode::Lines) {
                 ASSERT_TRUE(over.Count_Known);
                 EXPECT_GT(over.Count, 0u);
                 expected += " (сверх допуска: " + std::to_string(over.Count) + ")";
@@ -374,7 +388,9 @@ TEST_F(RunSearch, AnotherQuestionOverTheToleranceIsShownRedWithoutBoxes)
         // A question that stays within the tolerance on the same display: its reset takes the
         // red away again.
         form.Writes.clear();
-        ASSERT_TRUE(Run_Search(form, 0, cQuestion{cPrecision::Extended_64, {8, 16200000}}));
+        ASSERT_TRUE(Run_Search(
+            form, Session(),
+            Test_Request(cMode::Lines, cQuestion{cPrecision::Extended_64, {8, 16200000}})));
         EXPECT_EQ(form.Text_Colour("Label_Deviation_Max"), clWindowText);
         for (unsigned row = 0; row < 3; ++row)
             EXPECT_EQ(form.Row_Text_Colour(Labels_Thread_Deviation, row), clWindowText);
@@ -384,19 +400,17 @@ TEST_F(RunSearch, AnotherQuestionOverTheToleranceIsShownRedWithoutBoxes)
 TEST_F(RunSearch, AnInvalidGridStartsNothing)
 {
     Use_Workers(1);
-    Question = cQuestion{cPrecision::Extended_64, {60, 40000000}};
-    Form.Lines = true;
-    EXPECT_THROW(Button_StartClick(Form), std::invalid_argument);
-    Question = Default_Question;
+    Request = Test_Request(cMode::Lines, cQuestion{cPrecision::Extended_64, {60, 40000000}});
+    EXPECT_THROW(Button_StartClick(Form, Session(), Request), std::invalid_argument);
     EXPECT_TRUE(Form.Writes.empty());
 }
 
 TEST(TicksToSeconds, TheDifferenceOverTheFrequencyInExtendedPrecision)
 {
-    Frequency = 1000;
-    EXPECT_EQ(Ticks_To_Seconds(100, 1000), 0xe.666666666666666p-4L); // 0.9 rounded once
+    const cSession session(1, 1000);
+    EXPECT_EQ(session.Ticks_To_Seconds(100, 1000), 0xe.666666666666666p-4L); // 0.9 rounded once
     // A counter that wrapped between the two reads still gives the ticks in between.
-    EXPECT_EQ(Ticks_To_Seconds(INT64_MAX, INT64_MIN), 0x8.3126e978d4fdf3bp-13L); // 0.001
+    EXPECT_EQ(session.Ticks_To_Seconds(INT64_MAX, INT64_MIN), 0x8.3126e978d4fdf3bp-13L); // 0.001
 }
 
 TEST(DetectThreadCount, ProcessorsLessOneAtLeastOneAtMost128)
@@ -405,8 +419,7 @@ TEST(DetectThreadCount, ProcessorsLessOneAtLeastOneAtMost128)
     const std::pair<unsigned, uint32_t> cases[] = {{1, 1}, {2, 1}, {3, 2}, {15, 14}, {129, 128}, {300, 128}};
     for (const auto& [processors, workers] : cases) {
         services.Processors = processors;
-        Detect_Thread_Count();
-        EXPECT_EQ(Thread_Count, workers) << processors;
+        EXPECT_EQ(Detect_Thread_Count(), workers) << processors;
     }
 }
 

@@ -9,12 +9,16 @@
 #include "search/shared_state.h"
 #include "support/recording_display.h"
 #include "support/recording_services.h"
+#include "support/test_request.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -150,6 +154,61 @@ TEST(Sample, SameSeedSameSampleAnotherSeedAnother)
     EXPECT_EQ(first.Nearer_Y.Formula_1 + first.Nearer_Y.Formula_2 + first.Nearer_Y.Tie, 500u);
 }
 
+// Blocks and passes change only how much is held at once: the same pairs are drawn, and the
+// sample is the same to the last bit, its medians found in one pass or in several (down to
+// buckets of one value, which the many exact zeros of a small grid give).
+TEST(Sample, SameWhateverItsBlocksAndPasses)
+{
+    for (const cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
+        const cQuestion question{precision, {5, 1000}};
+        const std::vector<cSample_Range> ranges = {{0, 2000}, {2000, 5000}};
+        constexpr uint64_t size = 4001;
+        const cSample_Limits whole{size, size};
+        const auto sorted_draw = [&](cSample_Limits limits) {
+            std::vector<std::vector<cPair_Key>> keys;
+            for (const auto& range : Draw_Pairs(question, ranges, size, 11, limits)) {
+                keys.emplace_back();
+                for (const cSampled_Pair& pair : range)
+                    keys.back().push_back(Key_Of(pair));
+                std::sort(keys.back().begin(), keys.back().end());
+            }
+            return keys;
+        };
+        const cSample expected = Sample_Pairs(question, ranges, size, 11, whole);
+        ASSERT_TRUE(expected.Formula_1.Median && expected.Formula_2.Median);
+        for (const cSample_Limits limits : {cSample_Limits{1, 0}, cSample_Limits{7, 1},
+                                            cSample_Limits{100, 40}, cSample_Limits{999, 2000}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "block " << limits.Block << ", kept " << limits.Collected);
+            EXPECT_EQ(sorted_draw(limits), sorted_draw(whole));
+            const cSample sample = Sample_Pairs(question, ranges, size, 11, limits);
+            EXPECT_EQ(sample.Size, expected.Size);
+            const std::pair<const cFormula_Errors*, const cFormula_Errors*> formulas[] = {
+                {&sample.Formula_1, &expected.Formula_1}, {&sample.Formula_2, &expected.Formula_2}};
+            for (const auto& [got, want] : formulas) {
+                EXPECT_EQ(got->Zero, want->Zero);
+                EXPECT_EQ(got->Ulps, want->Ulps);
+                EXPECT_EQ(got->Median, want->Median);
+                EXPECT_EQ(got->Max, want->Max);
+            }
+            EXPECT_EQ(sample.Nearer_X.Formula_1, expected.Nearer_X.Formula_1);
+            EXPECT_EQ(sample.Nearer_Y.Tie, expected.Nearer_Y.Tie);
+        }
+    }
+}
+
+// Stopped before it starts, a sample ends with none, whatever its size.
+TEST(Sample, StoppedEndsWithNone)
+{
+    const cQuestion question{cPrecision::Extended_64, {5, 1000}};
+    const std::vector<cSample_Range> ranges = {{0, 5000}};
+    std::stop_source source;
+    source.request_stop();
+    std::atomic<uint64_t> measured{0};
+    EXPECT_FALSE(Sample_Pairs(question, ranges, 100'000'000, 1, source.get_token(), &measured));
+    EXPECT_EQ(measured.load(), 0u);
+}
+
 TEST(Sample, SizeZeroIsEmpty)
 {
     cQuestion question;
@@ -170,36 +229,59 @@ class RunSample : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Cancel_Flag.store(0);
-        Deviation_Max_Global = cDeviation_Max_Global{};
-        Thread_Count = 2;
-        Frequency = 1000;
-        Analysis_Requested = true;
-        Analysis_Options = cAnalysis_Options{};
-        Analysis_Options.Sample = 3000;
-        Analysis_Options.Seed = 5;
-        Question = Small;
-        Form.Intersections = true;
-    }
-    void TearDown() override
-    {
-        Analysis_Requested = false;
-        Analysis_Options = cAnalysis_Options{};
-        Question = cQuestion{};
-        Cancel_Flag.store(0);
+        Request.Analysis = cAnalysis_Options{};
+        Request.Analysis->Sample = 3000;
+        Request.Analysis->Seed = 5;
     }
     bool Sampling() { return Form.Caption(Label_Time_Left.Name).rfind("Выборка: ", 0) == 0; }
 
     const cQuestion Small{cPrecision::Extended_64, {8, 16200000}};
     cRecording_Services Services;
+    cSession Session{2, 1000};
+    cSeries_Request Request = Test_Request(cMode::Intersections, Small);
     cRecording_Display Form;
 };
+
+// Keeps the moment the details arrive among the writes.
+class cDetails_Display : public cRecording_Display {
+public:
+    void Run_Details_Ready(const cRun_Details&) override { Writes.push_back("details"); }
+};
+
+// After a run the series' labels come right after its time and tone, before the sample and the
+// details, so Label_Time_Last never reads a run that Label_Time_Max does not count yet.
+TEST_F(RunSample, SeriesLabelsComeBeforeTheSampleAndTheDetails)
+{
+    cDetails_Display form;
+    // The tones played by the first event pump after Label_Time_Max was written.
+    std::optional<unsigned> beeps_at_max;
+    form.On_Process_Messages = [&] {
+        if (!beeps_at_max && !form.Writes_Starting("Label_Time_Max=").empty())
+            beeps_at_max = Services.Beeps.load();
+    };
+    Request.Runs_Text = "1";
+    Button_StartClick(form, Session, Request);
+    const auto at = [&](const std::string& prefix) {
+        const auto found = std::find_if(form.Writes.begin(), form.Writes.end(),
+                                        [&](auto& w) { return w.rfind(prefix, 0) == 0; });
+        EXPECT_NE(found, form.Writes.end()) << prefix;
+        return found - form.Writes.begin();
+    };
+    EXPECT_LT(at("Label_Time_Last="), at("Label_Time_Max="));
+    EXPECT_LT(at("Label_Time_Max="), at("Label_Time_Min="));
+    EXPECT_LT(at("Label_Time_Min="), at("Label_Time_Count="));
+    EXPECT_LT(at("Label_Time_Count="), at("Label_Time_Left=Выборка: "));
+    EXPECT_LT(at("Label_Time_Left=Выборка: "), at("details"));
+    EXPECT_EQ(beeps_at_max, 1u) << "the tone comes before the series' labels";
+    ASSERT_EQ(form.Ends.size(), 1u);
+    EXPECT_TRUE(Session.Last_Run_Details.Analysis->Sample.has_value());
+}
 
 TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
 {
     unsigned pumps_while_sampling = 0;
     Form.On_Process_Messages = [&] { pumps_while_sampling += Sampling() ? 1 : 0; };
-    ASSERT_TRUE(Run_Search(Form, 1));
+    ASSERT_TRUE(Run_Search(Form, Session, Request));
     EXPECT_GE(pumps_while_sampling, 1u);
     EXPECT_EQ(Form.Caption(Label_Time_Left.Name), "") << "cleared at the run's end";
 
@@ -210,9 +292,9 @@ TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
         ranges.push_back({range.Begin, range.End});
     }
     const cSample expected = Sample_Pairs(Small, ranges, 3000, 5);
-    ASSERT_TRUE(Last_Run_Details().Analysis.has_value());
-    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
-    const cSample& sample = *Last_Run_Details().Analysis->Sample;
+    ASSERT_TRUE(Session.Last_Run_Details.Analysis.has_value());
+    ASSERT_TRUE(Session.Last_Run_Details.Analysis->Sample.has_value());
+    const cSample& sample = *Session.Last_Run_Details.Analysis->Sample;
     EXPECT_EQ(sample.Size, 3000u);
     EXPECT_EQ(sample.Seed, 5u);
     const std::pair<const cFormula_Errors*, const cFormula_Errors*> formulas[] = {
@@ -236,8 +318,8 @@ TEST_F(RunSample, MeasuredWhileTheRunPollsItIsTheSynchronousSample)
 // stops the sample: the run ends without one, its counts kept, and the series ends with it.
 TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
 {
-    Analysis_Options.Sample = 300'000; // long enough to be stopped, not waited for
-    Form.Edit_Text = "3";
+    Request.Analysis->Sample = 300'000; // long enough to be stopped, not waited for
+    Request.Runs_Text = "3";
     unsigned sampling_pumps = 0;
     bool refused = false;
     std::string row_after_refusal;
@@ -245,14 +327,14 @@ TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
         if (!Sampling())
             return;
         if (++sampling_pumps == 1) {
-            Button_StartClick(Form);
+            Button_StartClick(Form, Session, Request);
             refused = Services.Messages().size() == 1;
             row_after_refusal = Form.Row_Caption(Labels_Thread_Percent, 0);
         } else {
-            Button_CancelClick();
+            Button_CancelClick(Session);
         }
     };
-    Button_StartClick(Form);
+    Button_StartClick(Form, Session, Request);
 
     EXPECT_TRUE(refused);
     ASSERT_EQ(Services.Messages().size(), 1u);
@@ -260,21 +342,21 @@ TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
     EXPECT_EQ(row_after_refusal, "100%");
     EXPECT_GE(sampling_pumps, 2u);
     EXPECT_EQ(Form.Caption(Label_Time_Count.Name), "1");
-    const cRun_Details& details = Last_Run_Details();
+    const cRun_Details& details = Session.Last_Run_Details;
     ASSERT_TRUE(details.Analysis.has_value());
     EXPECT_FALSE(details.Analysis->Sample.has_value());
     ASSERT_TRUE(details.Analysis->Tail.has_value());
     EXPECT_TRUE(details.Analysis->Tail->From.has_value());
     EXPECT_FALSE(details.Analysis->Partial) << "the sweep itself was whole";
-    EXPECT_TRUE(std::all_of(Threads.begin(), Threads.end(), [](auto* t) { return t == nullptr; }));
+    EXPECT_FALSE(Session.Run_In_Progress());
 
     // The next series samples again.
-    Analysis_Options.Sample = 100;
+    Request.Analysis->Sample = 100;
     Form.On_Process_Messages = nullptr;
-    Form.Edit_Text = "1";
-    Button_StartClick(Form);
-    ASSERT_TRUE(Last_Run_Details().Analysis->Sample.has_value());
-    EXPECT_EQ(Last_Run_Details().Analysis->Sample->Size, 100u);
+    Request.Runs_Text = "1";
+    Button_StartClick(Form, Session, Request);
+    ASSERT_TRUE(Session.Last_Run_Details.Analysis->Sample.has_value());
+    EXPECT_EQ(Session.Last_Run_Details.Analysis->Sample->Size, 100u);
 }
 
 // Stopped while it measures, a job ends with no sample (a stop that went unseen would take the

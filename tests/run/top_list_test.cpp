@@ -9,6 +9,7 @@
 #include "support/recording_display.h"
 #include "support/recording_services.h"
 #include "support/same_bits.h"
+#include "support/test_request.h"
 #include "support/worker.h"
 
 #include <algorithm>
@@ -163,18 +164,17 @@ void Expect_Same_List(const std::vector<cTop_Entry>& actual, const std::vector<c
     }
 }
 
-cWorker_Ptr Worker_For(const cQuestion& question, int32_t mode, cIntersection_Engine engine,
-                       cRange range, uint32_t top)
+cWorker_Ptr Worker_For(cRun_State& run, const cQuestion& question, cMode mode,
+                       cIntersection_Engine engine, cRange range, uint32_t top)
 {
-    cWorker_Ptr worker = Make_Worker(question, mode, range.Begin, range.End, engine);
+    cWorker_Ptr worker = Make_Worker(run, question, mode, range.Begin, range.End, engine);
     worker->Top_Count = top;
     return worker;
 }
 
 class TopLists : public ::testing::Test {
 protected:
-    void SetUp() override { Cancel_Flag.store(0); }
-    void TearDown() override { Cancel_Flag.store(0); }
+    cTest_Run Run;
 };
 
 // Both engines, both precisions, several T and worker counts (9 workers on 8 values overlap).
@@ -202,7 +202,8 @@ TEST_F(TopLists, BothEnginesListWhatEveryPairGives)
                             most.begin(), most.begin() + std::min<size_t>(top, most.size()));
                         for (cIntersection_Engine engine :
                              {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
-                            auto worker = Worker_For(question, 1, engine, range, top);
+                            auto worker = Worker_For(Run.State, question, cMode::Intersections,
+                                                     engine, range, top);
                             Run_To_End(*worker);
                             Expect_Same_List(worker->Top.Entries(), expected);
                             if (!expected.empty()) {
@@ -243,7 +244,8 @@ TEST_F(TopLists, DefaultGridChosenPointsBothEnginesAgree)
     std::vector<std::vector<cTop_Entry>> lists;
     for (cIntersection_Engine engine :
          {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
-        auto worker = Worker_For(Default_Question, 1, engine, range, 10);
+        auto worker =
+            Worker_For(Run.State, Default_Question, cMode::Intersections, engine, range, 10);
         worker->Reset_Top();
         ASSERT_TRUE(worker->Sweep_Intersections(points));
         worker->Finish_Top();
@@ -270,18 +272,18 @@ public:
 
 class RunTopLists : public ::testing::Test {
 protected:
-    void SetUp() override
+    // A run of `workers` workers that lists its worst `top`.
+    std::optional<cRun_Outcome> Run_Listing(cDisplay& form, cMode mode, uint32_t workers,
+                                            uint32_t top)
     {
-        Frequency = 1000;
-        Cancel_Flag.store(0);
-    }
-    void TearDown() override
-    {
-        Top_Count = 1;
-        Cancel_Flag.store(0);
+        Session_Slot.emplace(workers, 1000);
+        cSeries_Request request = Test_Request(mode);
+        request.Top_Count = top;
+        return Run_Search(form, *Session_Slot, request);
     }
     cRecording_Services Services;
     DetailsDisplay Form;
+    std::optional<cSession> Session_Slot;
 };
 
 std::vector<long double> Record_Coordinates(const cDeviation_Max_Global& record)
@@ -293,16 +295,15 @@ std::vector<long double> Record_Coordinates(const cDeviation_Max_Global& record)
 // truth for every case, each worker's list beside it.
 TEST_F(RunTopLists, LinesRunListsTheWorstWithTruths)
 {
-    Thread_Count = 3;
-    Top_Count = 5;
-    ASSERT_TRUE(Run_Search(Form, 0));
+    const std::optional<cRun_Outcome> outcome = Run_Listing(Form, cMode::Lines, 3, 5);
+    ASSERT_TRUE(outcome);
     ASSERT_EQ(Form.Got.size(), 1u);
-    const cRun_Details& details = Last_Run_Details();
+    const cRun_Details& details = Session_Slot->Last_Run_Details;
     EXPECT_FALSE(details.Partial);
     EXPECT_EQ(details.Top, 5u);
     ASSERT_EQ(details.Top_Cases.size(), 5u);
     ASSERT_EQ(details.Worker_Top.size(), 3u);
-    const cDeviation_Max_Global record = Copy_Deviation_Max_Global();
+    const cDeviation_Max_Global record = outcome->Overall;
     EXPECT_EQ(details.Top_Cases[0].Deviation, record.Deviation);
     EXPECT_EQ(details.Top_Cases[0].Coordinates, Record_Coordinates(record));
     EXPECT_EQ(details.Top_Cases[0].Coordinates,
@@ -336,10 +337,8 @@ TEST_F(RunTopLists, LinesRunListsTheWorstWithTruths)
 // the run lists each line once, the second copy left out.
 TEST_F(RunTopLists, OverlappingRangesListALineOnce)
 {
-    Thread_Count = 60;
-    Top_Count = 20;
-    ASSERT_TRUE(Run_Search(Form, 0));
-    const cRun_Details& details = Last_Run_Details();
+    ASSERT_TRUE(Run_Listing(Form, cMode::Lines, 60, 20));
+    const cRun_Details& details = Session_Slot->Last_Run_Details;
     ASSERT_EQ(details.Top_Cases.size(), 20u);
     ASSERT_FALSE(details.Worker_Top[58].empty());
     EXPECT_EQ(details.Worker_Top[58][0].Coordinates, details.Worker_Top[59][0].Coordinates);
@@ -356,19 +355,16 @@ TEST_F(RunTopLists, CancelledRunIsPartial)
 {
     for (uint32_t top : {1u, 10u}) {
         SCOPED_TRACE(top);
-        Thread_Count = 3;
-        Top_Count = top;
-        Cancel_Flag.store(0);
         DetailsDisplay form;
         unsigned pumps = 0;
         // Cancelled once the workers have examined pairs for a while.
         const auto start = std::chrono::steady_clock::now();
-        form.On_Process_Messages = [&pumps, start] {
+        form.On_Process_Messages = [this, &pumps, start] {
             if (++pumps > 3 &&
                 std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200))
-                Button_CancelClick();
+                Button_CancelClick(*Session_Slot);
         };
-        ASSERT_TRUE(Run_Search(form, 1));
+        ASSERT_TRUE(Run_Listing(form, cMode::Intersections, 3, top));
         ASSERT_EQ(form.Got.size(), 1u);
         const cRun_Details& details = form.Got[0];
         EXPECT_TRUE(details.Partial);

@@ -40,11 +40,6 @@ std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t fi
     return chosen;
 }
 
-cWorker_Ptr Make_Worker(cIntersection_Engine engine, uint32_t begin, uint32_t end)
-{
-    return Make_Worker(1, begin, end, engine);
-}
-
 // The intersection of the two recorded lines, computed afresh.
 cIntersection Recorded_Intersection(const cThread_Deviation_Lines& worker)
 {
@@ -57,8 +52,11 @@ cIntersection Recorded_Intersection(const cThread_Deviation_Lines& worker)
 
 class FastIntersections : public ::testing::Test {
 protected:
-    void SetUp() override { Cancel_Flag.store(0); }
-    void TearDown() override { Cancel_Flag.store(0); }
+    // An intersections worker of the test's run.
+    cWorker_Ptr Make_Worker(cIntersection_Engine engine, uint32_t begin, uint32_t end)
+    {
+        return ::Make_Worker(Run.State, cMode::Intersections, begin, end, engine);
+    }
 
     // Both engines over the same points of the same range; the results and the reports must be
     // the same to the last bit. Returns the fast worker for further checks.
@@ -90,6 +88,7 @@ protected:
     }
 
     cRecording_Services Services;
+    cTest_Run Run;
 };
 
 TEST_F(FastIntersections, MatchesReferenceAtSmallX1)
@@ -236,13 +235,13 @@ TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
     auto worker = Make_Worker(cIntersection_Engine::Fast, 0, D);
     const std::vector<cLine_Point> pass = Pass_Points(0.0L);
 
-    Cancel_Flag.store(1);
+    Run.Cancel_Flag.store(1);
     EXPECT_FALSE(worker->Sweep_Intersections(pass));
     EXPECT_EQ(worker->Deviation_Max, 0.0L);
     EXPECT_EQ(worker->Percent_Inner.load(), 0u);
 
     // Cancelled once the inner progress shows 3 %: the sweep stops at its next look at the flag.
-    Cancel_Flag.store(0);
+    Run.Cancel_Flag.store(0);
     std::atomic<bool> done{false};
     std::vector<uint32_t> seen;
     std::thread watcher([&] {
@@ -251,7 +250,7 @@ TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
             if (seen.empty() || seen.back() != percent)
                 seen.push_back(percent);
             if (percent >= 3)
-                Cancel_Flag.store(1);
+                Run.Cancel_Flag.store(1);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -274,10 +273,10 @@ TEST_F(FastIntersections, CancelReachesTheTableBuilding)
 {
     // Twenty X1 values: four million lines 2 to build tables from, far longer than the wait.
     auto worker = Make_Worker(cIntersection_Engine::Fast, 0, 20 * D);
-    cFast_Intersections engine(Default_Question, 0, 20 * D);
-    std::thread canceller([] {
+    cFast_Intersections engine(Default_Question, 0, 20 * D, Run.State);
+    std::thread canceller([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Cancel_Flag.store(1);
+        Run.Cancel_Flag.store(1);
     });
     const std::vector<cLine_Point> point = {{0.0L, Dl, 1.0L, 0.0L}};
     EXPECT_FALSE(engine.Sweep(*worker, point));
@@ -291,11 +290,11 @@ TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
 {
     // A whole worker over X1 = 30 D with the fast engine. The reference sweep at the recorded
     // line-1 point alone finds the same deviation with the same line 2 and the same formula.
-    Deviation_Max_Global = cDeviation_Max_Global{};
+    Run.State.Deviation_Max_Global = cDeviation_Max_Global{};
     auto worker = Make_Worker(cIntersection_Engine::Fast, 30 * D, 31 * D);
     Run_To_End(*worker);
     ASSERT_GT(worker->Deviation_Max, 0.0L);
-    EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Deviation_Max);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, worker->Deviation_Max);
     EXPECT_LE(worker->Percent_Inner.load(), 99u);
 
     auto reference = Make_Worker(cIntersection_Engine::Reference, 30 * D, 31 * D);
@@ -322,14 +321,14 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
         cWorker_Ptr workers[2];
         long double merged[2];
         for (int e = 0; e < 2; ++e) {
-            Deviation_Max_Global = cDeviation_Max_Global{};
+            Run.State.Deviation_Max_Global = cDeviation_Max_Global{};
             workers[e] =
                 Make_Worker(e == 0 ? cIntersection_Engine::Reference : cIntersection_Engine::Fast,
                             c.Begin, c.End);
             workers[e]->Discrete = c.Discrete;
             workers[e]->Question.Grid = {129600000 / c.Discrete, c.Discrete};
             Run_To_End(*workers[e]);
-            merged[e] = Deviation_Max_Global.Deviation;
+            merged[e] = Run.State.Deviation_Max_Global.Deviation;
         }
         Expect_Same_Record(*workers[1], *workers[0]);
         EXPECT_TRUE(Same_Bits(merged[1], merged[0]));

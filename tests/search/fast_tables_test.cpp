@@ -42,7 +42,7 @@ TEST(FastTables, KeptLinesCountedWithoutBuilding)
 // analysis's tables too when it is on.
 TEST(FastTables, MemoryEstimateBoundsTheTables)
 {
-    Cancel_Flag.store(0);
+    cTest_Run run;
     // The analysis's tables are the same for both precisions.
     const std::pair<cPrecision, bool> cases[] = {{cPrecision::Extended_64, false},
                                                  {cPrecision::Double_53, false},
@@ -51,10 +51,11 @@ TEST(FastTables, MemoryEstimateBoundsTheTables)
         SCOPED_TRACE(std::string(analysis ? "analysis, " : "") +
                      std::to_string(static_cast<int>(precision)) + " bits");
         const cQuestion question{precision, cGrid{}};
-        auto worker = Make_Worker(question, 1, 7 * D, 9 * D, cIntersection_Engine::Fast);
+        auto worker = Make_Worker(run.State, question, cMode::Intersections, 7 * D, 9 * D,
+                                  cIntersection_Engine::Fast);
         if (analysis)
             worker->Start_Analysis();
-        cFast_Intersections engine(question, 7 * D, 9 * D);
+        cFast_Intersections engine(question, 7 * D, 9 * D, run.State);
         const cLine_Point point{7.0L * D, 0.0L, 1.0L, 0.0L};
         EXPECT_TRUE(engine.Sweep(*worker, {&point, 1}));
         const uint64_t estimate = Fast_Intersections_Bytes(question.Grid, 7 * D, 9 * D, analysis);

@@ -16,10 +16,10 @@
 namespace {
 
 // Runs one worker to its end the way a run does and returns it (parked, not yet destroyed).
-cWorker_Ptr Run_Worker(int32_t mode, uint32_t begin, uint32_t end,
+cWorker_Ptr Run_Worker(cRun_State& run, cMode mode, uint32_t begin, uint32_t end,
                        std::chrono::milliseconds cancel_after = {})
 {
-    auto worker = Make_Worker(mode, begin, end);
+    auto worker = Make_Worker(run, mode, begin, end);
     Run_To_End(*worker, cancel_after);
     return worker;
 }
@@ -27,7 +27,7 @@ cWorker_Ptr Run_Worker(int32_t mode, uint32_t begin, uint32_t end,
 // An intersections worker over the range of X1 = 0 alone, for sweeps of chosen line-1 points.
 void Prepare_Pairs_Of_First_Value(cThread_Deviation_Lines& worker)
 {
-    worker.Mode = 1;
+    worker.Mode = cMode::Intersections;
     worker.Begin = 0;
     worker.End = D;
     worker.Discrete = D;
@@ -35,13 +35,8 @@ void Prepare_Pairs_Of_First_Value(cThread_Deviation_Lines& worker)
 
 class ThreadDeviationLines : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Cancel_Flag.store(0);
-        Deviation_Max_Global = cDeviation_Max_Global{};
-    }
-    void TearDown() override { Cancel_Flag.store(0); }
     cRecording_Services Services;
+    cTest_Run Run;
 };
 
 TEST(Progress, OuterPercentIsFloorOfShareDone)
@@ -92,10 +87,10 @@ long double Worst_Of_Pass_Written_Out(long double x1, long double* where)
 TEST_F(ThreadDeviationLines, LinesSweepCoversTheNudgedGridAndMerges)
 {
     for (uint32_t k : {0u, 3u, 59u}) {
-        Deviation_Max_Global = cDeviation_Max_Global{};
+        Run.State.Deviation_Max_Global = cDeviation_Max_Global{};
         long double where[4];
         const long double expected = Worst_Of_Pass_Written_Out(k * Dl, where);
-        auto worker = Run_Worker(0, k * D, (k + 1) * D);
+        auto worker = Run_Worker(Run.State, cMode::Lines, k * D, (k + 1) * D);
         EXPECT_EQ(worker->Percent.load(), 0u);
         EXPECT_EQ(worker->Deviation_Max, expected) << k;
         EXPECT_GT(worker->Deviation_Max, 0.0L);
@@ -103,9 +98,9 @@ TEST_F(ThreadDeviationLines, LinesSweepCoversTheNudgedGridAndMerges)
         EXPECT_EQ(worker->Y1_Deviation_Max, where[1]);
         EXPECT_EQ(worker->X2_Deviation_Max, where[2]);
         EXPECT_EQ(worker->Y2_Deviation_Max, where[3]);
-        EXPECT_EQ(Deviation_Max_Global.Deviation, expected);
-        EXPECT_EQ(Deviation_Max_Global.X1, where[0]);
-        EXPECT_EQ(Deviation_Max_Global.Y2, where[3]);
+        EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, expected);
+        EXPECT_EQ(Run.State.Deviation_Max_Global.X1, where[0]);
+        EXPECT_EQ(Run.State.Deviation_Max_Global.Y2, where[3]);
         EXPECT_LE(worker->Time_Begin, worker->Time_End);
     }
     EXPECT_TRUE(Services.Messages().empty());
@@ -113,36 +108,36 @@ TEST_F(ThreadDeviationLines, LinesSweepCoversTheNudgedGridAndMerges)
 
 TEST_F(ThreadDeviationLines, LinesWorkerKeepsItsOwnWorstBesideALargerSharedRecord)
 {
-    Deviation_Max_Global.Deviation = 0.25L;
-    auto worker = Run_Worker(0, 3 * D, 4 * D);
+    Run.State.Deviation_Max_Global.Deviation = 0.25L;
+    auto worker = Run_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
     EXPECT_GT(worker->Deviation_Max, 0.0L);
     EXPECT_LT(worker->Deviation_Max, 0.25L);
     EXPECT_GT(worker->X1_Deviation_Max, 0.0L);
-    EXPECT_EQ(Deviation_Max_Global.Deviation, 0.25L);
-    EXPECT_EQ(Deviation_Max_Global.X1, 0.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, 0.25L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.X1, 0.0L);
 }
 
 TEST_F(ThreadDeviationLines, EmptyRangeAndEarlyCancelPublishZeros)
 {
-    Deviation_Max_Global.Deviation = 0.0L;
-    auto empty = Run_Worker(0, 5 * D, 5 * D);
+    Run.State.Deviation_Max_Global.Deviation = 0.0L;
+    auto empty = Run_Worker(Run.State, cMode::Lines, 5 * D, 5 * D);
     EXPECT_EQ(empty->Deviation_Max, 0.0L);
     EXPECT_EQ(empty->Percent.load(), 0u);
-    auto inverted = Run_Worker(1, 129600000, 127440000);
+    auto inverted = Run_Worker(Run.State, cMode::Intersections, 129600000, 127440000);
     EXPECT_EQ(inverted->Deviation_Max, 0.0L);
 
-    Cancel_Flag.store(1);
-    auto cancelled = Run_Worker(0, 0, 129600000);
+    Run.Cancel_Flag.store(1);
+    auto cancelled = Run_Worker(Run.State, cMode::Lines, 0, 129600000);
     EXPECT_EQ(cancelled->Deviation_Max, 0.0L);
     EXPECT_EQ(cancelled->Percent.load(), 0u);
-    EXPECT_EQ(Deviation_Max_Global.Deviation, 0.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, 0.0L);
 }
 
 TEST_F(ThreadDeviationLines, HorizontalLine1IsIntersectedNormally)
 {
     // Line 1 through (0, 0) and (1, 0) against line 2 through (0, 2,160,000) and (1, 0): both
     // formulas give (1, 0) exactly, so nothing is recorded.
-    cThread_Deviation_Lines worker(true);
+    cThread_Deviation_Lines worker(true, Run.State);
     Prepare_Pairs_Of_First_Value(worker);
     const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
     EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
@@ -152,7 +147,7 @@ TEST_F(ThreadDeviationLines, HorizontalLine1IsIntersectedNormally)
 
 TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
 {
-    cThread_Deviation_Lines worker(true);
+    cThread_Deviation_Lines worker(true, Run.State);
     Prepare_Pairs_Of_First_Value(worker);
     // The first point of line 1 in a sweep that begins at X1 = 0 (X2 nudged from 0 to 1) meets
     // no pair with a deviation.
@@ -189,22 +184,22 @@ TEST_F(ThreadDeviationLines, CancelInsideLine2SweepStopsAndMergesDeviationAlone)
 {
     // A whole intersections range never ends in a test; a cancel after the first pairs with a
     // deviation stops it at the next line-2 Y1 head.
-    auto worker = Run_Worker(1, 0, D, std::chrono::milliseconds(400));
+    auto worker = Run_Worker(Run.State, cMode::Intersections, 0, D, std::chrono::milliseconds(400));
     EXPECT_GE(worker->Deviation_Max, 0x1p-46L);
     EXPECT_EQ(worker->Percent.load(), 0u);
-    EXPECT_EQ(Deviation_Max_Global.Deviation, worker->Deviation_Max);
-    EXPECT_EQ(Deviation_Max_Global.X1, 0.0L);
-    EXPECT_EQ(Deviation_Max_Global.Y1, 0.0L);
-    EXPECT_EQ(Deviation_Max_Global.X2, 0.0L);
-    EXPECT_EQ(Deviation_Max_Global.Y2, 0.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, worker->Deviation_Max);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.X1, 0.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Y1, 0.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.X2, 0.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Y2, 0.0L);
     EXPECT_EQ(worker->X1_Deviation_Max, 0.0L);
 }
 
 TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
 {
-    cThread_Deviation_Lines worker(true);
+    cThread_Deviation_Lines worker(true, Run.State);
     Prepare_Pairs_Of_First_Value(worker);
-    Cancel_Flag.store(1);
+    Run.Cancel_Flag.store(1);
     const cLine_Point point{0.0L, 0.0L, 1.0L, Dl};
     EXPECT_FALSE(worker.Sweep_Intersections({&point, 1}));
     EXPECT_EQ(worker.Deviation_Max, 0.0L);
@@ -212,11 +207,52 @@ TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
 
 TEST_F(ThreadDeviationLines, TieWithSharedRecordLeavesItUnchanged)
 {
-    auto first = Run_Worker(0, 3 * D, 4 * D);
-    Deviation_Max_Global.X1 = -7.0L; // marks the record as the earlier worker's
-    auto second = Run_Worker(0, 3 * D, 4 * D);
+    auto first = Run_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
+    Run.State.Deviation_Max_Global.X1 = -7.0L; // marks the record as the earlier worker's
+    auto second = Run_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
     EXPECT_EQ(second->Deviation_Max, first->Deviation_Max);
-    EXPECT_EQ(Deviation_Max_Global.X1, -7.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.X1, -7.0L);
+}
+
+// The run's record is the lowest-numbered worker's among equal deviations, whatever the order
+// in which the workers merge; a larger deviation wins from any worker; 0 never takes the record.
+TEST(RunState, MergeKeepsTheLowestNumberedWorkerAmongEqualDeviations)
+{
+    struct cCase {
+        const char* Name;
+        std::vector<cDeviation_Max_Global> Merges;
+        int32_t Worker;
+        long double X1;
+    };
+    const cCase cases[] = {
+        {"reverse order", {{1.0L, 3, 0, 0, 0, 3}, {1.0L, 2, 0, 0, 0, 2}, {1.0L, 1, 0, 0, 0, 1}}, 1, 1},
+        {"in order", {{1.0L, 1, 0, 0, 0, 1}, {1.0L, 2, 0, 0, 0, 2}, {1.0L, 3, 0, 0, 0, 3}}, 1, 1},
+        {"larger later", {{1.0L, 1, 0, 0, 0, 1}, {2.0L, 3, 0, 0, 0, 3}, {2.0L, 2, 0, 0, 0, 2}}, 2, 2},
+        {"smaller later", {{2.0L, 3, 0, 0, 0, 3}, {1.0L, 1, 0, 0, 0, 1}}, 3, 3},
+        {"zeros", {{0.0L, 5, 0, 0, 0, 2}, {0.0L, 4, 0, 0, 0, 1}}, 0, 0},
+    };
+    for (const cCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cTest_Run run;
+        for (const cDeviation_Max_Global& worst : c.Merges)
+            run.State.Merge(worst);
+        const cDeviation_Max_Global record = run.State.Copy_Deviation_Max_Global();
+        EXPECT_EQ(record.Worker, c.Worker);
+        EXPECT_EQ(record.X1, c.X1);
+    }
+}
+
+// Workers of one run that find the same worst case and end in reverse order: the record is the
+// first worker's, as a single worker sweeping both ranges in order would find it.
+TEST_F(ThreadDeviationLines, WorkersEndingInReverseOrderLeaveTheFirstOnesRecord)
+{
+    auto later = Make_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
+    later->Number = 2;
+    Run_To_End(*later);
+    auto first = Make_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
+    Run_To_End(*first);
+    EXPECT_EQ(first->Deviation_Max, later->Deviation_Max);
+    EXPECT_EQ(Run.State.Copy_Deviation_Max_Global().Worker, 1);
 }
 
 TEST(Fpu, WorkerThreadsComputeWithExtendedPrecision)

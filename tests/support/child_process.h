@@ -25,22 +25,24 @@ struct cChild_Result {
     std::string Err;
 };
 
-// Where the child's standard output goes: a pipe the test reads, a device that is always full,
-// or nowhere (closed, as with `>&-`).
-enum class cStdout { Pipe, Full, Closed };
+// Where the child's standard output goes: a pipe the test reads, a pipe whose reader has gone
+// (as with `| true`), a device that is always full, or nowhere (closed, as with `>&-`).
+enum class cStdout { Pipe, Broken_Pipe, Full, Closed };
 
 class cChild_Process {
 public:
-    explicit cChild_Process(std::vector<std::string> arguments, cStdout stdout_to = cStdout::Pipe)
+    // Runs linedrift-cli, or `program` (looked up in PATH), with the arguments.
+    explicit cChild_Process(std::vector<std::string> arguments, cStdout stdout_to = cStdout::Pipe,
+                            const char* program = LINEDRIFT_CLI_PATH)
     {
-        arguments.insert(arguments.begin(), LINEDRIFT_CLI_PATH);
+        arguments.insert(arguments.begin(), program);
         int out_pipe[2];
         int err_pipe[2];
         if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
             throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (stdout_to == cStdout::Pipe)
+        if (stdout_to == cStdout::Pipe || stdout_to == cStdout::Broken_Pipe)
             posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
         else if (stdout_to == cStdout::Full)
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
@@ -53,10 +55,14 @@ public:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        const int spawned = posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out_pipe[1]);
         close(err_pipe[1]);
+        if (stdout_to == cStdout::Broken_Pipe) {
+            close(out_pipe[0]);
+            out_pipe[0] = -1;
+        }
         Out_Fd = out_pipe[0];
         Err_Fd = err_pipe[0];
         if (spawned != 0)
@@ -106,7 +112,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         pollfd fds[2] = {{Out_Fd, POLLIN, 0}, {Err_Fd, POLLIN, 0}};
         std::string* sinks[2] = {&result.Out, &result.Err};
-        int open_streams = 2;
+        int open_streams = Out_Fd >= 0 ? 2 : 1;
         while (open_streams > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
@@ -150,5 +156,12 @@ inline cChild_Result Run_Cli_Process(std::vector<std::string> arguments,
                                      cStdout stdout_to = cStdout::Pipe)
 {
     cChild_Process child(std::move(arguments), stdout_to);
+    return child.Finish();
+}
+
+// Runs a shell script, with linedrift-cli's path as its $1.
+inline cChild_Result Run_Shell_Process(const std::string& script)
+{
+    cChild_Process child({"-c", script, "sh", LINEDRIFT_CLI_PATH}, cStdout::Pipe, "sh");
     return child.Finish();
 }

@@ -57,6 +57,11 @@ void cRecording_Display::Worker_Finished(unsigned row, const cThread_Deviation_L
     Finished_Deviation[row] = worker.Deviation_Max;
 }
 
+void cRecording_Display::Run_Ended(const cRun_End& end)
+{
+    Ends.push_back(end);
+}
+
 std::vector<std::string> cRecording_Display::Writes_Starting(const std::string& prefix) const
 {
     std::vector<std::string> found;

@@ -18,6 +18,7 @@ public:
     void Process_Messages() override;
     bool Context_Menu_Key_Down() override;
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override;
+    void Run_Ended(const cRun_End& end) override;
     // Recorded as "text:Label_Deviation_Max=ff0000" and "text:Labels_Thread_Deviation0=ff0000".
     void Set_Text_Colour(std::string_view label, uint32_t colour) override;
     void Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour) override;
@@ -29,6 +30,8 @@ public:
     unsigned Pumps = 0;
     // The exact worst deviation of each finished row's worker.
     std::map<unsigned, long double> Finished_Deviation;
+    // Every end of a run of a series, in order.
+    std::vector<cRun_End> Ends;
     std::function<void()> On_Process_Messages;
     std::function<bool()> Key_Down;
 };

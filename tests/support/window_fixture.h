@@ -146,7 +146,7 @@ inline const cColumn_Look Panel_Columns[] = {
 // What keeps a panel row from being read, or empty: the labels of a column share one left edge,
 // at or right of the column's own Left and at least 10 pixels after the widest caption of the
 // column before it, and the group box holds every label whole, within its frame.
-inline QString Panel_Columns_Fault()
+inline QString Panel_Columns_Fault(const cSession& session)
 {
     const QRect inside = ui::GroupBox_Track_Threads->rect().adjusted(1, 1, -1, -1);
     int previous_right = 0;
@@ -157,7 +157,7 @@ inline QString Panel_Columns_Fault()
                    ", the column before it ends at " + QString::number(previous_right);
         }
         previous_right = 0;
-        for (unsigned i = 0; i < Thread_Count; ++i) {
+        for (unsigned i = 0; i < session.Thread_Count; ++i) {
             const cLabel& label = *(*column.Table)[i];
             if (label.x() != left || !inside.contains(label.geometry())) {
                 return label.objectName() + " stands apart at " + QString::number(label.x());
@@ -168,9 +168,9 @@ inline QString Panel_Columns_Fault()
     return {};
 }
 
-inline bool All_Slots_Empty()
+inline bool All_Slots_Empty(const cSession& session)
 {
-    for (const auto* worker : Threads) {
+    for (const auto* worker : session.Threads) {
         if (worker != nullptr) {
             return false;
         }

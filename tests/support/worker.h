@@ -1,7 +1,9 @@
 #pragma once
 
+#include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,12 @@
 // The grid step of every sweep, as an integer and as the workers' extended value.
 inline constexpr uint32_t D = 2160000;
 inline constexpr long double Dl = 2160000.0L;
+
+// The state of one run for the workers a test makes, with a cancel flag of its own.
+struct cTest_Run {
+    std::atomic<uint8_t> Cancel_Flag{0};
+    cRun_State State{Cancel_Flag};
+};
 
 // Deletes a worker as its owner must: its thread released and joined first.
 struct cJoin_And_Delete {
@@ -20,16 +28,17 @@ struct cJoin_And_Delete {
 };
 using cWorker_Ptr = std::unique_ptr<cThread_Deviation_Lines, cJoin_And_Delete>;
 
-// A worker of the given mode and X1 range, set up as a run sets it up (number 1, the grid step),
-// not started.
-cWorker_Ptr Make_Worker(int32_t mode, uint32_t begin, uint32_t end,
+// A worker of `run` of the given mode and X1 range, set up as a run sets it up (number 1, the
+// grid step), not started.
+cWorker_Ptr Make_Worker(cRun_State& run, cMode mode, uint32_t begin, uint32_t end,
                         cIntersection_Engine engine = cIntersection_Engine::Reference);
 
 // The same for another question: its precision and grid, the step of its grid.
-cWorker_Ptr Make_Worker(const cQuestion& question, int32_t mode, uint32_t begin, uint32_t end,
+cWorker_Ptr Make_Worker(cRun_State& run, const cQuestion& question, cMode mode, uint32_t begin,
+                        uint32_t end,
                         cIntersection_Engine engine = cIntersection_Engine::Reference);
 
 // Starts the worker as a run does and waits until it has published its results; it is then
-// parked until its owner destroys it. With `cancel_after`, Cancel_Flag is set once that much
-// time has gone by.
+// parked until its owner destroys it. With `cancel_after`, its run's Cancel_Flag is set once
+// that much time has gone by.
 void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cancel_after = {});

@@ -55,18 +55,20 @@ void Close_During_A_Series(char* program)
     char* argv[] = {program, nullptr};
     bool fast_engine = false;
     bool close_refused = false;
+    bool slots_empty = false;
     QString runs_done;
     const int result = Application_Main(argc, argv, [&](TForm_Main& form) {
-        fast_engine = Intersection_Engine == cIntersection_Engine::Fast;
+        fast_engine = form.Intersection_Engine == cIntersection_Engine::Fast;
         // Cancelled intersections runs end at once with the reference sweep.
-        Intersection_Engine = cIntersection_Engine::Reference;
+        form.Intersection_Engine = cIntersection_Engine::Reference;
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("5");
-        QTimer::singleShot(0, &form, [&form, &close_refused, &runs_done] {
+        QTimer::singleShot(0, &form, [&form, &close_refused, &runs_done, &slots_empty] {
             QTimer::singleShot(100, &form,
                                [&form, &close_refused] { close_refused = !form.close(); });
             form.Button_Start->click(); // the series, until the close has cancelled it
             runs_done = form.Label_Time_Count->text();
+            slots_empty = All_Slots_Empty(form.Session());
         });
     });
     Check(result == 0, "the program ends with 0 after a close during a run");
@@ -74,7 +76,7 @@ void Close_During_A_Series(char* program)
     Check(close_refused, "the close waits for the run");
     Check(runs_done == "1", "no further run of the series after the close");
     Check(ui::GroupBox_Track_Threads == nullptr, "the panel was freed");
-    Check(All_Slots_Empty(), "no worker is left");
+    Check(slots_empty, "no worker is left");
     Check(Form_Main == nullptr, "no window is left");
 }
 

@@ -54,7 +54,7 @@ cTop_Case Line_Case(long double deviation, uint32_t worker, long double x1, long
 cRun_Details Lines_Details()
 {
     cRun_Details details;
-    details.Mode = 0;
+    details.Mode = cMode::Lines;
     details.Top = 10;
     details.Top_Cases = {Line_Case(0.0001L, 2, 0, 0, 1, 2160000),
                          Line_Case(9e-05L, 10, 127440000, 127440000, 8640000, 127440001),
@@ -119,10 +119,6 @@ private slots:
     void cleanup()
     {
         Window.reset();
-        Question = Default_Question;
-        Top_Count = 1;
-        Analysis_Requested = false;
-        Analysis_Options = cAnalysis_Options{};
         QVERIFY(Details_Windows().empty());
     }
 
@@ -160,28 +156,26 @@ private slots:
         form.Question_Controls.Edit_Grid_Values->setText("8");
         form.RadioButton_Lines->setChecked(true);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
-        QCOMPARE(Top_Count, 1u);
-        QVERIFY(!Analysis_Requested);
+        const cRun_Details& last = form.Session().Last_Run_Details;
+        QCOMPARE(last.Top, 1u);
+        QVERIFY(!last.Analysis);
         QVERIFY(form.Details_Window() == nullptr);
         QVERIFY(Details_Windows().empty());
 
         form.CheckBox_Analysis->setChecked(true);
-        Analysis_Options.Tail = 7; // the command line's choice of an earlier series
+        QCOMPARE(form.Read_Request().Analysis->Tail, cAnalysis_Options{}.Tail);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        QCOMPARE(Top_Count, 10u);
-        QVERIFY(Analysis_Requested);
-        QCOMPARE(Analysis_Options.Tail, cAnalysis_Options{}.Tail);
+        QCOMPARE(last.Top, 10u);
+        QVERIFY(last.Analysis);
         TForm_Details* details = form.Details_Window();
         QVERIFY(details != nullptr);
         QVERIFY(details->isVisible());
         QCOMPARE(details->windowModality(), Qt::NonModal);
         QCOMPARE(Details_Windows().size(), size_t{1});
-        QCOMPARE(details->Table_Top->rowCount(),
-                 static_cast<int>(Last_Run_Details().Top_Cases.size()));
+        QCOMPARE(details->Table_Top->rowCount(), static_cast<int>(last.Top_Cases.size()));
         QVERIFY(details->Table_Top->rowCount() >= 1);
         QCOMPARE(details->Table_Top->horizontalHeaderItem(3)->text(), QString("X1"));
-        const cAnalysis* analysis =
-            Last_Run_Details().Analysis ? &*Last_Run_Details().Analysis : nullptr;
+        const cAnalysis* analysis = last.Analysis ? &*last.Analysis : nullptr;
         QCOMPARE(details->Pictures().size(),
                  analysis != nullptr ? plot::Pictures_Of(*analysis).size() : size_t{0});
 
@@ -200,8 +194,8 @@ private slots:
         form.CheckBox_Analysis->setChecked(false);
         form.RadioButton_Lines->setChecked(true);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        QCOMPARE(Top_Count, 1u);
-        QVERIFY(!Analysis_Requested);
+        QCOMPARE(last.Top, 1u);
+        QVERIFY(!last.Analysis);
         QCOMPARE(details->Table_Top->horizontalHeaderItem(3)->text(), QString("Формула"));
     }
 
@@ -224,9 +218,9 @@ private slots:
         form.CheckBox_Analysis->setChecked(checked);
         (mode == 0 ? form.RadioButton_Lines : form.RadioButton_Intersections)->setChecked(true);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        const cRun_Details& details = Last_Run_Details();
-        QCOMPARE(details.Worker_Top.size(), size_t{Thread_Count});
-        for (unsigned d = 0; d < Thread_Count; ++d) {
+        const cRun_Details& details = form.Session().Last_Run_Details;
+        QCOMPARE(details.Worker_Top.size(), size_t{form.Session().Thread_Count});
+        for (unsigned d = 0; d < form.Session().Thread_Count; ++d) {
             QVERIFY(!details.Worker_Top[d].empty());
             const cTop_Case& worst = details.Worker_Top[d].front();
             QVERIFY(ui::Labels_Thread_Deviation[d]->text().contains(
@@ -315,7 +309,7 @@ private slots:
             118800000, 17280000,  118800001, 120960000,           120960000,
             25920000,  120960001, 127440000, 0x1.1ca5e7a4e11p-6L, 40058841375360000.0625L};
         cRun_Details run;
-        run.Mode = 1;
+        run.Mode = cMode::Intersections;
         run.Top_Cases = {pair};
         TForm_Details details;
         details.Show_Details(run);
@@ -362,6 +356,14 @@ private slots:
             form.activateWindow();
             QTRY_VERIFY(form.isActiveWindow());
         }
+        // Refreshed while the pictures are shown: the table has the keys once the user is back.
+        TForm_Details* details = form.Details_Window();
+        details->Tabs->setCurrentIndex(1);
+        QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        QTRY_VERIFY(details->isActiveWindow());
+        QCOMPARE(details->Tabs->currentIndex(), 1);
+        details->Tabs->setCurrentIndex(0);
+        QCOMPARE(QApplication::focusWidget(), details->Table_Top);
     }
 
     // Under an error measure the title and the summary name it; the deviation keeps the title.
@@ -371,7 +373,7 @@ private slots:
         cRun_Details run = Lines_Details();
         details.Show_Details(run);
         QCOMPARE(details.windowTitle(), QString("Шурупель: подробности прогона"));
-        run.Mode = 1;
+        run.Mode = cMode::Intersections;
         run.Question.Measure = cMeasure::Error_2;
         details.Show_Details(run);
         QCOMPARE(details.windowTitle(),
@@ -483,7 +485,7 @@ private slots:
         QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
         poll.stop();
         QVERIFY(cancelled_in_sample);
-        const cRun_Details& run = Last_Run_Details();
+        const cRun_Details& run = form.Session().Last_Run_Details;
         QVERIFY(run.Analysis.has_value());
         QVERIFY(!run.Analysis->Sample.has_value());
         QVERIFY(!run.Analysis->Partial);

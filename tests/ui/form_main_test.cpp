@@ -312,7 +312,7 @@ private slots:
         QFETCH(unsigned, rows);
         Window.reset();
         Window = std::make_unique<cWindow>(processors);
-        QCOMPARE(Thread_Count, rows);
+        QCOMPARE(Window->Form.Session().Thread_Count, rows);
 
         QGroupBox* box = ui::GroupBox_Track_Threads;
         QVERIFY(box != nullptr);
@@ -363,7 +363,7 @@ private slots:
         }
         // Every row lies inside the box, the 28th and later ones too; each column at its own
         // Left, or right of the numbers where two digits in bold reach the next column's.
-        QCOMPARE(Panel_Columns_Fault(), QString());
+        QCOMPARE(Panel_Columns_Fault(Window->Form.Session()), QString());
         if (rows < 10) {
             for (const cColumn_Look& column : Panel_Columns) {
                 QCOMPARE((*column.Table)[0]->x(), column.Left);
@@ -387,17 +387,19 @@ private slots:
     void Show_Builds_Once()
     {
         QGroupBox* panel = ui::GroupBox_Track_Threads;
-        const int64_t frequency = Frequency;
+        const cSession* session = &Window->Form.Session();
+        const int64_t frequency = session->Frequency;
         QCOMPARE(frequency, platform::Services().Performance_Frequency());
         // Later shows change nothing, whatever the processor count says by then.
         platform::cScoped_Services more_processors(Quiet_Services(9));
         Window->Form.hide();
         Window->Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Window->Form));
-        QCOMPARE(Thread_Count, 3u);
+        QCOMPARE(&Window->Form.Session(), session);
+        QCOMPARE(session->Thread_Count, 3u);
         QCOMPARE(ui::GroupBox_Track_Threads, panel);
         QVERIFY(ui::Labels_Thread_XY[3] == nullptr);
-        QCOMPARE(Frequency, frequency);
+        QCOMPARE(session->Frequency, frequency);
     }
 
     void Display_Writes()
@@ -449,11 +451,14 @@ private slots:
                      QColor::fromRgb(colour));
         }
 
+        // The series the controls ask for: the edit box's text, the mode of the radio buttons.
+        QVERIFY(!form.Read_Request().Mode.has_value());
         form.Edit_Time_Count->setText("42");
-        QCOMPARE(display.Edit_Time_Count_Text(), std::string("42"));
+        QCOMPARE(form.Read_Request().Runs_Text, std::string("42"));
         form.RadioButton_Intersections->setChecked(true);
-        QVERIFY(display.Intersections_Checked());
-        QVERIFY(!display.Lines_Checked());
+        QVERIFY(form.Read_Request().Mode == cMode::Intersections);
+        form.RadioButton_Lines->setChecked(true);
+        QVERIFY(form.Read_Request().Mode == cMode::Lines);
     }
 
     // The time left lies on the panel's title line, right of the title and above the first row,
@@ -513,7 +518,7 @@ private slots:
         QCOMPARE(Window->Form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
         QCOMPARE(Window->Form.Label_Time_Count->text(), QString("Прошло запусков"));
         QCOMPARE(ui::Labels_Thread_Number_Busy[0]->text(), QString("1"));
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(Window->Form.Session()));
     }
 
     void Bad_Number_Of_Runs_data()
@@ -544,7 +549,7 @@ private slots:
         }
         // No run started, and the window goes on.
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
         form.Edit_Time_Count->setText("0");
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
@@ -552,9 +557,9 @@ private slots:
 
     void Cancel_Between_Runs()
     {
-        Cancel_Flag.store(0);
+        QCOMPARE(Window->Form.Session().Cancel_Flag.load(), uint8_t(0));
         QTest::mouseClick(Window->Form.Button_Cancel, Qt::LeftButton);
-        QCOMPARE(Cancel_Flag.load(), uint8_t(1));
+        QCOMPARE(Window->Form.Session().Cancel_Flag.load(), uint8_t(1));
     }
 
     void Close_When_Idle()

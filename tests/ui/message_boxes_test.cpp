@@ -50,7 +50,6 @@ private slots:
         cWindow window(2);
         TForm_Main& form = window.Form;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        Cancel_Flag.store(0);
         bool qt_modal = true;
         bool close_refused = false;
         bool visible_after_close = false;
@@ -71,7 +70,7 @@ private slots:
         platform::Message_Box("Отмена старта. Ещё есть незавершённые потоки.",
                               "Ну вот неймётся понажимать, да?");
         QVERIFY(!qt_modal);
-        QCOMPARE(Cancel_Flag.load(), uint8_t(0));
+        QCOMPARE(form.Session().Cancel_Flag.load(), uint8_t(0));
         QCOMPARE(form.Edit_Time_Count->text(), QString("1"));
         QVERIFY(close_refused);
         QVERIFY(visible_after_close);
@@ -134,7 +133,7 @@ private slots:
         TForm_Main form(&boxes);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        Intersection_Engine = cIntersection_Engine::Reference; // ends at once when cancelled
+        form.Intersection_Engine = cIntersection_Engine::Reference; // ends at once when cancelled
         form.RadioButton_Intersections->setChecked(true);
 
         std::unique_ptr<cWorker_Box> first;

@@ -26,16 +26,10 @@ private slots:
 
     void init()
     {
-        Engine = Intersection_Engine;
         Window = std::make_unique<cWindow>(4);
         QVERIFY(QTest::qWaitForWindowExposed(&Window->Form));
     }
-    void cleanup()
-    {
-        Window.reset();
-        Question = Default_Question;
-        Intersection_Engine = Engine;
-    }
+    void cleanup() { Window.reset(); }
 
     void Controls_data()
     {
@@ -208,8 +202,7 @@ private slots:
         }
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
         QCOMPARE(ui::Labels_Thread_Begin_End_Discrete[0]->text(), QString("-"));
-        QVERIFY(All_Slots_Empty());
-        QCOMPARE(Question, Default_Question);
+        QVERIFY(All_Slots_Empty(form.Session()));
     }
 
     void Tables_Beyond_The_Memory()
@@ -217,8 +210,8 @@ private slots:
         platform::cServices small;
         small.Available_Memory = [] { return std::optional<uint64_t>(1000); };
         platform::cScoped_Services scope(std::move(small));
-        Intersection_Engine = cIntersection_Engine::Fast; // the reference engine builds no tables
         TForm_Main& form = Window->Form;
+        form.Intersection_Engine = cIntersection_Engine::Fast; // the reference one builds no tables
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("0"); // the check comes first; nothing would run anyway
         form.Question_Controls.Edit_Grid_Values->setText("100");
@@ -227,13 +220,16 @@ private slots:
             cBox_Watcher watcher;
             QTest::mouseClick(form.Button_Start, Qt::LeftButton);
             QCOMPARE(watcher.Seen.size(), size_t(1));
-            const QString needed = To_QString(Bytes_Text(Fast_Tables_Bytes({100, 1296000}, 3)));
+            const QString needed = To_QString(Bytes_Text(
+                Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}}, cMode::Intersections,
+                                cIntersection_Engine::Fast, 3, false)
+                    .Resident));
             QVERIFY2(watcher.Seen[0].Text.startsWith("a grid of 100 values needs about " + needed),
                      qPrintable(watcher.Seen[0].Text));
             QVERIFY(watcher.Seen[0].Text.endsWith("ask with fewer grid values"));
         }
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
     }
 
     void Text_Colours()
@@ -284,16 +280,21 @@ private slots:
         form.Question_Controls.Edit_Grid_Values->setText(values);
         form.Question_Controls.Edit_Grid_Step->setText(step);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
 
         const cQuestion asked{precision_index == 0 ? cPrecision::Extended_64
                                                    : cPrecision::Double_53,
                               {values.toUInt(), step.toUInt()},
                               static_cast<cMeasure>(measure_index)};
-        QCOMPARE(Question, asked);
+        QCOMPARE(form.Read_Request().Question, asked);
         cCaption_Store reference;
-        QVERIFY(Run_Search(reference, mode, asked));
-        for (unsigned i = 0; i < Thread_Count; ++i) {
+        cSession session(form.Session().Thread_Count, 1000);
+        cSeries_Request request;
+        request.Mode = mode == 0 ? cMode::Lines : cMode::Intersections;
+        request.Question = asked;
+        request.Engine = form.Intersection_Engine;
+        QVERIFY(Run_Search(reference, session, request));
+        for (unsigned i = 0; i < session.Thread_Count; ++i) {
             QVERIFY(ui::Labels_Thread_Begin_End_Discrete[i]->text().endsWith(" с шагом " + step));
             for (std::string_view table :
                  {::Labels_Thread_Begin_End_Discrete, ::Labels_Thread_Part_Size,
@@ -304,7 +305,7 @@ private slots:
                          reference.Row_Text_Colour(table, i));
             }
         }
-        QVERIFY(ui::Labels_Thread_Begin_End_Discrete[Thread_Count - 1]->text().contains(
+        QVERIFY(ui::Labels_Thread_Begin_End_Discrete[session.Thread_Count - 1]->text().contains(
             "-->" + QString::number(values.toULongLong() * step.toULongLong()) + " "));
         QCOMPARE(form.Label_Deviation_Max->text(),
                  To_QString(reference.Caption(::Label_Deviation_Max.Name)));
@@ -353,10 +354,10 @@ private slots:
         form.Question_Controls.Edit_Grid_Values->setText(values);
         form.Question_Controls.Edit_Grid_Step->setText(step);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
         const cColumn_Look& pushed = Panel_Columns[moved];
         QVERIFY((*pushed.Table)[0]->x() > pushed.Left);
-        QCOMPARE(Panel_Columns_Fault(), QString());
+        QCOMPARE(Panel_Columns_Fault(form.Session()), QString());
         // The next run resets every row to "-": no column moves back left.
         form.Question_Controls.ComboBox_Precision->setCurrentIndex(0);
         form.Question_Controls.Edit_Grid_Values->setText("8");
@@ -364,7 +365,7 @@ private slots:
         const int left = (*pushed.Table)[0]->x();
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
         QVERIFY((*pushed.Table)[0]->x() >= left);
-        QCOMPARE(Panel_Columns_Fault(), QString());
+        QCOMPARE(Panel_Columns_Fault(form.Session()), QString());
     }
 
     // Where the rows count their checks over the tolerance (lines, and intersections with
@@ -385,8 +386,8 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, analysis);
         QFETCH(bool, counted);
-        Intersection_Engine = cIntersection_Engine::Fast;
         TForm_Main& form = Window->Form;
+        form.Intersection_Engine = cIntersection_Engine::Fast;
         (mode == 0 ? form.RadioButton_Lines : form.RadioButton_Intersections)->setChecked(true);
         form.CheckBox_Analysis->setChecked(analysis);
         form.Question_Controls.ComboBox_Precision->setCurrentIndex(1);
@@ -398,7 +399,7 @@ private slots:
             "^Макс\\. погр\\.: (\\S+)(?: \\(сверх допуска: (\\d+)\\))?$");
         uint64_t total = 0;
         QString worst;
-        for (unsigned i = 0; i < Thread_Count; ++i) {
+        for (unsigned i = 0; i < form.Session().Thread_Count; ++i) {
             const cLabel& row = *ui::Labels_Thread_Deviation[i];
             const QRegularExpressionMatch match = caption.match(row.text());
             QVERIFY2(match.hasMatch(), qPrintable(row.text()));
@@ -436,7 +437,7 @@ private slots:
             QVERIFY(watcher.Seen.empty());
         }
         unsigned red_rows = 0;
-        for (unsigned i = 0; i < Thread_Count; ++i) {
+        for (unsigned i = 0; i < form.Session().Thread_Count; ++i) {
             const cLabel* deviation = ui::Labels_Thread_Deviation[i];
             const bool is_red = deviation->palette().color(QPalette::WindowText) == red;
             QCOMPARE(deviation->text().contains(" (сверх допуска: "), is_red);
@@ -449,9 +450,9 @@ private slots:
         form.Question_Controls.Edit_Grid_Values->setText("60");
         form.Question_Controls.Edit_Grid_Step->setText("2160000");
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
-        QCOMPARE(Question, Default_Question);
+        QCOMPARE(form.Read_Request().Question, Default_Question);
         QVERIFY(form.Label_Deviation_Max->palette().color(QPalette::WindowText) != red);
-        for (unsigned i = 0; i < Thread_Count; ++i) {
+        for (unsigned i = 0; i < form.Session().Thread_Count; ++i) {
             QVERIFY(ui::Labels_Thread_Deviation[i]->palette().color(QPalette::WindowText) != red);
             QVERIFY(!ui::Labels_Thread_Deviation[i]->text().contains("сверх"));
         }
@@ -459,7 +460,6 @@ private slots:
 
 private:
     std::unique_ptr<cWindow> Window;
-    cIntersection_Engine Engine = cIntersection_Engine::Reference;
 };
 
 QTEST_MAIN(cQuestion_Controls_Test)

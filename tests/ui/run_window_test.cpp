@@ -32,13 +32,6 @@ class cRun_Window_Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // The reference sweep looks at Cancel_Flag every few thousand pairs, so a cancelled
-        // intersections run ends at once (the fast engine first builds its tables).
-        Intersection_Engine = cIntersection_Engine::Reference;
-    }
-
     void Lines_Run_data()
     {
         QTest::addColumn<unsigned>("processors");
@@ -65,7 +58,7 @@ private slots:
         cWindow window(processors);
         TForm_Main& form = window.Form;
         const auto rows = static_cast<unsigned>(ranges.size());
-        QCOMPARE(Thread_Count, rows);
+        QCOMPARE(form.Session().Thread_Count, rows);
 
         // Watch the rows while the run polls: busy rows turn lime and show their progress.
         bool seen_lime = false;
@@ -86,12 +79,14 @@ private slots:
         watch.stop();
         QVERIFY(seen_lime);
         QVERIFY(seen_progress);
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
 
         // The same run without a window gives the texts the window must show.
         cCaption_Store reference;
-        reference.Lines = true;
-        QVERIFY(Run_Search(reference, 0));
+        cSession session(rows, 1000);
+        cSeries_Request request;
+        request.Mode = cMode::Lines;
+        QVERIFY(Run_Search(reference, session, request));
 
         for (unsigned i = 0; i < rows; ++i) {
             QCOMPARE(form.Display().Row_Colour(i), clBlack);
@@ -143,8 +138,8 @@ private slots:
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
         QCOMPARE(form.Label_Time_Count->text(), QString("1")); // no second run
-        QVERIFY(All_Slots_Empty());
-        for (unsigned i = 0; i < Thread_Count; ++i) {
+        QVERIFY(All_Slots_Empty(form.Session()));
+        for (unsigned i = 0; i < form.Session().Thread_Count; ++i) {
             QCOMPARE(form.Display().Row_Colour(i), clBlack);
             QVERIFY(Row_Text(ui::Labels_Thread_Percent, i) != "100%");
             QVERIFY(Row_Text(ui::Labels_Thread_Time, i).startsWith("Время работы, с: "));
@@ -154,35 +149,50 @@ private slots:
         QCOMPARE(form.Label_X1_Deviation_Max->text(), QString("0"));
     }
 
+    // A Start during a run is refused at once with a box that nothing waits for: the running
+    // run keeps its rows, its monitoring and its timing while the box is open, and may end with
+    // the box still open.
     void Second_Start_During_Run()
     {
         QObject scope; // owns the test's timers
         cWindow window(3);
         TForm_Main& form = window.Form;
-        cBox_Watcher watcher;
+        cBox_Watcher watcher(false);
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("1");
         QString range_after_refusal;
+        bool open_after_refusal = false;
+        bool polled_while_open = false;
         After(scope, 100, [&] {
             QTest::mouseClick(form.Button_Start, Qt::LeftButton); // refused, with its box
             range_after_refusal = Row_Text(ui::Labels_Thread_Begin_End_Discrete, 0);
+            open_after_refusal = cBox_Watcher::Visible_Boxes().size() == 1;
         });
-        After(scope, 300, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
+        After(scope, 200, [&] {
+            polled_while_open = !cBox_Watcher::Visible_Boxes().empty() &&
+                                Row_Text(ui::Labels_Thread_Percent, 0).contains("% (");
+            QTest::mouseClick(form.Button_Cancel, Qt::LeftButton);
+        });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
-        QCOMPARE(watcher.Seen.size(), size_t(1));
+        QVERIFY(open_after_refusal);
+        QVERIFY(polled_while_open);
+        QTRY_COMPARE(watcher.Seen.size(), size_t(1));
         QCOMPARE(watcher.Seen[0].Text, QString("Отмена старта. Ещё есть незавершённые потоки."));
         QCOMPARE(watcher.Seen[0].Caption, QString("Ну вот неймётся понажимать, да?"));
         QCOMPARE(watcher.Seen[0].Icon, QMessageBox::NoIcon);
         QCOMPARE(watcher.Seen[0].Buttons, 1);
-        // The refused call's traces: row 0 lost its range and load, the later row kept them.
-        QCOMPARE(range_after_refusal, QString("-"));
-        QCOMPARE(Row_Text(ui::Labels_Thread_Begin_End_Discrete, 0), QString("-"));
-        QCOMPARE(Row_Text(ui::Labels_Thread_Part_Size, 0), QString("-"));
-        QVERIFY(Row_Text(ui::Labels_Thread_Begin_End_Discrete, 1).startsWith("For: "));
+        // The run ended with the box still open, every row whole, its time not the box's.
+        const std::vector<QMessageBox*> open = cBox_Watcher::Visible_Boxes();
+        QCOMPARE(open.size(), size_t(1));
+        QCOMPARE(range_after_refusal, QString("For: 0-->64800000 с шагом 2160000"));
+        QCOMPARE(Row_Text(ui::Labels_Thread_Begin_End_Discrete, 0), range_after_refusal);
+        QVERIFY(Row_Text(ui::Labels_Thread_Part_Size, 0).startsWith("Числовая нагрузка"));
         QCOMPARE(form.Display().Row_Colour(0), clBlack);
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
+        cBox_Watcher::Click_Ok(open[0]);
+        QTRY_VERIFY(cBox_Watcher::Visible_Boxes().empty());
     }
 
     void Context_Menu_Key_Cancels()
@@ -224,7 +234,7 @@ private slots:
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
         QTest::keyRelease(form.windowHandle(), Qt::Key_Menu);
         QVERIFY(!menu_during_run);
-        QCOMPARE(Cancel_Flag.load(), uint8_t(1));
+        QCOMPARE(form.Session().Cancel_Flag.load(), uint8_t(1));
         QVERIFY(Row_Text(ui::Labels_Thread_Percent, 0) != "100%");
 
         press_menu_key();
@@ -266,7 +276,7 @@ private slots:
         connect(&answer, &QTimer::timeout, [&] {
             for (QMessageBox* box : cBox_Watcher::Visible_Boxes()) {
                 if (++refusals == 1) {
-                    held = !form.close() && form.isVisible() && !All_Slots_Empty();
+                    held = !form.close() && form.isVisible() && !All_Slots_Empty(form.Session());
                 }
                 cBox_Watcher::Click_Ok(box);
             }
@@ -275,7 +285,7 @@ private slots:
         bool needed_cancel = false;
         After(scope, 100, [&] { QTest::mouseClick(form.Button_Start, Qt::LeftButton); });
         After(scope, 3000, [&] {
-            needed_cancel = form.isVisible() && !All_Slots_Empty();
+            needed_cancel = form.isVisible() && !All_Slots_Empty(form.Session());
             QTest::mouseClick(form.Button_Cancel, Qt::LeftButton);
         });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
@@ -319,7 +329,7 @@ private slots:
                 return;
             }
             // Every row has ended: only the sample is left.
-            for (unsigned i = 0; i < Thread_Count; ++i) {
+            for (unsigned i = 0; i < form.Session().Thread_Count; ++i) {
                 QCOMPARE(Row_Text(ui::Labels_Thread_Percent, i), QString("100%"));
             }
             if (++ticks_while_sampling == 5) {
@@ -335,9 +345,9 @@ private slots:
         watch.stop();
 
         QVERIFY(ticks_while_sampling >= 5);
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
         QCOMPARE(form.Label_Time_Count->text(), QString("1")); // the series ended with the run
-        const cRun_Details& details = Last_Run_Details();
+        const cRun_Details& details = form.Session().Last_Run_Details;
         QVERIFY(details.Analysis.has_value());
         QVERIFY(!details.Analysis->Sample.has_value());
         QVERIFY(details.Analysis->Tail.has_value());
@@ -391,9 +401,9 @@ private slots:
         QVERIFY(answered_at_once);
         QTest::qWait(50);
         QCOMPARE(watcher.Seen.size(), size_t(1)); // only the box raised before the close
-        QVERIFY(All_Slots_Empty());
+        QVERIFY(All_Slots_Empty(form.Session()));
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
-        for (unsigned i = 0; i < Thread_Count; ++i) {
+        for (unsigned i = 0; i < form.Session().Thread_Count; ++i) {
             QCOMPARE(form.Display().Row_Colour(i), clBlack);
         }
         // The window closes once the Start handler has returned.

@@ -185,6 +185,10 @@ cMessage_Boxes::cMessage_Boxes()
           services.Message_Box = [this](const std::string& text, const std::string& caption) {
               Show(text, caption);
           };
+          services.Message_Box_No_Wait = [this](const std::string& text,
+                                                const std::string& caption) {
+              Show_No_Wait(text, caption);
+          };
           return services;
       }())
 {
@@ -231,6 +235,15 @@ void cMessage_Boxes::Show(const std::string& text, const std::string& caption)
     if (Requests.empty()) {
         Requests_Done.notify_all();
     }
+}
+
+void cMessage_Boxes::Show_No_Wait(const std::string& text, const std::string& caption)
+{
+    // Not modal, and no one waits for it: it goes when its button closes it, or with its window.
+    QMessageBox* box = Make_Box(text, caption, Parent);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 void cMessage_Boxes::Open(const std::shared_ptr<cRequest>& request)

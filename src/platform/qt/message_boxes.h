@@ -57,6 +57,8 @@ public:
 
     // Any thread; returns when the box was closed (or answered, see Answer_All).
     void Show(const std::string& text, const std::string& caption);
+    // Interface thread: opens a box that is not modal and returns at once.
+    void Show_No_Wait(const std::string& text, const std::string& caption);
 
     // Closes every worker box that is open or on its way and answers every later worker box at
     // once: the window is closing and no one will read them. Interface thread.

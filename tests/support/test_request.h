@@ -1,0 +1,15 @@
+#pragma once
+
+#include "run/series_request.h"
+
+// The series a run's test asks for: one run of `mode` on `question`, T = 1, no analysis, with the
+// reference engine (it builds no tables, and a cancel ends it at once).
+inline cSeries_Request Test_Request(std::optional<cMode> mode = std::nullopt,
+                                    const cQuestion& question = Default_Question)
+{
+    cSeries_Request request;
+    request.Mode = mode;
+    request.Question = question;
+    request.Engine = cIntersection_Engine::Reference;
+    return request;
+}
