@@ -179,6 +179,8 @@ cJson Run_Json(const cRun_Result& run, bool analysis)
         {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode, run.Details.Question.Measure)}};
     if (analysis)
         json["analysis"] = Optional_Analysis(run.Details.Analysis);
+    if (run.Details.Failure)
+        json["failed"] = {{"what", run.Details.Failure->What}, {"why", run.Details.Failure->Why}};
     return json;
 }
 

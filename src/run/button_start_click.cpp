@@ -55,7 +55,13 @@ void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request&
         end.Cancelled = session.Cancel_Flag.load(std::memory_order_relaxed) != 0;
         end.Overall = outcome->Overall;
         end.Worker_Failed = outcome->Worker_Failed;
+        end.Failure = outcome->Failure;
         Form.Run_Ended(end);
+        // The run is complete with what its workers found; the analysis's or the sample's failure
+        // ends the series as an error (a worker's was reported by the worker itself).
+        if (end.Failure && end.Failure->What != "worker")
+            throw std::runtime_error("the run's " + end.Failure->What +
+                                     " failed: " + end.Failure->Why);
         if (end.Cancelled || end.Worker_Failed)
             return;
     }

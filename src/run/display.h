@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/system.h"
+#include "run/run_details.h"
 #include "search/shared_state.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,8 @@ struct cRun_End {
     // The run was cancelled, or one of its workers failed: the series ends with it.
     bool Cancelled = false;
     bool Worker_Failed = false;
+    // What failed, when something did (run_details.h).
+    std::optional<cRun_Failure> Failure;
 };
 
 // What the run control needs of a window: labels addressed by their names (and, for the

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One case of a worst-T list.
@@ -21,6 +22,13 @@ struct cTop_Case {
     std::optional<cPair_Truth> Pair_Truth; // intersections mode
 };
 
+// What failed in a run that kept what its workers found: "worker", "analysis" or "sample", and
+// why (the error's message).
+struct cRun_Failure {
+    std::string What;
+    std::string Why;
+};
+
 // What a run found beyond its captions; filled by Run_Search on the interface thread after the
 // run's timing ended (truths included), before Run_Details_Ready is called.
 struct cRun_Details {
@@ -32,4 +40,5 @@ struct cRun_Details {
     std::vector<std::vector<cTop_Case>> Worker_Top; // per worker, index d = row d
     std::optional<cAnalysis> Analysis;              // the run's analysis, when asked for
     std::vector<std::optional<cAnalysis>> Worker_Analysis; // per worker
+    std::optional<cRun_Failure> Failure;    // the run's first failure, when one failed
 };

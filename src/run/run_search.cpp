@@ -71,6 +71,8 @@ struct cRun {
 // What the run keeps of its workers once they are gone.
 struct cCollected {
     std::optional<cRun_Analysis> Analysis;
+    // The first failure: a worker's, else the analysis's, else (later) the sample's.
+    std::optional<cRun_Failure> Failure;
     // The run's count over the tolerance where its rows show theirs.
     std::optional<uint64_t> Over_Tolerance_Total;
     std::vector<std::vector<cTop_Entry>> Lists;
@@ -331,10 +333,20 @@ cCollected Tear_Down(cRun& run)
     cCollected collected;
     auto& threads = run.Session.Threads;
     // Every worker has published (or never ran): their analysis, before they go.
-    if (run.Analysis)
-        collected.Analysis =
-            Analyse_Run(std::span<const cThread_Deviation_Lines* const>(threads.data(), run.Count),
-                        run.Mode, *run.Analysis, run.Cancelled() || run.State.Worker_Failed);
+    for (unsigned i = 0; i < run.Count && !collected.Failure; ++i)
+        if (threads[i] && threads[i]->Failed)
+            collected.Failure = cRun_Failure{"worker", threads[i]->Failure_Why};
+    // A failed allocation here loses the analysis, never what the workers found.
+    if (run.Analysis) {
+        try {
+            collected.Analysis = Analyse_Run(
+                std::span<const cThread_Deviation_Lines* const>(threads.data(), run.Count),
+                run.Mode, *run.Analysis, run.Cancelled() || run.State.Worker_Failed);
+        } catch (const std::exception& error) {
+            if (!collected.Failure)
+                collected.Failure = cRun_Failure{"analysis", error.what()};
+        }
+    }
     collected.Over_Tolerance_Total = Over_Tolerance_Total(run);
     // The workers' lists outlive them; slots without a worker (a start that failed) list none.
     collected.Lists.resize(run.Count);
@@ -404,31 +416,30 @@ long double Show_Time(cRun& run, const cCollected& collected)
 }
 
 // The merged lists with their truths and, when asked for, the analysis with its sample, kept in
-// the session and handed to the display. A failed sample still leaves the details; its error
-// goes on to the caller after them.
+// the session and handed to the display. A failed sample leaves the run without one and is the
+// run's failure (when nothing failed before).
 void Deliver_Details(cRun& run, cCollected& collected, bool partial)
 {
     cRun_Details& details = run.Session.Last_Run_Details;
     details = Build_Run_Details(run.Mode, run.Question, partial, run.Top, collected.Lists,
                                 collected.Numbers);
-    std::exception_ptr sample_error;
     if (collected.Analysis) {
         cRun_Analysis& analysis = *collected.Analysis;
         if (!analysis.Sample_Ranges.empty() && analysis.Run) {
             try {
                 analysis.Run->Sample = Sample_While_Polling(run, std::move(analysis.Sample_Ranges));
                 analysis.Run->Sample_Stopped = !analysis.Run->Sample;
-            } catch (...) {
-                sample_error = std::current_exception(); // the run ends without its sample
+            } catch (const std::exception& error) {
+                if (!collected.Failure)
+                    collected.Failure = cRun_Failure{"sample", error.what()};
             }
         }
         run.Form.Set_Caption(Label_Time_Left.Name, std::string());
         details.Analysis = std::move(analysis.Run);
         details.Worker_Analysis = std::move(analysis.Workers);
     }
+    details.Failure = collected.Failure;
     run.Form.Run_Details_Ready(details);
-    if (sample_error)
-        std::rethrow_exception(sample_error);
 }
 
 } // namespace
@@ -478,5 +489,6 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
     if (timed)
         timed(seconds);
     Deliver_Details(run, collected, partial);
-    return cRun_Outcome{seconds, run.State.Copy_Deviation_Max_Global(), run.State.Worker_Failed};
+    return cRun_Outcome{seconds, run.State.Copy_Deviation_Max_Global(), run.State.Worker_Failed,
+                        collected.Failure};
 }

@@ -32,6 +32,9 @@ struct cRun_Outcome {
     cDeviation_Max_Global Overall;
     // A worker of the run failed (its row reads "Сбой").
     bool Worker_Failed = false;
+    // What failed, when something did (a worker, the analysis or the sample): the run kept what
+    // its workers found.
+    std::optional<cRun_Failure> Failure;
 };
 
 // One run of the whole grid in request.Mode (which must be set): reset, partition, start, poll

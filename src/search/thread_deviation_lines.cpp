@@ -92,10 +92,12 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Analysis_Partial = !Sweep(*line1, *line2);
     } catch (const std::exception& error) {
         Failed = true;
+        Failure_Why = error.what();
         Analysis_Partial = true;
         Report_Unexpected_Error(error.what());
     } catch (...) {
         Failed = true;
+        Failure_Why = "an unknown error";
         Analysis_Partial = true;
         Report_Unexpected_Error("");
     }

@@ -101,6 +101,8 @@ public:
     // An unexpected error (a failed allocation, say) ended the sweep early; published with the
     // results by the clearing of Busy.
     bool Failed = false;
+    // Why it failed, as its report said.
+    std::string Failure_Why;
     // Published with Busy = 0 when Analysis was set. In the intersections mode the tally's
     // Over_Tolerance counts each of X and Y measured over the tolerance.
     std::unique_ptr<cDeviation_Tally> Tally;

@@ -551,6 +551,36 @@ TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
     const json& whole = workers[0]["failed"] ? workers[1] : workers[0];
     EXPECT_EQ(failed["deviation"]["text"], "0");
     EXPECT_EQ(report["runs"][0]["overall"]["deviation"], whole["deviation"]);
+    EXPECT_EQ(report["runs"][0]["failed"], (json{{"what", "worker"}, {"why", "std::bad_alloc"}}));
+}
+
+// A failed allocation after the sweep loses neither the run nor what its workers found: the
+// sample's failure is marked on the run, said on stderr, and the exit code is 1.
+TEST(CliRun, FailedSampleKeepsTheSweepAndIsMarked)
+{
+    constexpr uint64_t sample = 12'347; // one range: its errors are kept in lists of this size
+    const std::string sample_text = std::to_string(sample);
+    const char* const argv[] = {"linedrift-cli", "intersections", "--grid-values", "6",
+                                "--grid-step",   "21600000",      "--workers",     "1",
+                                "--analysis",    "--sample",      sample_text.c_str(),
+                                "--runs",        "2",             "--json"};
+    std::ostringstream out;
+    std::ostringstream err;
+    Fail_Next_Worker_Allocation(sample * sizeof(double));
+    const int exit_code = Run_Cli(static_cast<int>(std::size(argv)), argv, out, err);
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_NE(err.str().find("the run's sample failed: std::bad_alloc"), std::string::npos)
+        << err.str();
+    const json report = json::parse(out.str());
+    ASSERT_EQ(report["runs"].size(), 1u) << "the series ends with the failed run";
+    const json& run = report["runs"][0];
+    EXPECT_EQ(run["failed"], (json{{"what", "sample"}, {"why", "std::bad_alloc"}}));
+    ASSERT_EQ(run["workers"].size(), 1u);
+    EXPECT_EQ(run["workers"][0]["failed"], false);
+    EXPECT_EQ(run["overall"]["deviation"], run["workers"][0]["deviation"]);
+    EXPECT_NE(run["overall"]["deviation"]["text"], "0");
+    EXPECT_TRUE(run["analysis"]["sample"].is_null());
+    EXPECT_FALSE(run["analysis"]["tail"].is_null()) << "the sweep's analysis is kept";
 }
 
 } // namespace
