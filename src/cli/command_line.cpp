@@ -34,6 +34,7 @@ struct cRaw_Arguments {
     std::string Plot;
     std::string Top = "1";
     std::string Csv;
+    std::string Report;
     bool Force = false;
 };
 
@@ -107,9 +108,13 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
                     "Write every run's worst-T list with the truths to FILE as comma-separated "
                     "values, or to stdout for - (an existing FILE only with --force)")
         ->type_name("FILE");
-    app->add_flag(
-           "--force", raw.Force,
-           "Let --csv and --plot replace an existing file (a symlink itself, not its target)")
+    app->add_option("--report", raw.Report,
+                    "Write the last run's report to FILE: one HTML page with its question, its "
+                    "results, the worst cases with their truths and the analysis's pictures")
+        ->type_name("FILE");
+    app->add_flag("--force", raw.Force,
+                  "Let --csv, --plot and --report replace an existing file (a symlink itself, not "
+                  "its target)")
         ->disable_flag_override();
     app->set_version_flag("--version", Version_Text(), "Print the program's version and exit");
     app->footer("Ctrl-C, SIGTERM and SIGHUP cancel the run and print what it found; a second "
@@ -272,6 +277,13 @@ std::string Read_Outputs(const cRaw_Arguments& raw, const CLI::App& app, cComman
     options.Tone = raw.Tone;
     options.Json = raw.Json;
     options.Force = raw.Force;
+    if (app.count("--report") != 0) {
+        if (raw.Report.empty())
+            return "--report: no file name";
+        if (raw.Report == "-")
+            return "--report: '-': the report is a page of its own, written to a file";
+        options.Report_Path = raw.Report;
+    }
     if (app.count("--csv") == 0)
         return {};
     if (raw.Csv.empty())

@@ -24,6 +24,8 @@ struct cCommand_Line {
     cAnalysis_Options Analysis_Options;
     // --plot: the file the last run's figure goes to (empty: none).
     std::string Plot_Path;
+    // --report: the file the last run's report page goes to (empty: none).
+    std::string Report_Path;
     // T of the worst-T lists, 1 to 1000.
     uint32_t Top = 1;
     // The file for the runs' lists as CSV ("-": stdout, instead of the text output), and whether

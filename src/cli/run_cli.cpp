@@ -5,6 +5,7 @@
 #include "cli/interrupt.h"
 #include "cli/json_report.h"
 #include "cli/output_file.h"
+#include "cli/report_page.h"
 #include "cli/terminal_view.h"
 #include "cli/top_report.h"
 #include "platform/clock.h"
@@ -115,6 +116,8 @@ std::vector<cOutput_Target> Output_Targets(const cCommand_Line& options)
         targets.push_back({"--csv", *options.Csv_Path});
     if (!options.Plot_Path.empty())
         targets.push_back({"--plot", options.Plot_Path});
+    if (!options.Report_Path.empty())
+        targets.push_back({"--report", options.Report_Path});
     if (!Csv_To_Stdout(options))
         targets.push_back(Stdout_Target());
     return targets;
@@ -179,8 +182,8 @@ std::string Csv_Bytes(cMode mode, const std::vector<cRun_Result>& runs)
     return text.str();
 }
 
-std::string Json_Bytes(const cCommand_Line& options, const cSession& session,
-                       const cTerminal_View& view)
+// The series' figures as the labels show them after its latest run.
+cSeries_Figures Series_Figures(const cTerminal_View& view)
 {
     cSeries_Figures series;
     if (const std::optional<cRun_End>& end = view.Last_End()) {
@@ -188,8 +191,42 @@ std::string Json_Bytes(const cCommand_Line& options, const cSession& session,
         series.Time_Max = end->Time_Max;
         series.Count = end->Count;
     }
-    return Json_Report(options, session.Thread_Count, view.Runs(), series, view.Reports()).dump() +
+    return series;
+}
+
+std::string Json_Bytes(const cCommand_Line& options, const cSession& session,
+                       const cTerminal_View& view)
+{
+    return Json_Report(options, session.Thread_Count, view.Runs(), Series_Figures(view),
+                       view.Reports())
+               .dump() +
            '\n';
+}
+
+// The page of the series' last run (of those asked for, or more when a series ran on).
+std::string Report_Bytes(const cCommand_Line& options, const cSession& session,
+                         const cTerminal_View& view)
+{
+    const size_t asked = static_cast<size_t>(std::max(1, platform::Str_To_Int(options.Runs_Text)));
+    return Report_Page({.Options = options,
+                        .Thread_Count = session.Thread_Count,
+                        .Run = view.Runs().back(),
+                        .Run_Number = view.Runs().size(),
+                        .Runs = std::max(asked, view.Runs().size()),
+                        .Series = Series_Figures(view)});
+}
+
+// The bytes of a file output: the last run's figure (cancelled or not: its pictures say so) or
+// report, or every run's CSV.
+std::string File_Bytes(const cOutput_Target& target, const cCommand_Line& options,
+                       const cSession& session, const cTerminal_View& view)
+{
+    if (target.Option == "--plot")
+        return plot::Figure_Bytes(*view.Runs().back().Details.Analysis,
+                                  *plot::Plot_Format_Of(target.Path));
+    if (target.Option == "--report")
+        return Report_Bytes(options, session, view);
+    return Csv_Bytes(options.Mode, view.Runs());
 }
 
 // Why a file output was not written although nothing failed, or empty when it is to be written.
@@ -206,7 +243,7 @@ std::string Unwritten_Reason(const cCommand_Line& options, const cTerminal_View&
 
 // Writes one file output, or says why it is not written. Returns false when the write failed.
 bool Deliver_File(const cOutput_Target& target, const cCommand_Line& options,
-                  const cTerminal_View& view, std::ostream& err)
+                  const cSession& session, const cTerminal_View& view, std::ostream& err)
 {
     const bool is_plot = target.Option == "--plot";
     if (const std::string reason = Unwritten_Reason(options, view, is_plot); !reason.empty()) {
@@ -217,11 +254,8 @@ bool Deliver_File(const cOutput_Target& target, const cCommand_Line& options,
     }
     std::string error;
     try {
-        // The last run's figure, cancelled or not (its pictures say so).
-        const std::string bytes = is_plot ? plot::Figure_Bytes(*view.Runs().back().Details.Analysis,
-                                                               *plot::Plot_Format_Of(target.Path))
-                                          : Csv_Bytes(options.Mode, view.Runs());
-        error = Write_Output_File(target, options.Force, bytes);
+        error =
+            Write_Output_File(target, options.Force, File_Bytes(target, options, session, view));
     } catch (const std::exception& failure) {
         error = target.Option + ": cannot write '" + target.Path + "': " + failure.what();
     }
@@ -245,7 +279,7 @@ int Deliver_Results(const cCommand_Line& options, const cSession& session,
         Report_Stdout_Failure(err, stdout_error);
     int file_error = 0;
     for (const cOutput_Target& target : Output_Targets(options))
-        if (!target.Is_Stdout() && !Deliver_File(target, options, view, err))
+        if (!target.Is_Stdout() && !Deliver_File(target, options, session, view, err))
             file_error = EIO;
     return stdout_error != 0 ? stdout_error : file_error;
 }
