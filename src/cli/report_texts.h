@@ -32,7 +32,6 @@ inline constexpr const char* Run_Failed = "Сбой, результаты неп
 inline constexpr const char* Failed_Worker = "поток";
 inline constexpr const char* Failed_Analysis = "анализ";
 inline constexpr const char* Failed_Sample = "выборка";
-inline constexpr const char* Series = "Серия";
 
 inline constexpr const char* Overall = "Худший случай прогона";
 inline constexpr const char* Deviation = "Погрешность";
@@ -74,6 +73,6 @@ inline constexpr const char* Median_Ulps = "Медиана, ulp";
 inline constexpr const char* Max_Ulps = "Максимум, ulp";
 inline constexpr const char* Formula_1 = "Формула 1";
 inline constexpr const char* Formula_2 = "Формула 2";
-inline constexpr const char* Pictures = "Рисунки анализа";
+inline constexpr const char* Pictures = "Графики анализа";
 
 } // namespace report_text

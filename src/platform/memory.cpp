@@ -56,7 +56,7 @@ std::optional<uint64_t> Keyed_Value(const std::string& text, std::string_view ke
         if (view.size() > key.size() && view.substr(0, key.size()) == key &&
             (view[key.size()] == ' ' || view[key.size()] == ':')) {
             std::string_view rest = view.substr(key.size() + 1);
-            while (!rest.empty() && rest.front() == ' ')
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
                 rest.remove_prefix(1);
             rest = rest.substr(0, rest.find(' '));
             return Parse_Number(rest);
@@ -180,19 +180,27 @@ void Bound_Thread_Memory()
     mallopt(M_ARENA_MAX, static_cast<int>(Malloc_Arena_Limit()));
 }
 
-std::optional<uint64_t> Available_Address_Space_Real()
+std::optional<uint64_t> Available_Address_Space_Under(const std::string& root,
+                                                      std::optional<uint64_t> limit)
 {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    if (!limit)
         return std::nullopt;
-    const auto status = Read_File("/proc/self/status");
+    const auto status = Read_File(root + "/proc/self/status");
     if (!status)
         return std::nullopt;
     const auto mapped_kilobytes = Keyed_Value(*status, "VmSize");
     if (!mapped_kilobytes)
         return std::nullopt;
     const uint64_t mapped = *mapped_kilobytes * 1024;
-    return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+    return *limit > mapped ? *limit - mapped : 0;
+}
+
+std::optional<uint64_t> Available_Address_Space_Real()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return Available_Address_Space_Under("", limit.rlim_cur);
 }
 
 } // namespace platform

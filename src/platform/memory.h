@@ -46,4 +46,8 @@ void Bound_Thread_Memory();
 // service.
 std::optional<uint64_t> Available_Address_Space_Real();
 
+// The same under the limit `limit` (none: unlimited), with /proc read below `root`, for tests.
+std::optional<uint64_t> Available_Address_Space_Under(const std::string& root,
+                                                      std::optional<uint64_t> limit);
+
 } // namespace platform

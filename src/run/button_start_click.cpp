@@ -57,9 +57,9 @@ void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request&
         end.Worker_Failed = outcome->Worker_Failed;
         end.Failure = outcome->Failure;
         Form.Run_Ended(end);
-        // The run is complete with what its workers found; the analysis's or the sample's failure
-        // ends the series as an error (a worker's was reported by the worker itself).
-        if (end.Failure && end.Failure->What != "worker")
+        // The run is complete with what its workers found; a failure ends the series as an error
+        // (one a worker had, the worker reported itself).
+        if (end.Failure && !end.Worker_Failed)
             throw std::runtime_error("the run's " + end.Failure->What +
                                      " failed: " + end.Failure->Why);
         if (end.Cancelled || end.Worker_Failed)

@@ -96,7 +96,9 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
     uint64_t bytes = 0;
     for (uint32_t d = 0; d < thread_count; ++d) {
         const cRange range = Partition(grid, d, thread_count, part_size_float);
-        bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis);
+        // A range past the axis end (more workers than passes) builds no tables.
+        if (range.End > range.Begin)
+            bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis);
     }
     return bytes;
 }

@@ -61,11 +61,11 @@ struct cRun {
     cRun_State State;
     // Some finished worker went over the tolerance.
     bool Over_Tolerance = false;
-    // A worker could not be created or started.
-    std::exception_ptr Start_Error;
+    // Why a worker could not be created or started (a thread the system would not give, say).
+    std::optional<std::string> Start_Failure;
 
     bool Cancelled() const { return State.Cancelled(); }
-    bool Partial() const { return Cancelled() || State.Worker_Failed || Start_Error; }
+    bool Partial() const { return Cancelled() || State.Worker_Failed || Start_Failure; }
 };
 
 // What the run keeps of its workers once they are gone.
@@ -158,11 +158,18 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
 void Start_Workers(cRun& run)
 {
     const float part_size_float = Part_Size_Float_For(run.Question.Grid, run.Count);
-    for (unsigned d = 0; d < run.Count && !run.Start_Error; ++d) {
+    for (unsigned d = 0; d < run.Count && !run.Start_Failure; ++d) {
         try {
             Start_Worker(run, d, part_size_float);
         } catch (...) {
-            run.Start_Error = std::current_exception();
+            std::string why = "worker " + std::to_string(d + 1) + " could not be started";
+            try {
+                throw;
+            } catch (const std::exception& error) {
+                why += std::string(": ") + error.what();
+            } catch (...) {
+            }
+            run.Start_Failure = std::move(why);
             if (run.Session.Threads[d])
                 run.Session.Threads[d]->Busy.store(0, std::memory_order_release); // it never ran
             run.Session.Cancel_Flag.store(1, std::memory_order_relaxed);
@@ -481,10 +488,9 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
     cCollected collected = Tear_Down(run);
     const long double seconds = Show_Time(run, collected);
     const bool partial = run.Partial();
-    if (run.Start_Error) {
-        Deliver_Details(run, collected, partial);
-        std::rethrow_exception(run.Start_Error);
-    }
+    // The workers that started were cancelled: the run ends with what they found.
+    if (run.Start_Failure)
+        collected.Failure = cRun_Failure{"worker", *run.Start_Failure};
     platform::Beep(1000, 1800);
     if (timed)
         timed(seconds);

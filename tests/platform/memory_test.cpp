@@ -107,4 +107,20 @@ TEST(AvailableMemory, ThisMachineHasSome)
     EXPECT_GT(*available, 0u);
 }
 
+// The room under an address-space limit: the limit less what the process has mapped (VmSize,
+// written after a tab), none without a limit, never below 0.
+TEST(AvailableAddressSpace, TheLimitLessWhatIsMapped)
+{
+    const cFake_Root root(
+        cFiles{{"/proc/self/status", "Name:\tlinedrift-cli\nVmPeak:\t  204800 kB\n"
+                                     "VmSize:\t  102400 kB\nVmRSS:\t    8000 kB\n"}});
+    constexpr uint64_t mapped = 102400ull * 1024;
+    EXPECT_EQ(platform::Available_Address_Space_Under(root.Root, uint64_t{1} << 30),
+              (uint64_t{1} << 30) - mapped);
+    EXPECT_EQ(platform::Available_Address_Space_Under(root.Root, mapped / 2), 0u);
+    EXPECT_FALSE(platform::Available_Address_Space_Under(root.Root, std::nullopt));
+    const cFake_Root empty(cFiles{});
+    EXPECT_FALSE(platform::Available_Address_Space_Under(empty.Root, uint64_t{1} << 30));
+}
+
 } // namespace
