@@ -229,29 +229,31 @@ std::string File_Bytes(const cOutput_Target& target, const cCommand_Line& option
     return Csv_Bytes(options.Mode, view.Runs());
 }
 
-// Why a file output was not written although nothing failed, or empty when it is to be written.
-std::string Unwritten_Reason(const cCommand_Line& options, const cTerminal_View& view, bool is_plot)
+// Whether `target` is left unwritten although nothing failed (no run, or no analysis for the
+// plot); if so, says why on `err`.
+bool Left_Unwritten(const cOutput_Target& target, const cCommand_Line& options,
+                    const cTerminal_View& view, std::ostream& err)
 {
+    std::string reason;
     if (view.Runs().empty())
-        return platform::Str_To_Int(options.Runs_Text) <= 0
-                   ? "no run was asked for (--runs " + options.Runs_Text + ")"
-                   : "no run completed";
-    if (is_plot && !view.Runs().back().Details.Analysis)
-        return "the last run has no analysis";
-    return {};
+        reason = platform::Str_To_Int(options.Runs_Text) <= 0
+                     ? "no run was asked for (--runs " + options.Runs_Text + ")"
+                     : "no run completed";
+    else if (target.Option == "--plot" && !view.Runs().back().Details.Analysis)
+        reason = "the last run has no analysis";
+    if (!reason.empty())
+        err << "linedrift-cli: " << target.Option << " '" << target.Path
+            << "' is not written: " << reason << '\n'
+            << std::flush;
+    return !reason.empty();
 }
 
 // Writes one file output, or says why it is not written. Returns false when the write failed.
 bool Deliver_File(const cOutput_Target& target, const cCommand_Line& options,
                   const cSession& session, const cTerminal_View& view, std::ostream& err)
 {
-    const bool is_plot = target.Option == "--plot";
-    if (const std::string reason = Unwritten_Reason(options, view, is_plot); !reason.empty()) {
-        err << "linedrift-cli: " << target.Option << " '" << target.Path
-            << "' is not written: " << reason << '\n'
-            << std::flush;
+    if (Left_Unwritten(target, options, view, err))
         return true;
-    }
     std::string error;
     try {
         error =
@@ -273,7 +275,8 @@ int Deliver_Results(const cCommand_Line& options, const cSession& session,
     int stdout_error = view.Output_Error();
     if (stdout_error == 0 && options.Json)
         stdout_error = Write_Out(out, Json_Bytes(options, session, view));
-    if (stdout_error == 0 && Csv_To_Stdout(options) && !view.Runs().empty())
+    if (stdout_error == 0 && Csv_To_Stdout(options) &&
+        !Left_Unwritten({"--csv", "-"}, options, view, err))
         stdout_error = Write_Out(out, Csv_Bytes(options.Mode, view.Runs()));
     if (stdout_error != 0)
         Report_Stdout_Failure(err, stdout_error);

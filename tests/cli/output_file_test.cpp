@@ -284,6 +284,12 @@ TEST(CliOutputFile, NoRunWritesNoFile)
     EXPECT_EQ(result.Err, "linedrift-cli: --csv '" + scratch.Path("a.csv") +
                               "' is not written: no run was asked for (--runs 0)\n");
     EXPECT_TRUE(scratch.Names().empty());
+    const cChild_Result to_stdout =
+        Run_Cli_Process(Joined(Small_Run, {"--runs", "-1", "--csv", "-"}));
+    EXPECT_EQ(to_stdout.Exit_Code, 0);
+    EXPECT_EQ(to_stdout.Out, "");
+    EXPECT_EQ(to_stdout.Err,
+              "linedrift-cli: --csv '-' is not written: no run was asked for (--runs -1)\n");
 }
 
 // A second signal while a file is written ends the program at once, and neither the old file
