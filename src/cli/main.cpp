@@ -1,4 +1,5 @@
 #include "cli/run_cli.h"
+#include "platform/language.h"
 #include "platform/memory.h"
 
 #include <iostream>
@@ -6,5 +7,6 @@
 int main(int argc, char** argv)
 {
     platform::Bound_Thread_Memory();
+    platform::Set_Locale_From_Environment();
     return Run_Cli(argc, argv, std::cout, std::cerr);
 }

@@ -175,9 +175,9 @@ void Run_Section(cPage& page, const cReport_Facts& facts)
     if (run.Cancelled)
         page.Paragraph(text::Run_Cancelled, "warning");
     if (const std::optional<cRun_Failure>& failure = run.Details.Failure) {
-        const char* what = failure->What == "worker"     ? text::Failed_Worker
-                           : failure->What == "analysis" ? text::Failed_Analysis
-                                                         : text::Failed_Sample;
+        const platform::cText what = failure->What == "worker"     ? text::Failed_Worker
+                                     : failure->What == "analysis" ? text::Failed_Analysis
+                                                                   : text::Failed_Sample;
         page.Paragraph(std::string(text::Run_Failed) + " (" + what + "): " + failure->Why,
                        "warning");
     } else if (run.Details.Partial && !run.Cancelled) {
@@ -350,7 +350,7 @@ void Analysis_Section(cPage& page, const cAnalysis& analysis)
         page.Heading(3, text::Sample);
         page.Facts("figures-sample", {{text::Sample_Pairs, Count_Cell(sample.Size)},
                                       {text::Analysis_Seed, Count_Cell(sample.Seed)}});
-        const auto formula_row = [](const char* name, const cFormula_Errors& errors) {
+        const auto formula_row = [](const std::string& name, const cFormula_Errors& errors) {
             return std::vector<cCell>{
                 {name, {}}, Optional_Ulps(errors.Median), Optional_Ulps(errors.Max)};
         };
@@ -374,7 +374,9 @@ void Analysis_Section(cPage& page, const cAnalysis& analysis)
 std::string Report_Page(const cReport_Facts& facts)
 {
     cPage page;
-    page.Raw("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>");
+    const bool english = platform::Current_Language() == platform::cLanguage::English;
+    page.Raw(std::string("<!DOCTYPE html>\n<html lang=\"") + (english ? "en" : "ru") +
+             "\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>");
     page.Raw(Escaped(text::Title));
     page.Raw("</title>\n<style>\n");
     page.Raw(Style);

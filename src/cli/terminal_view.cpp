@@ -210,8 +210,8 @@ void cTerminal_View::Print_Run()
     }
     // What the worst values measure, in the intersections mode.
     if (!Completed.empty() && Completed.back().Details.Mode == cMode::Intersections)
-        text += std::string(Text_Measure) + " " +
-                Measure_Text(Completed.back().Details.Question.Measure) + '\n';
+        text += Text_Measure.Shown() + " " +
+                Measure_Text(Completed.back().Details.Question.Measure).Shown() + '\n';
     for (const cLabel_Heading& label : Overall_Labels)
         text += std::string(label.Heading) + ": " + Caption(label.Name) + '\n';
     for (const cLabel_Heading& label : Series_Labels)

@@ -4,6 +4,7 @@
 #include "cli/truth_json.h"
 #include "exact/rational.h"
 #include "platform/convert.h"
+#include "platform/language.h"
 
 namespace {
 
@@ -110,10 +111,13 @@ std::vector<std::vector<std::string>> Top_Csv_Rows(const cRun_Details& details, 
 
 std::string Top_Table(const cRun_Details& details)
 {
-    std::string text = details.Partial ? "Худшие случаи (неполный список):\n" : "Худшие случаи:\n";
-    text += details.Mode == cMode::Intersections
-                ? "№ | Поток | Погрешность | Формула | Координаты | Истинная погрешность\n"
-                : "№ | Поток | Погрешность | Координаты | Истинная погрешность\n";
+    using platform::Translate;
+    std::string text =
+        Translate(details.Partial ? "Худшие случаи (неполный список):\n" : "Худшие случаи:\n");
+    text +=
+        Translate(details.Mode == cMode::Intersections
+                      ? "№ | Поток | Погрешность | Формула | Координаты | Истинная погрешность\n"
+                      : "№ | Поток | Погрешность | Координаты | Истинная погрешность\n");
     for (size_t rank = 0; rank < details.Top_Cases.size(); ++rank) {
         const cTop_Case& c = details.Top_Cases[rank];
         text += std::to_string(rank + 1) + " | " + std::to_string(c.Worker) + " | " +

@@ -117,16 +117,22 @@ template <class Real> void cLine_Of<Real>::Raise_Worst_Case(Real deviation)
 template <class Real>
 void cLine_Of<Real>::Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check, Real y2_check)
 {
-    std::string text = Text_Line_Heading;
-    text += Text_Line_Input;
-    text += "X1=" + Text_Of(X1) + ", Y1=" + Text_Of(Y1) + ", X2=" + Text_Of(X2) +
-            ", Y2=" + Text_Of(Y2) + "\n";
-    text += Text_Line_Result;
-    text += "K=" + Text_Of(K) + ", B=" + Text_Of(B) + "\n";
-    text += Text_Line_Check;
-    text += "X1=" + Text_Of(x1_check) + ", Y1=" + Text_Of(y1_check) + ", X2=" + Text_Of(x2_check) +
-            ", Y2=" + Text_Of(y2_check) + ".";
-    Error_Text = std::move(text);
+    const auto compose = [&](auto&& words) {
+        std::string text = words(Text_Line_Heading);
+        text += words(Text_Line_Input);
+        text += "X1=" + Text_Of(X1) + ", Y1=" + Text_Of(Y1) + ", X2=" + Text_Of(X2) +
+                ", Y2=" + Text_Of(Y2) + "\n";
+        text += words(Text_Line_Result);
+        text += "K=" + Text_Of(K) + ", B=" + Text_Of(B) + "\n";
+        text += words(Text_Line_Check);
+        text += "X1=" + Text_Of(x1_check) + ", Y1=" + Text_Of(y1_check) +
+                ", X2=" + Text_Of(x2_check) + ", Y2=" + Text_Of(y2_check) + ".";
+        return text;
+    };
+    Error_Text = compose([](const platform::cText& words) { return std::string(words.Source); });
+    Error_Text_Shown = platform::Current_Language() == platform::cLanguage::Russian
+                           ? Error_Text
+                           : compose([](const platform::cText& words) { return words.Shown(); });
 }
 
 template class cLine_Of<long double>;

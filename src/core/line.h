@@ -22,7 +22,10 @@ public:
     Real Y1_Deviation_Max = 0;
     Real X2_Deviation_Max = 0;
     Real Y2_Deviation_Max = 0;
+    // The report of a check over the tolerance: in Russian (the text the command line's JSON
+    // keeps) and as its box shows it, in the user's language.
     std::string Error_Text;
+    std::string Error_Text_Shown;
     // On: a check over the tolerance shows its box and is measured as the over-tolerance marker.
     // Off: no box, every deviation is measured as itself.
     bool Report = true;

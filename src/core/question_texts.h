@@ -1,14 +1,15 @@
 #pragma once
 
 #include "core/question.h"
+#include "platform/language.h"
 
 // The measures of the intersections mode as the window names them.
-inline constexpr const char* Text_Measure = "Мера:";
-inline constexpr const char* Text_Measure_Deviation = "Расхождение формул";
-inline constexpr const char* Text_Measure_Error_1 = "Погрешность формулы 1";
-inline constexpr const char* Text_Measure_Error_2 = "Погрешность формулы 2";
+inline constexpr platform::cText Text_Measure = {"Мера:"};
+inline constexpr platform::cText Text_Measure_Deviation = {"Расхождение формул"};
+inline constexpr platform::cText Text_Measure_Error_1 = {"Погрешность формулы 1"};
+inline constexpr platform::cText Text_Measure_Error_2 = {"Погрешность формулы 2"};
 
-inline const char* Measure_Text(cMeasure measure)
+inline const platform::cText& Measure_Text(cMeasure measure)
 {
     switch (measure) {
     case cMeasure::Error_1:

@@ -247,12 +247,12 @@ double Layout_Bin_Label(cLayout& layout, const cBar_Bin& bin, const cBar_Plot& p
 }
 
 // A chart of deviations by binade with the tolerance marked, yet without bins.
-cBar_Chart Deviation_Chart(const char* title, const char* y_title, const char* empty_message,
-                           const cAnalysis& analysis)
+cBar_Chart Deviation_Chart(const std::string& title, const std::string& y_title,
+                           const std::string& empty_message, const cAnalysis& analysis)
 {
     cBar_Chart chart;
     chart.Title = Titled(title, analysis);
-    chart.X_Title = Measures_Error(analysis) ? Text_Axis_Error : Text_Axis_Deviation;
+    chart.X_Title = (Measures_Error(analysis) ? Text_Axis_Error : Text_Axis_Deviation).Shown();
     chart.Y_Title = y_title;
     chart.Series_Colours = {Bar_Colour};
     chart.Mark_Tolerance = true;

@@ -41,7 +41,7 @@ bool Measures_Error(const cAnalysis& analysis)
 std::string Titled(std::string title, const cAnalysis& analysis)
 {
     if (Measures_Error(analysis))
-        title += std::string(": ") + Measure_Text(analysis.Question.Measure);
+        title += ": " + Measure_Text(analysis.Question.Measure).Shown();
     return analysis.Partial ? title + Text_Partial : title;
 }
 

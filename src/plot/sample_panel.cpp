@@ -69,7 +69,7 @@ void Layout_Sample_Panel(cLayout& layout, const cSample& sample, double x, doubl
 {
     double ty = y + Top_Margin + Label_Size;
     const cFormula_Errors* errors[] = {&sample.Formula_1, &sample.Formula_2};
-    const char* names[] = {Text_Formula_1, Text_Formula_2};
+    const platform::cText names[] = {Text_Formula_1, Text_Formula_2};
     const cColour colours[] = {Formula_1_Colour, Formula_2_Colour};
     for (int f = 0; f < 2; ++f) {
         layout.Shapes.push_back(cBox{x, ty - 10, 11, 11, colours[f]});
@@ -102,7 +102,7 @@ std::string Share_Text(const cSample& sample, const cHit& hit)
 {
     const cNearer& n = hit.Series == 0 ? sample.Nearer_X : sample.Nearer_Y;
     const uint64_t parts[] = {n.Formula_1, n.Tie, n.Formula_2};
-    const char* names[] = {Text_Formula_1, Text_Tie, Text_Formula_2};
+    const platform::cText names[] = {Text_Formula_1, Text_Tie, Text_Formula_2};
     const uint64_t part = parts[hit.Part];
     return std::string(Text_Nearer) + " " + Text_Nearer_By + " " + (hit.Series == 0 ? "X" : "Y") +
            ": " + names[hit.Part] + " — " + Group_Digits(part) + " (" +

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/language.h"
+
 #include <array>
 #include <string_view>
 
 // Names of the main window's labels that the run control writes, and their headings as the
-// window shows them before the first run.
+// window shows them before the first run (in the user's language where they are used).
 struct cLabel_Heading {
     std::string_view Name;
-    std::string_view Heading;
+    platform::cText Heading;
 };
 
 inline constexpr cLabel_Heading Label_Time_Min{"Label_Time_Min", "Минимальное время, с"};
@@ -35,7 +37,8 @@ inline constexpr std::array<cLabel_Heading, 5> Overall_Labels{
 
 // The tracking panel's seven label tables, in column order.
 inline constexpr std::string_view Labels_Thread_Number_Busy = "Labels_Thread_Number_Busy";
-inline constexpr std::string_view Labels_Thread_Begin_End_Discrete = "Labels_Thread_Begin_End_Discrete";
+inline constexpr std::string_view Labels_Thread_Begin_End_Discrete =
+    "Labels_Thread_Begin_End_Discrete";
 inline constexpr std::string_view Labels_Thread_Part_Size = "Labels_Thread_Part_Size";
 inline constexpr std::string_view Labels_Thread_Percent = "Labels_Thread_Percent";
 inline constexpr std::string_view Labels_Thread_Time = "Labels_Thread_Time";
@@ -43,6 +46,7 @@ inline constexpr std::string_view Labels_Thread_Deviation = "Labels_Thread_Devia
 inline constexpr std::string_view Labels_Thread_XY = "Labels_Thread_XY";
 
 inline constexpr std::array<std::string_view, 7> Track_Panel_Tables{
-    Labels_Thread_Number_Busy, Labels_Thread_Begin_End_Discrete, Labels_Thread_Part_Size,
-    Labels_Thread_Percent,     Labels_Thread_Time,               Labels_Thread_Deviation,
+    Labels_Thread_Number_Busy, Labels_Thread_Begin_End_Discrete,
+    Labels_Thread_Part_Size,   Labels_Thread_Percent,
+    Labels_Thread_Time,        Labels_Thread_Deviation,
     Labels_Thread_XY};

@@ -1,6 +1,7 @@
 #include "run/question_check.h"
 
 #include "platform/convert.h"
+#include "platform/language.h"
 #include "platform/memory.h"
 #include "platform/services.h"
 #include "run/run_sample.h"
@@ -103,7 +104,7 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
     return bytes;
 }
 
-std::string Bytes_Text(uint64_t bytes)
+std::string Bytes_Text(uint64_t bytes, const char* gigabytes, const char* megabytes)
 {
     // One decimal, rounded up, so that the need is never understated.
     const auto tenths = [bytes](uint64_t unit) {
@@ -119,8 +120,8 @@ std::string Bytes_Text(uint64_t bytes)
     constexpr uint64_t megabyte = 1000 * 1000;
     constexpr uint64_t gigabyte = 1000 * megabyte;
     if (bytes >= gigabyte)
-        return tenths(gigabyte) + " GB";
-    return tenths(megabyte) + " MB";
+        return tenths(gigabyte) + gigabytes;
+    return tenths(megabyte) + megabytes;
 }
 
 namespace {
@@ -168,7 +169,19 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
     return need;
 }
 
-std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
+namespace {
+
+// Why the runs of a request would not fit: the memory or the address space they need beyond what
+// the process may take.
+struct cMemory_Refused {
+    bool Address_Space = false;
+    uint32_t Values = 0;
+    uint64_t Needed = 0;
+    uint64_t Available = 0;
+};
+
+std::optional<cMemory_Refused> Refused_For_Memory(const cSeries_Request& request,
+                                                  uint32_t thread_count)
 {
     if (!request.Mode)
         return std::nullopt;
@@ -184,17 +197,51 @@ std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32
     const cMemory_Need need = Run_Memory_Need(question, *request.Mode, request.Engine, thread_count,
                                               request.Analysis.has_value(),
                                               request.Analysis ? request.Analysis->Sample : 0);
-    const std::string head =
-        "a grid of " + std::to_string(question.Grid.Values) + " values needs about ";
-    const std::string workers =
-        " with " + std::to_string(thread_count) + (thread_count == 1 ? " worker" : " workers");
     if (memory && need.Resident > *memory)
-        return head + Bytes_Text(need.Resident) + " of memory" + workers + ", but only " +
-               Bytes_Text(*memory) + " is available to this process: ask with fewer grid values";
+        return cMemory_Refused{false, question.Grid.Values, need.Resident, *memory};
     if (address && need.Address > *address)
-        return head + Bytes_Text(need.Address) + " of address space" + workers + ", but only " +
-               Bytes_Text(*address) +
-               " is left under this process's limit (ulimit -v): ask with fewer grid values or "
-               "workers";
+        return cMemory_Refused{true, question.Grid.Values, need.Address, *address};
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
+{
+    const std::optional<cMemory_Refused> refused = Refused_For_Memory(request, thread_count);
+    if (!refused)
+        return std::nullopt;
+    std::string text = "a grid of " + std::to_string(refused->Values) + " values needs about " +
+                       Bytes_Text(refused->Needed) +
+                       (refused->Address_Space ? " of address space" : " of memory") + " with " +
+                       std::to_string(thread_count) + (thread_count == 1 ? " worker" : " workers") +
+                       ", but only " + Bytes_Text(refused->Available);
+    if (refused->Address_Space)
+        return text + " is left under this process's limit (ulimit -v): ask with fewer grid "
+                      "values or workers";
+    return text + " is available to this process: ask with fewer grid values";
+}
+
+std::optional<std::string> Memory_Refusal_Shown(const cSeries_Request& request,
+                                                uint32_t thread_count)
+{
+    const std::optional<cMemory_Refused> refused = Refused_For_Memory(request, thread_count);
+    if (!refused)
+        return std::nullopt;
+    using platform::Translate;
+    const char* gigabytes = Translate(" ГБ");
+    const char* megabytes = Translate(" МБ");
+    std::string text = Translate("Сетке из ") + std::to_string(refused->Values) +
+                       Translate(" значений нужно около ") +
+                       Bytes_Text(refused->Needed, gigabytes, megabytes);
+    if (refused->Address_Space)
+        return text + Translate(" адресного пространства (потоков: ") +
+               std::to_string(thread_count) +
+               Translate("), а под ограничением этого процесса (ulimit -v) осталось только ") +
+               Bytes_Text(refused->Available, gigabytes, megabytes) +
+               Translate(": задайте меньше значений по оси или потоков");
+    return text + Translate(" памяти (потоков: ") + std::to_string(thread_count) +
+           Translate("), а этому процессу доступно только ") +
+           Bytes_Text(refused->Available, gigabytes, megabytes) +
+           Translate(": задайте меньше значений по оси");
 }

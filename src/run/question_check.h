@@ -63,6 +63,11 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
 // leaves: the message says how much is needed and suggests a smaller grid. Empty when they fit,
 // when the request has no mode, or when neither can be told.
 std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count);
+// The same refusal in the window's words (Russian, shown in the user's language).
+std::optional<std::string> Memory_Refusal_Shown(const cSeries_Request& request,
+                                                uint32_t thread_count);
 
-// Bytes as "1.5 GB" / "640 MB", rounded up, for messages.
-std::string Bytes_Text(uint64_t bytes);
+// Bytes as "1.5 GB" / "640 MB", rounded up, for messages; `gigabytes` and `megabytes` name the
+// units.
+std::string Bytes_Text(uint64_t bytes, const char* gigabytes = " GB",
+                       const char* megabytes = " MB");

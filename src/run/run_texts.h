@@ -1,26 +1,29 @@
 #pragma once
 
-// The run control's texts and captions, exactly as the user sees them.
+#include "platform/language.h"
 
-inline constexpr const char* Text_Refusal = "Отмена старта. Ещё есть незавершённые потоки.";
-inline constexpr const char* Caption_Refusal = "Ну вот неймётся понажимать, да?";
+// The run control's texts and captions, in Russian as the user sees them; each use shows them in
+// the user's language.
+
+inline constexpr platform::cText Text_Refusal = {"Отмена старта. Ещё есть незавершённые потоки."};
+inline constexpr platform::cText Caption_Refusal = {"Ну вот неймётся понажимать, да?"};
 inline constexpr const char* Text_Reset = "----";
 inline constexpr const char* Text_Row_Reset = "-";
 inline constexpr const char* Text_For = "For: ";
 inline constexpr const char* Text_Arrow = "-->";
-inline constexpr const char* Text_Step = " с шагом ";
-inline constexpr const char* Text_Load = "Числовая нагрузка (порций): ";
-inline constexpr const char* Text_Time = "Время работы, с: ";
+inline constexpr platform::cText Text_Step = {" с шагом "};
+inline constexpr platform::cText Text_Load = {"Числовая нагрузка (порций): "};
+inline constexpr platform::cText Text_Time = {"Время работы, с: "};
 inline constexpr const char* Text_Done = "100%";
-inline constexpr const char* Text_Failed = "Сбой";
-inline constexpr const char* Text_Deviation = "Макс. погр.: ";
+inline constexpr platform::cText Text_Failed = {"Сбой"};
+inline constexpr platform::cText Text_Deviation = {"Макс. погр.: "};
 // After a row's deviation, in the lines mode of a question other than the default one, when
 // some of its checks went over the tolerance: " (сверх допуска: 14664)".
-inline constexpr const char* Text_Over_Tolerance = " (сверх допуска: ";
+inline constexpr platform::cText Text_Over_Tolerance = {" (сверх допуска: "};
 // The estimate of the time left during a run with its analysis: "Осталось около 1 мин 20 с".
-inline constexpr const char* Text_Time_Left = "Осталось около ";
-inline constexpr const char* Text_Hours = " ч";
-inline constexpr const char* Text_Minutes = " мин";
-inline constexpr const char* Text_Seconds = " с";
+inline constexpr platform::cText Text_Time_Left = {"Осталось около "};
+inline constexpr platform::cText Text_Hours = {" ч"};
+inline constexpr platform::cText Text_Minutes = {" мин"};
+inline constexpr platform::cText Text_Seconds = {" с"};
 // While the sample of an intersections analysis is measured: "Выборка: 40%".
-inline constexpr const char* Text_Sample_Progress = "Выборка: ";
+inline constexpr platform::cText Text_Sample_Progress = {"Выборка: "};

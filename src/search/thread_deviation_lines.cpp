@@ -219,7 +219,7 @@ template <class Real>
     if (Compare_Real<Real>(line1.Y1, line1.Y2, false) < 0)
         line1.Y2 = line1.Y2 + static_cast<Real>(1);
     if (!line1.Calc_K_B(true)) [[unlikely]]
-        Line_Failed(line1.Error_Text, line1.Report);
+        Line_Failed(line1.Error_Text, line1.Error_Text_Shown, line1.Report);
 }
 
 template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>& line1)
@@ -247,12 +247,13 @@ template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>
     ++Top_Point;
 }
 
-void cThread_Deviation_Lines::Line_Failed(const std::string& error_text, bool report)
+void cThread_Deviation_Lines::Line_Failed(const std::string& error_text,
+                                          const std::string& shown_text, bool report)
 {
     if (First_Error_Text.empty())
         First_Error_Text = error_text;
     if (report)
-        platform::Message_Box(error_text, Caption_Calc_K_B_Error);
+        platform::Message_Box(shown_text, Caption_Calc_K_B_Error);
 }
 
 template <class Real>

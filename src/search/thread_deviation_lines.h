@@ -171,7 +171,10 @@ private:
     template <class Real> void Line_Step_Top(cLine_Of<Real>& line1);
     template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
-    [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text, bool report);
+    // `error_text` in Russian, kept as First_Error_Text; `shown_text` in the user's language,
+    // boxed.
+    [[gnu::noinline, gnu::cold]] void Line_Failed(const std::string& error_text,
+                                                  const std::string& shown_text, bool report);
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
     // The pair step with the default question's boxes and marker, or measuring as itself.
     template <class Real, bool boxes, bool top, bool analysed>

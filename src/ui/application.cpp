@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "platform/language.h"
 #include "platform/memory.h"
 #include "platform/qt/handler_guard.h"
 #include "platform/qt/message_boxes.h"
@@ -31,6 +32,8 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
     platform::Return_Freed_Memory_Promptly();
     platform::Bound_Thread_Memory();
     QApplication application(argc, argv);
+    // QApplication took every locale category from the environment; numbers keep their '.'.
+    platform::Set_Locale_From_Environment();
     QApplication::setApplicationName(QStringLiteral("linedrift"));
     // The installed desktop entry, so that a desktop shows the window with its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.linedrift.linedrift"));

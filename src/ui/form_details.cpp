@@ -1,6 +1,7 @@
 #include "ui/form_details.h"
 
 #include "core/question_texts.h"
+#include "ui/translated.h"
 #include "ui/truth_texts.h"
 
 #include <QApplication>
@@ -91,14 +92,15 @@ private:
 std::string Question_Text(const cRun_Details& details)
 {
     const cQuestion& question = details.Question;
-    return std::string(details.Mode == cMode::Lines ? "Погрешность уравнения прямой"
-                                                    : "Погрешность пересечения прямых") +
-           ", " + std::to_string(static_cast<int>(question.Precision)) + " бит, сетка " +
-           std::to_string(question.Grid.Values) + " значений с шагом " +
+    using platform::Translate;
+    return std::string(Translate(details.Mode == cMode::Lines ? "Погрешность уравнения прямой"
+                                                              : "Погрешность пересечения прямых")) +
+           ", " + std::to_string(static_cast<int>(question.Precision)) + Translate(" бит, сетка ") +
+           std::to_string(question.Grid.Values) + Translate(" значений с шагом ") +
            std::to_string(question.Grid.Step) +
            (details.Mode == cMode::Intersections
-                ? std::string(", мера: ") + Measure_Text(question.Measure)
-                : "");
+                ? std::string(Translate(", мера: ")) + Measure_Text(question.Measure).Shown()
+                : std::string());
 }
 
 cPicture_Widget::cPicture_Widget(std::shared_ptr<const cAnalysis> analysis,
@@ -153,7 +155,7 @@ void cPicture_Widget::mouseMoveEvent(QMouseEvent* event)
 TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form_Details"));
-    setWindowTitle(QStringLiteral("Шурупель: подробности прогона"));
+    setWindowTitle(ui::Tr("Шурупель: подробности прогона"));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
@@ -177,14 +179,14 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     Table_Top->verticalHeader()->setDefaultSectionSize(Table_Top->fontMetrics().height() + 8);
     top_layout->addWidget(Table_Top, 1);
     auto* buttons = new QHBoxLayout;
-    Button_Copy = new QPushButton(QStringLiteral("Копировать"), top_page);
+    Button_Copy = new QPushButton(ui::Tr("Копировать"), top_page);
     Button_Copy->setObjectName(QStringLiteral("Button_Copy"));
-    Button_Copy->setToolTip(QStringLiteral("Выделенные ячейки или, без выделения, всю таблицу "
-                                           "(Ctrl+C), через табуляцию, с заголовком"));
+    Button_Copy->setToolTip(ui::Tr("Выделенные ячейки или, без выделения, всю таблицу "
+                                   "(Ctrl+C), через табуляцию, с заголовком"));
     buttons->addWidget(Button_Copy);
     buttons->addStretch(1);
     top_layout->addLayout(buttons);
-    Tabs->addTab(top_page, QStringLiteral("Худшие случаи"));
+    Tabs->addTab(top_page, ui::Tr("Худшие случаи"));
     connect(Button_Copy, &QPushButton::clicked, this, [this] { Copy_To_Clipboard(); });
 
     auto* pictures_page = new QWidget;
@@ -200,7 +202,7 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
     Pictures_Layout = new QVBoxLayout(Pictures_Area);
     scroll->setWidget(Pictures_Area);
     pictures_layout->addWidget(scroll, 1);
-    Tabs->addTab(pictures_page, QStringLiteral("Графики"));
+    Tabs->addTab(pictures_page, ui::Tr("Графики"));
 
     // Wider than one picture at its design size with the frames around it, so the table shows
     // its first columns; the pictures take the width.
@@ -210,9 +212,9 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
 void TForm_Details::Show_Details(const cRun_Details& details)
 {
     // The title names what the worst values measure when it is not the deviation.
-    QString title = QStringLiteral("Шурупель: подробности прогона");
+    QString title = ui::Tr("Шурупель: подробности прогона");
     if (details.Mode == cMode::Intersections && details.Question.Measure != cMeasure::Deviation) {
-        title += QStringLiteral(" — ") + QString::fromUtf8(Measure_Text(details.Question.Measure));
+        title += QStringLiteral(" — ") + ui::Tr(Measure_Text(details.Question.Measure));
     }
     setWindowTitle(title);
     Fill_Table(details);
@@ -221,11 +223,13 @@ void TForm_Details::Show_Details(const cRun_Details& details)
 
 void TForm_Details::Fill_Table(const cRun_Details& details)
 {
-    std::string summary = ui::Question_Text(details) + ". Худшие случаи прогона (до " +
-                          std::to_string(details.Top) + ") с точными значениями; ulp — единицы " +
-                          "последнего разряда точного значения.";
+    using platform::Translate;
+    std::string summary = ui::Question_Text(details) + Translate(". Худшие случаи прогона (до ") +
+                          std::to_string(details.Top) +
+                          Translate(") с точными значениями; ulp — единицы последнего разряда "
+                                    "точного значения.");
     if (details.Partial) {
-        summary += "\nПрогон прерван: списки охватывают только просмотренное.";
+        summary += Translate("\nПрогон прерван: списки охватывают только просмотренное.");
     }
     Label_Summary->setText(QString::fromStdString(summary));
 
@@ -277,21 +281,19 @@ void TForm_Details::Fill_Pictures(const cRun_Details& details)
     }
     Picture_Widgets.clear();
     if (!details.Analysis) {
-        Label_Pictures_Note->setText(
-            QStringLiteral("Анализ в этом прогоне не вычислялся: графиков нет."));
+        Label_Pictures_Note->setText(ui::Tr("Анализ в этом прогоне не вычислялся: графиков нет."));
         Pictures_Scroll->hide();
         return;
     }
     Pictures_Scroll->show();
     const auto analysis = std::make_shared<const cAnalysis>(*details.Analysis);
     const QString hover =
-        QStringLiteral("Наведите указатель на столбец или клетку, чтобы увидеть значение.");
+        ui::Tr("Наведите указатель на столбец или клетку, чтобы увидеть значение.");
     Label_Pictures_Note->setText(
         analysis->Partial || details.Partial
-            ? QStringLiteral("Прогон прерван: счёты и карта охватывают только просмотренное.")
+            ? ui::Tr("Прогон прерван: счёты и карта охватывают только просмотренное.")
         : analysis->Sample_Stopped
-            ? QStringLiteral("Выборка остановлена отменой: её графика нет, остальные полные. ") +
-                  hover
+            ? ui::Tr("Выборка остановлена отменой: её графика нет, остальные полные. ") + hover
             : hover);
     for (plot::cPicture_Kind kind : plot::Pictures_Of(*analysis)) {
         auto* widget = new ui::cPicture_Widget(analysis, kind, Pictures_Area);

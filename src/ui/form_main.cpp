@@ -1,6 +1,8 @@
 #include "ui/form_main.h"
 
 #include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/language.h"
 #include "platform/qt/handler_guard.h"
 #include "platform/qt/message_boxes.h"
 #include "run/labels.h"
@@ -8,6 +10,7 @@
 #include "run/run_search.h"
 #include "ui/form_details.h"
 #include "ui/track_panel.h"
+#include "ui/translated.h"
 #include "ui/truth_texts.h"
 
 #include <QCheckBox>
@@ -28,6 +31,19 @@
 TForm_Main* Form_Main = nullptr;
 
 namespace {
+
+// The number of runs, read as the series reads it: a text it would refuse is refused here first,
+// in the window's words.
+void Check_Runs_Text(const std::string& text)
+{
+    try {
+        platform::Str_To_Int(text);
+    } catch (const platform::cConvert_Error&) {
+        using platform::Translate;
+        throw std::runtime_error(Translate("Число запусков") + (" «" + text + "»") +
+                                 Translate(" — нужно ") + Translate("целое число"));
+    }
+}
 
 inline constexpr int Form_Left = 241;
 inline constexpr int Form_Top = 99;
@@ -66,7 +82,7 @@ cLabel* Make_Label(QWidget* parent, const cLabel_Heading& heading, QRect bounds,
     label->setObjectName(Text(heading.Name));
     label->setFont(Control_Font());
     label->setGeometry(bounds);
-    label->Set_Caption(Text(heading.Heading));
+    label->Set_Caption(ui::Tr(heading.Heading));
     // The deviation labels stand 16 pixels apart, closer than the font's line: an opaque label
     // would paint over the bottoms of the letters of the one above. The window shows through.
     label->setAutoFillBackground(false);
@@ -76,7 +92,7 @@ cLabel* Make_Label(QWidget* parent, const cLabel_Heading& heading, QRect bounds,
 template <typename cControl>
 cControl* Make_Control(QWidget* parent, const char* name, QRect bounds, const char* caption)
 {
-    auto* control = new cControl(QString::fromUtf8(caption), parent);
+    auto* control = new cControl(ui::Tr(caption), parent);
     control->setObjectName(QString::fromUtf8(name));
     control->setFont(Control_Font());
     control->setGeometry(bounds);
@@ -88,7 +104,7 @@ cControl* Make_Control(QWidget* parent, const char* name, QRect bounds, const ch
 TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Window_Display(*this)
 {
     setObjectName(QStringLiteral("Form_Main"));
-    setWindowTitle(QStringLiteral("Шурупель"));
+    setWindowTitle(ui::Tr("Шурупель"));
     setFont(Sans_Font(11, false));
 
     // The client area scrolls when a control (the tracking panel) lies outside it.
@@ -126,11 +142,11 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Wind
     // neither selected at start.
     Question_Controls = ui::Create_Question_Controls(Client);
     // In the form's own font, ending where the strip ends, before RadioButton_Lines.
-    CheckBox_Analysis = new QCheckBox(QStringLiteral("Анализ"), Client);
+    CheckBox_Analysis = new QCheckBox(ui::Tr("Анализ"), Client);
     CheckBox_Analysis->setObjectName(QStringLiteral("CheckBox_Analysis"));
     CheckBox_Analysis->setToolTip(
-        QStringLiteral("Следующие прогоны ищут десять худших случаев с их точными значениями и "
-                       "строят графики; после каждого прогона открывается окно подробностей"));
+        ui::Tr("Следующие прогоны ищут десять худших случаев с их точными значениями и "
+               "строят графики; после каждого прогона открывается окно подробностей"));
     CheckBox_Analysis->adjustSize();
     CheckBox_Analysis->setGeometry(Analysis_Right - CheckBox_Analysis->width(), Analysis_Top,
                                    CheckBox_Analysis->width(), Analysis_Height);
@@ -217,9 +233,10 @@ void TForm_Main::Button_StartClick()
             return;
         }
         const cSeries_Request request = Read_Request();
-        if (const auto refusal = Memory_Refusal(request, Run_Session->Thread_Count)) {
+        if (const auto refusal = Memory_Refusal_Shown(request, Run_Session->Thread_Count)) {
             throw std::runtime_error(*refusal);
         }
+        Check_Runs_Text(request.Runs_Text);
         ++Start_Depth;
         Menu_Key.Set_Menus_Off(true); // the run polls the key as its cancel key
         struct cSeries_Scope {

@@ -1,7 +1,8 @@
 #include "ui/question_controls.h"
 
-#include "run/question_check.h"
 #include "core/question_texts.h"
+#include "run/question_check.h"
+#include "ui/translated.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -47,7 +48,7 @@ int Edit_Width(const QLineEdit* edit, const char* widest)
 // A caption at `left`, its text's size, centred on the controls' line; returns its right edge.
 QLabel* Make_Caption(QWidget* client, const char* name, const char* text, int& left)
 {
-    auto* label = new QLabel(QString::fromUtf8(text), client);
+    auto* label = new QLabel(ui::Tr(text), client);
     label->setObjectName(QString::fromUtf8(name));
     label->adjustSize();
     label->move(left, Strip_Top + (Control_Height - label->height()) / 2);
@@ -66,13 +67,17 @@ template <typename cControl> void Place(cControl* control, const char* name, int
 // and what the control takes («Значений по оси: «101» — нужно целое число от 2 до 100»).
 std::string Russian_Message(const cQuestion_Error& error, const QLabel& caption)
 {
-    std::string text = caption.text().toStdString() + " «" + error.Text + "» — нужно ";
+    using platform::Translate;
+    std::string text =
+        caption.text().toStdString() + " «" + error.Text + "»" + Translate(" — нужно ");
     if (error.Field == cQuestion_Field::Precision) {
-        return text + "64 или 53";
+        return text + Translate("64 или 53");
     }
-    text += "целое число от " + std::to_string(error.Low) + " до " + std::to_string(error.High);
+    text += Translate("целое число от ") + std::to_string(error.Low) + Translate(" до ") +
+            std::to_string(error.High);
     if (error.Field == cQuestion_Field::Step) {
-        text += " (" + std::to_string(error.Values) + " значений по оси × шаг — не больше " +
+        text += " (" + std::to_string(error.Values) +
+                Translate(" значений по оси × шаг — не больше ") +
                 std::to_string(cGrid::Max_Extent) + ")";
     }
     return text;
@@ -87,8 +92,8 @@ cQuestion_Controls Create_Question_Controls(QWidget* client)
     int left = 8;
     controls.Label_Precision = Make_Caption(client, "Label_Precision", "Точность:", left);
     controls.ComboBox_Precision = new QComboBox(client);
-    controls.ComboBox_Precision->addItem(QStringLiteral("64 бит"), 64);
-    controls.ComboBox_Precision->addItem(QStringLiteral("53 бит"), 53);
+    controls.ComboBox_Precision->addItem(ui::Tr("64 бит"), 64);
+    controls.ComboBox_Precision->addItem(ui::Tr("53 бит"), 53);
     // Each control as wide as its widest choice or valid text, so that the measure's fits in the
     // strip too.
     Place(controls.ComboBox_Precision, "ComboBox_Precision",
@@ -102,10 +107,10 @@ cQuestion_Controls Create_Question_Controls(QWidget* client)
     controls.Edit_Grid_Step = new QLineEdit(QStringLiteral("2160000"), client);
     Place(controls.Edit_Grid_Step, "Edit_Grid_Step",
           Edit_Width(controls.Edit_Grid_Step, "1073741824"), left);
-    controls.Label_Measure = Make_Caption(client, "Label_Measure", Text_Measure, left);
+    controls.Label_Measure = Make_Caption(client, "Label_Measure", Text_Measure.Source, left);
     controls.ComboBox_Measure = new QComboBox(client);
     for (cMeasure measure : {cMeasure::Deviation, cMeasure::Error_1, cMeasure::Error_2})
-        controls.ComboBox_Measure->addItem(QString::fromUtf8(Measure_Text(measure)),
+        controls.ComboBox_Measure->addItem(ui::Tr(Measure_Text(measure)),
                                            static_cast<int>(measure));
     Place(controls.ComboBox_Measure, "ComboBox_Measure", Combo_Width(controls.ComboBox_Measure),
           left);

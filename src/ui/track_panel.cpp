@@ -2,6 +2,7 @@
 
 #include "run/labels.h"
 #include "ui/form_main.h"
+#include "ui/translated.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -147,7 +148,7 @@ void Create_Track_Panel(TForm_Main& Owner)
     GroupBox_Track_Threads = new QGroupBox(Owner.Client_Area());
     GroupBox_Track_Threads->setFont(Own_Default_Font());
     GroupBox_Track_Threads->setObjectName(QStringLiteral("GroupBox_Track_Threads"));
-    GroupBox_Track_Threads->setTitle(QString::fromUtf8(Track_Panel_Caption));
+    GroupBox_Track_Threads->setTitle(ui::Tr(Track_Panel_Caption));
     GroupBox_Track_Threads->setGeometry(10, 110, 1900, 560);
     for (size_t c = 0; c < Columns.size(); ++c) {
         Column_Lefts[c] = Columns[c].Left;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/language.h"
 #include "run/run_search.h"
 #include "ui/label.h"
 
@@ -30,8 +31,8 @@ extern cLabel_Table Labels_Thread_XY;
 // with its analysis (run/labels.h's Label_Time_Left); empty otherwise. Null with the panel.
 extern cLabel* Label_Time_Left;
 
-inline constexpr const char* Track_Panel_Caption =
-    "Слежение за потоками (постоянно занятый родительский №0 - не анализируется)";
+inline constexpr platform::cText Track_Panel_Caption{
+    "Слежение за потоками (постоянно занятый родительский №0 - не анализируется)"};
 
 // The table of that name ("Labels_Thread_Percent"), or null.
 cLabel_Table* Table_By_Name(std::string_view name);

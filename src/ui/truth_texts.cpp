@@ -2,6 +2,7 @@
 
 #include "exact/rational.h"
 #include "platform/convert.h"
+#include "platform/language.h"
 
 #include <array>
 
@@ -14,12 +15,12 @@ constexpr std::array<const char*, 10> Pair_Coordinates = {
     "X1(1)", "Y1(1)", "X2(1)", "Y2(1)", "X1(2)", "Y1(2)", "X2(2)", "Y2(2)", "X12", "Y12"};
 
 // The names of a truth's errors, in the order of its fields.
-constexpr std::array<const char*, 6> Line_Errors = {"Ошибка K",        "Ошибка B",
-                                                    "Ошибка пров. X1", "Ошибка пров. Y1",
-                                                    "Ошибка пров. X2", "Ошибка пров. Y2"};
-constexpr std::array<const char*, 4> Pair_Errors = {"Ф1: ошибка X", "Ф1: ошибка Y", "Ф2: ошибка X",
-                                                    "Ф2: ошибка Y"};
-constexpr const char* Larger_Error = "Наиб. ошибка";
+constexpr std::array<platform::cText, 6> Line_Errors = {"Ошибка K",        "Ошибка B",
+                                                        "Ошибка пров. X1", "Ошибка пров. Y1",
+                                                        "Ошибка пров. X2", "Ошибка пров. Y2"};
+constexpr std::array<platform::cText, 4> Pair_Errors = {"Ф1: ошибка X", "Ф1: ошибка Y",
+                                                        "Ф2: ошибка X", "Ф2: ошибка Y"};
+constexpr platform::cText Larger_Error{"Наиб. ошибка"};
 
 std::string Ulps_Text(const std::optional<double>& ulps)
 {
@@ -50,18 +51,18 @@ void Add_Error(std::vector<cTruth_Cell>& row, const cError& error)
 
 std::string Nearer_Text(int nearer)
 {
-    return nearer == 0 ? "поровну" : std::to_string(nearer);
+    return nearer == 0 ? platform::Translate("поровну") : std::to_string(nearer);
 }
 
-void Add_Error_Columns(std::vector<std::string>& columns, const char* name)
+void Add_Error_Columns(std::vector<std::string>& columns, const std::string& name)
 {
-    columns.emplace_back(name);
-    columns.push_back(std::string(name) + ", ulp");
+    columns.push_back(name);
+    columns.push_back(name + ", ulp");
 }
 
-std::string Error_Line(const char* name, const cError& error)
+std::string Error_Line(const std::string& name, const cError& error)
 {
-    std::string text = std::string(name) + ": " + Decimal_Text(error.Absolute);
+    std::string text = name + ": " + Decimal_Text(error.Absolute);
     if (error.Ulps) {
         text += " (" + platform::Double_To_Str(*error.Ulps) + " ulp)";
     }
@@ -89,22 +90,24 @@ void Add_Line(std::string& text, const std::string& line)
 
 std::vector<std::string> Truth_Columns(cMode mode)
 {
-    std::vector<std::string> columns = {"Место", "Поток", "Погрешность"};
+    using platform::Translate;
+    std::vector<std::string> columns = {Translate("Место"), Translate("Поток"),
+                                        Translate("Погрешность")};
     if (mode == cMode::Lines) {
         columns.insert(columns.end(), Line_Coordinates.begin(), Line_Coordinates.end());
-        columns.insert(columns.end(), {"K точно", "B точно"});
-        for (const char* name : Line_Errors) {
+        columns.insert(columns.end(), {Translate("K точно"), Translate("B точно")});
+        for (const platform::cText& name : Line_Errors) {
             Add_Error_Columns(columns, name);
         }
         return columns;
     }
-    columns.emplace_back("Формула");
+    columns.emplace_back(Translate("Формула"));
     columns.insert(columns.end(), Pair_Coordinates.begin(), Pair_Coordinates.end());
-    columns.insert(columns.end(), {"X точно", "Y точно"});
-    for (const char* name : Pair_Errors) {
+    columns.insert(columns.end(), {Translate("X точно"), Translate("Y точно")});
+    for (const platform::cText& name : Pair_Errors) {
         Add_Error_Columns(columns, name);
     }
-    columns.insert(columns.end(), {"Ближе по X", "Ближе по Y"});
+    columns.insert(columns.end(), {Translate("Ближе по X"), Translate("Ближе по Y")});
     Add_Error_Columns(columns, Larger_Error);
     return columns;
 }
@@ -154,7 +157,7 @@ std::string Truth_Tooltip(const cTop_Case& top_case, cMode mode)
 {
     if (mode == cMode::Lines && top_case.Line_Truth) {
         const cLine_Truth& truth = *top_case.Line_Truth;
-        std::string text = "Точные значения худшего случая:";
+        std::string text = platform::Translate("Точные значения худшего случая:");
         Add_Line(text, Exact_Line("K", truth.K));
         Add_Line(text, Exact_Line("B", truth.B));
         Add_Line(text, Error_Line(Line_Errors[0], truth.K_Error));
@@ -166,16 +169,17 @@ std::string Truth_Tooltip(const cTop_Case& top_case, cMode mode)
     }
     if (mode == cMode::Intersections && top_case.Pair_Truth) {
         const cPair_Truth& truth = *top_case.Pair_Truth;
-        std::string text = "Точное пересечение худшего случая (погрешность по формуле " +
-                           std::to_string(top_case.Formula) + "):";
+        std::string text =
+            platform::Translate("Точное пересечение худшего случая (погрешность по формуле ") +
+            std::to_string(top_case.Formula) + "):";
         Add_Line(text, Exact_Line("X", truth.X));
         Add_Line(text, Exact_Line("Y", truth.Y));
         Add_Line(text, Error_Line(Pair_Errors[0], truth.Formula_1.X_Error));
         Add_Line(text, Error_Line(Pair_Errors[1], truth.Formula_1.Y_Error));
         Add_Line(text, Error_Line(Pair_Errors[2], truth.Formula_2.X_Error));
         Add_Line(text, Error_Line(Pair_Errors[3], truth.Formula_2.Y_Error));
-        Add_Line(text, "Ближе к истине по X: " + Nearer_Text(truth.Nearer_X) +
-                           ", по Y: " + Nearer_Text(truth.Nearer_Y));
+        Add_Line(text, platform::Translate("Ближе к истине по X: ") + Nearer_Text(truth.Nearer_X) +
+                           platform::Translate(", по Y: ") + Nearer_Text(truth.Nearer_Y));
         Add_Line(text, Error_Line(Larger_Error, truth.Larger_Error));
         return text;
     }

@@ -271,6 +271,28 @@ TEST(ReportPage, SeriesWritesItsLastRun)
     EXPECT_EQ(run_rows[3][0].Text, "3") << "the runs counted so far";
 }
 
+// Under an English locale the page, its pictures' texts included, is English; a series' last run
+// says so in English too.
+TEST(ReportPage, EnglishUnderAnEnglishLocale)
+{
+    const cScratch scratch;
+    for (const char* mode : {"lines", "intersections"}) {
+        SCOPED_TRACE(mode);
+        const std::string report = scratch.Path(std::string(mode) + ".html");
+        const cChild_Result result = Run_Cli_Process(
+            {mode, "--runs", "2", "--analysis", "--sample", "2000", "--top", "3", "--grid-values",
+             "8", "--grid-step", "4", "--workers", "2", "--report", report},
+            cStdout::Pipe, "en_US.UTF-8");
+        ASSERT_EQ(result.Exit_Code, 0) << result.Err;
+        const cPage page = Parse_Page(Read_File(report));
+        Expect_Self_Contained(page);
+        EXPECT_EQ(page.Lang, "en");
+        EXPECT_NE(page.Text.find("Run 2 of 2"), std::string::npos);
+        EXPECT_NE(page.Text.find("Worst cases"), std::string::npos);
+        EXPECT_EQ(page.Text.find_first_of("\xD0\xD1"), std::string::npos) << page.Text;
+    }
+}
+
 // Two pictures on one page keep their ids apart, and each reference follows its own picture.
 TEST(ReportPage, EachPictureGetsItsOwnIds)
 {

@@ -34,6 +34,7 @@ for file in usr/bin/linedrift usr/bin/linedrift-cli \
   usr/share/metainfo/org.linedrift.linedrift.metainfo.xml \
   usr/share/man/man1/linedrift.1.gz usr/share/man/man1/linedrift-cli.1.gz \
   usr/share/bash-completion/completions/linedrift-cli \
+  usr/share/locale/en/LC_MESSAGES/linedrift.mo \
   usr/share/doc/linedrift/copyright usr/share/doc/linedrift/changelog.gz; do
   [ -f "$root/$file" ] || fail "the package holds no /$file"
 done
@@ -51,6 +52,12 @@ run = json.load(open(sys.argv[1]))
 assert run["precision"] == 64 and run["grid"] == {"values": 5, "step": 3}, run
 assert len(run["runs"]) == 1 and len(run["runs"][0]["workers"]) == 2, run
 ' "$scratch/run.json" || fail "the small run's JSON is not the run asked for"
+
+# The text output in Russian, and in English under an English locale.
+LC_ALL=C "$cli" lines --grid-values 5 --grid-step 3 --workers 2 | grep -q '^Прошло запусков: 1$' ||
+  fail "the installed linedrift-cli's text output is not in Russian under C"
+LC_ALL=en_US.UTF-8 "$cli" lines --grid-values 5 --grid-step 3 --workers 2 |
+  grep -q '^Runs done: 1$' || fail "the installed linedrift-cli's text output is not in English"
 
 # man prints its warnings on stderr and the page on stdout.
 for page in linedrift linedrift-cli; do

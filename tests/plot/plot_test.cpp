@@ -1,8 +1,8 @@
+#include "core/question_texts.h"
 #include "plot/layout.h"
 #include "plot/plot.h"
 #include "plot/plot_texts.h"
 #include "plot/synthetic_analysis.h"
-#include "core/question_texts.h"
 
 #include <cairo.h>
 #include <cmath>
@@ -170,8 +170,10 @@ TEST(PlotFiles, SvgIsWellFormedWithItsLabelsAndOneRegionPerBinAndCell)
     // character of the pictures' texts (Cyrillic, superscripts, ≤) must have its own glyph.
     EXPECT_FALSE(std::regex_search(bytes, std::regex("href=\"#glyph[0-9]+-0\"")));
     EXPECT_TRUE(std::regex_search(bytes, std::regex("href=\"#glyph[0-9]+-1\"")));
-    for (const std::string label : {Text_Axis_Deviation, Text_Axis_Pairs, Text_Axis_Ulps, "X1",
-                                    "Y1", Text_Tail_Title, Text_Formula_1, Text_Formula_2}) {
+    for (const std::string& label :
+         {Text_Axis_Deviation.Shown(), Text_Axis_Pairs.Shown(), Text_Axis_Ulps.Shown(),
+          std::string("X1"), std::string("Y1"), Text_Tail_Title.Shown(), Text_Formula_1.Shown(),
+          Text_Formula_2.Shown()}) {
         EXPECT_TRUE(Contains(svg.Texts, label)) << label;
     }
     // Grid coordinates label the heat map's axes.
@@ -499,7 +501,7 @@ TEST(PlotDrawing, PicturesOfAnErrorMeasureNameIt)
         cAnalysis analysis = plot_fixture::Intersections();
         analysis.Question.Measure = measure;
         const bool error = measure != cMeasure::Deviation;
-        const std::string name = Measure_Text(measure);
+        const std::string name = Measure_Text(measure).Shown();
         for (cPicture_Kind kind : {cPicture_Kind::Tail, cPicture_Kind::Heat_Map}) {
             const cLayout layout = Layout_Picture(analysis, kind, 0, 0, 640, 440);
             bool named = false;
@@ -507,8 +509,8 @@ TEST(PlotDrawing, PicturesOfAnErrorMeasureNameIt)
             bool deviation_axis = false;
             for (const cText& text : layout.Texts) {
                 named = named || text.Text.find(name) != std::string::npos;
-                error_axis = error_axis || text.Text == Text_Axis_Error;
-                deviation_axis = deviation_axis || text.Text == Text_Axis_Deviation;
+                error_axis = error_axis || text.Text == Text_Axis_Error.Shown();
+                deviation_axis = deviation_axis || text.Text == Text_Axis_Deviation.Shown();
             }
             EXPECT_EQ(named, error) << name;
             if (kind == cPicture_Kind::Tail) {
@@ -540,4 +542,35 @@ TEST(PlotDrawing, HeatMapColoursGrowWithTheWorstAndAnInfiniteOneIsTheTop)
     EXPECT_EQ(infinite, large);
     EXPECT_NE(empty, small);
     EXPECT_NE(empty, large);
+}
+
+// In English every text of a figure, drawn or shown on hover, is English; the headings say so.
+TEST(PlotDrawing, EnglishFiguresHaveNoRussianText)
+{
+    const auto russian = [](const std::string& text) {
+        return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
+    };
+    platform::Use_Language(platform::cLanguage::English);
+    for (const cAnalysis& analysis : {plot_fixture::Lines(), plot_fixture::Intersections()}) {
+        const cFigure_Layout figure = Layout_Figure(analysis);
+        std::vector<cLayout> layouts = {figure.Heading};
+        for (const cFigure_Layout::cPlace& place : figure.Places) {
+            layouts.push_back(
+                Layout_Picture(analysis, place.Kind, place.X, place.Y, place.W, place.H));
+            for (const cRegion& region : layouts.back().Regions) {
+                const std::string hover = Hit_Text(analysis, place.Kind, region.Hit);
+                EXPECT_FALSE(russian(hover)) << hover;
+            }
+        }
+        std::string all;
+        for (const cLayout& layout : layouts)
+            for (const cText& text : layout.Texts)
+                all += text.Text + "\n";
+        EXPECT_FALSE(russian(all)) << all;
+        EXPECT_NE(
+            all.find(analysis.Mode == cMode::Lines ? "Lines analysis" : "Intersections analysis"),
+            std::string::npos)
+            << all;
+    }
+    platform::Use_Language(platform::cLanguage::Russian);
 }

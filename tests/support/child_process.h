@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,9 +32,12 @@ enum class cStdout { Pipe, Broken_Pipe, Full, Closed };
 
 class cChild_Process {
 public:
-    // Runs linedrift-cli, or `program` (looked up in PATH), with the arguments.
+    // Runs linedrift-cli, or `program` (looked up in PATH), with the arguments, under the messages
+    // locale `locale` (LC_ALL; C, Russian texts, unless told) whatever the test's own environment
+    // says.
     explicit cChild_Process(std::vector<std::string> arguments, cStdout stdout_to = cStdout::Pipe,
-                            const char* program = LINEDRIFT_CLI_PATH)
+                            const char* program = LINEDRIFT_CLI_PATH,
+                            const std::string& locale = "C")
     {
         arguments.insert(arguments.begin(), program);
         int out_pipe[2];
@@ -55,7 +59,20 @@ public:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), environ);
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view variable(*entry);
+            if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") &&
+                !variable.starts_with("LANGUAGE="))
+                environment.emplace_back(variable);
+        }
+        environment.push_back("LC_ALL=" + locale);
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const int spawned =
+            posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(out_pipe[1]);
         close(err_pipe[1]);
@@ -153,9 +170,10 @@ private:
 };
 
 inline cChild_Result Run_Cli_Process(std::vector<std::string> arguments,
-                                     cStdout stdout_to = cStdout::Pipe)
+                                     cStdout stdout_to = cStdout::Pipe,
+                                     const std::string& locale = "C")
 {
-    cChild_Process child(std::move(arguments), stdout_to);
+    cChild_Process child(std::move(arguments), stdout_to, LINEDRIFT_CLI_PATH, locale);
     return child.Finish();
 }
 

@@ -540,9 +540,7 @@ private slots:
             cBox_Watcher watcher;
             QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns once the box is closed
             QCOMPARE(watcher.Seen.size(), size_t(1));
-            QVERIFY2(watcher.Seen[0].Text.contains("'" + text + "'") ||
-                         watcher.Seen[0].Text.contains("\"" + text + "\""),
-                     qPrintable(watcher.Seen[0].Text));
+            QCOMPARE(watcher.Seen[0].Text, "Число запусков «" + text + "» — нужно целое число");
             QCOMPARE(watcher.Seen[0].Icon, QMessageBox::NoIcon);
             QCOMPARE(watcher.Seen[0].Buttons, 1);
             QVERIFY(watcher.Seen[0].Modal);

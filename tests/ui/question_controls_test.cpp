@@ -223,10 +223,12 @@ private slots:
             const QString needed = To_QString(Bytes_Text(
                 Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}}, cMode::Intersections,
                                 cIntersection_Engine::Fast, 3, false)
-                    .Resident));
-            QVERIFY2(watcher.Seen[0].Text.startsWith("a grid of 100 values needs about " + needed),
-                     qPrintable(watcher.Seen[0].Text));
-            QVERIFY(watcher.Seen[0].Text.endsWith("ask with fewer grid values"));
+                    .Resident,
+                " ГБ", " МБ"));
+            QCOMPARE(watcher.Seen[0].Text,
+                     "Сетке из 100 значений нужно около " + needed +
+                         " памяти (потоков: 3), а этому процессу "
+                         "доступно только 0.1 МБ: задайте меньше значений по оси");
         }
         QCOMPARE(form.Label_Deviation_Max->text(), QString("Макс. погрешность"));
         QVERIFY(All_Slots_Empty(form.Session()));
