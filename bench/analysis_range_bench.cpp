@@ -23,11 +23,12 @@ struct cSweep_Result {
 
 cSweep_Result Sweep_Range(cThread_Deviation_Lines& worker, const cQuestion& question)
 {
-    cFast_Intersections engine(question, worker.Begin, worker.End, worker.Run);
+    cFast_Intersections engine(question, worker.Settings.Begin, worker.Settings.End, worker.Run);
     std::vector<cLine_Point> points;
     const auto start = std::chrono::steady_clock::now();
     const long double step = question.Grid.Step;
-    for (long double x1 = worker.Begin; x1 < static_cast<long double>(worker.End); x1 += step) {
+    for (long double x1 = worker.Settings.Begin; x1 < static_cast<long double>(worker.Settings.End);
+         x1 += step) {
         Line1_Points_Of_Pass(question.Grid, x1, points);
         engine.Sweep(worker, points);
     }
@@ -50,21 +51,20 @@ void Analysis_Range(benchmark::State& state)
         std::atomic<uint8_t> cancel_flag{0};
         cRun_State run(cancel_flag);
         cThread_Deviation_Lines worker(true, run);
-        worker.Mode = cMode::Intersections;
-        worker.Begin = range.Begin;
-        worker.End = range.End;
-        worker.Discrete = question.Grid.Step;
-        worker.Engine = cIntersection_Engine::Fast;
-        worker.Question = question;
+        worker.Settings.Mode = cMode::Intersections;
+        worker.Settings.Begin = range.Begin;
+        worker.Settings.End = range.End;
+        worker.Settings.Engine = cIntersection_Engine::Fast;
+        worker.Settings.Question = question;
         run.Analysis_Worst_Binade.store(question.Precision == cPrecision::Double_53 ? 6 : -4);
         if (mode >= 1)
             worker.Start_Analysis();
         result = Sweep_Range(worker, question);
         if (mode == 2) {
-            const std::vector<long double> cells = worker.Heat_Worst;
-            worker.Deviation_Max = 0;
+            const std::vector<long double> cells = worker.Results.Heat_Worst;
+            worker.Results.Deviation_Max = 0;
             worker.Start_Analysis();
-            worker.Heat_Worst = cells;
+            worker.Results.Heat_Worst = cells;
             result = Sweep_Range(worker, question);
         }
     }

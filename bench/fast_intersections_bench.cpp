@@ -49,11 +49,10 @@ std::unique_ptr<cThread_Deviation_Lines> Make_Worker(cIntersection_Engine engine
                                                      uint32_t end)
 {
     auto worker = std::make_unique<cThread_Deviation_Lines>(true, Bench_Run);
-    worker->Mode = cMode::Intersections;
-    worker->Begin = begin;
-    worker->End = end;
-    worker->Discrete = D;
-    worker->Engine = engine;
+    worker->Settings.Mode = cMode::Intersections;
+    worker->Settings.Begin = begin;
+    worker->Settings.End = end;
+    worker->Settings.Engine = engine;
     return worker;
 }
 
@@ -88,7 +87,7 @@ void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
             engine.Sweep(*worker, Pass_Points(x1));
         stats = engine.Stats();
         memory = engine.Memory_Bytes();
-        deviation = worker->Deviation_Max;
+        deviation = worker->Results.Deviation_Max;
     }
     const double rate = Reference_Pair_Rate(begin, end, values > 10 ? 1 : 4);
     state.counters["pairs_per_s"] = benchmark::Counter(

@@ -26,15 +26,14 @@ void Lines_One_X1_Value(benchmark::State& state)
         std::atomic<uint8_t> cancel_flag{0};
         cRun_State run(cancel_flag);
         cThread_Deviation_Lines worker(true, run);
-        worker.Mode = cMode::Lines;
-        worker.Begin = x1;
-        worker.End = x1 + D;
-        worker.Discrete = D;
-        worker.Busy.store(1);
+        worker.Settings.Mode = cMode::Lines;
+        worker.Settings.Begin = x1;
+        worker.Settings.End = x1 + D;
+        worker.Progress.Busy.store(1);
         worker.Resume();
-        while (worker.Busy.load(std::memory_order_acquire) != 0)
+        while (worker.Progress.Busy.load(std::memory_order_acquire) != 0)
             std::this_thread::yield();
-        benchmark::DoNotOptimize(worker.Deviation_Max);
+        benchmark::DoNotOptimize(worker.Results.Deviation_Max);
         worker.Release_And_Join();
     }
     state.SetItemsProcessed(state.iterations() * 216000);

@@ -53,24 +53,23 @@ cRun_Result Run_Workers(const cQuestion& question, cMode mode, uint32_t count)
     for (uint32_t d = 0; d < count; ++d) {
         const cRange range = Partition(question.Grid, d, count, part_size_float);
         auto worker = std::make_unique<cThread_Deviation_Lines>(true, run);
-        worker->Mode = mode;
-        worker->Number = static_cast<int32_t>(d + 1);
-        worker->Begin = range.Begin;
-        worker->End = range.End;
-        worker->Discrete = question.Grid.Step;
-        worker->Question = question;
-        worker->Engine = cIntersection_Engine::Fast;
-        worker->Busy.store(1);
+        worker->Settings.Mode = mode;
+        worker->Settings.Number = static_cast<int32_t>(d + 1);
+        worker->Settings.Begin = range.Begin;
+        worker->Settings.End = range.End;
+        worker->Settings.Question = question;
+        worker->Settings.Engine = cIntersection_Engine::Fast;
+        worker->Progress.Busy.store(1);
         result.Estimated_Bytes += Fast_Intersections_Bytes(question.Grid, range.Begin, range.End);
         workers.push_back(std::move(worker));
     }
     for (auto& worker : workers)
         worker->Resume();
     for (auto& worker : workers) {
-        while (worker->Busy.load(std::memory_order_acquire) != 0)
+        while (worker->Progress.Busy.load(std::memory_order_acquire) != 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        result.Over = result.Over || worker->Over_Tolerance;
-        result.Over_Count += worker->Over_Tolerance_Count;
+        result.Over = result.Over || worker->Results.Over_Tolerance;
+        result.Over_Count += worker->Results.Over_Tolerance_Count;
     }
     for (auto& worker : workers)
         worker->Release_And_Join(); // before the vector deletes them

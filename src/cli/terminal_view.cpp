@@ -74,34 +74,37 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     if (row >= Max_Threads)
         return;
     cWorker_Result result;
-    result.Number = worker.Number;
-    result.Begin = worker.Begin;
-    result.End = worker.End;
-    result.Discrete = worker.Discrete;
-    result.Seconds =
-        static_cast<double>(Session.Ticks_To_Seconds(worker.Time_Begin, worker.Time_End));
+    result.Number = worker.Settings.Number;
+    result.Begin = worker.Settings.Begin;
+    result.End = worker.Settings.End;
+    result.Discrete = worker.Settings.Discrete();
+    result.Seconds = static_cast<double>(
+        Session.Ticks_To_Seconds(worker.Results.Time_Begin, worker.Results.Time_End));
     // The row reads 100% for a worker that finished, unless the run was cancelled.
-    const bool done = !worker.Failed && Session.Cancel_Flag.load(std::memory_order_relaxed) == 0;
-    result.Percent = done ? 100 : worker.Percent.load(std::memory_order_relaxed);
-    result.Percent_Inner = worker.Percent_Inner.load(std::memory_order_relaxed);
-    result.Deviation = worker.Deviation_Max;
-    result.Rational =
-        Config.Mode == cMode::Intersections && worker.Question.Measure != cMeasure::Deviation
-            ? Exact_Value(worker.Measure_Max)
-            : Exact_Value(worker.Deviation_Max);
-    result.Failed = worker.Failed;
+    const bool done =
+        !worker.Results.Failed && Session.Cancel_Flag.load(std::memory_order_relaxed) == 0;
+    result.Percent = done ? 100 : worker.Progress.Percent.load(std::memory_order_relaxed);
+    result.Percent_Inner = worker.Progress.Percent_Inner.load(std::memory_order_relaxed);
+    result.Deviation = worker.Results.Deviation_Max;
+    result.Rational = Config.Mode == cMode::Intersections &&
+                              worker.Settings.Question.Measure != cMeasure::Deviation
+                          ? Exact_Value(worker.Results.Measure_Max)
+                          : Exact_Value(worker.Results.Deviation_Max);
+    result.Failed = worker.Results.Failed;
     if (Config.Mode == cMode::Lines)
-        result.Coordinates = {worker.X1_Deviation_Max, worker.Y1_Deviation_Max,
-                              worker.X2_Deviation_Max, worker.Y2_Deviation_Max};
+        result.Coordinates = {worker.Results.Worst_Line.X1, worker.Results.Worst_Line.Y1,
+                              worker.Results.Worst_Line.X2, worker.Results.Worst_Line.Y2};
     else
-        result.Coordinates = {worker.X1_Line1, worker.Y1_Line1, worker.X2_Line1, worker.Y2_Line1,
-                              worker.X1_Line2, worker.Y1_Line2, worker.X2_Line2, worker.Y2_Line2,
-                              worker.X12,      worker.Y12};
-    result.Over_Tolerance.Over = worker.Over_Tolerance;
-    if (worker.Over_Tolerance_Count_Known)
-        result.Over_Tolerance.Count = worker.Over_Tolerance_Count;
-    if (!worker.First_Error_Text.empty())
-        result.Over_Tolerance.First = worker.First_Error_Text;
+        result.Coordinates = {worker.Results.Line1.X1, worker.Results.Line1.Y1,
+                              worker.Results.Line1.X2, worker.Results.Line1.Y2,
+                              worker.Results.Line2.X1, worker.Results.Line2.Y1,
+                              worker.Results.Line2.X2, worker.Results.Line2.Y2,
+                              worker.Results.X12,      worker.Results.Y12};
+    result.Over_Tolerance.Over = worker.Results.Over_Tolerance;
+    if (worker.Results.Over_Tolerance_Count_Known)
+        result.Over_Tolerance.Count = worker.Results.Over_Tolerance_Count;
+    if (!worker.Results.First_Error_Text.empty())
+        result.Over_Tolerance.First = worker.Results.First_Error_Text;
     Finished[row] = std::move(result);
 }
 

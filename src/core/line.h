@@ -2,7 +2,9 @@
 
 #include "core/compare_long_double.h"
 #include "core/deviation_tally.h"
+#include "core/line_point.h"
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,26 @@ public:
     cDeviation_Tally* Tally = nullptr;
 
     cLine_Of(Real x1, Real y1, Real x2, Real y2) : X1(x1), Y1(y1), X2(x2), Y2(y2), K(0), B(0) {}
+    explicit cLine_Of(const cLine_Point& at)
+        : cLine_Of(static_cast<Real>(at.X1), static_cast<Real>(at.Y1), static_cast<Real>(at.X2),
+                   static_cast<Real>(at.Y2))
+    {
+    }
+
+    // The line's two points, and those of its worst case.
+    cLine_Point Points() const { return {X1, Y1, X2, Y2}; }
+    cLine_Point Worst_Points() const
+    {
+        return {X1_Deviation_Max, Y1_Deviation_Max, X2_Deviation_Max, Y2_Deviation_Max};
+    }
+    // Places the line at `at` (each value exact in Real).
+    void Place(const cLine_Point& at)
+    {
+        X1 = static_cast<Real>(at.X1);
+        Y1 = static_cast<Real>(at.Y1);
+        X2 = static_cast<Real>(at.X2);
+        Y2 = static_cast<Real>(at.Y2);
+    }
 
     // K = (Y1 - Y2) / (X1 - X2), B = Y1 - K*X1. With `check` on, also computes the four
     // coordinates back from K and B, measures each deviation (boxes for those over the
@@ -43,6 +65,8 @@ public:
     // and Y1 != Y2 with `check` on.
     bool Calc_K_B(bool check)
     {
+        assert(X1 != X2);
+        assert(!check || Y1 != Y2);
         Real dy = Y1 - Y2;
         Real dx = X1 - X2;
         K = dy / dx;

@@ -1,6 +1,7 @@
 #include "exact/rational.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -118,6 +119,7 @@ double Nearest_Double(const mpq_class& value)
 
 std::optional<double> Ulps(const mpq_class& error, const mpq_class& exact, int digits)
 {
+    assert(sgn(error) >= 0);
     if (sgn(exact) == 0)
         return std::nullopt;
     if (sgn(error) == 0)

@@ -26,7 +26,6 @@ void cThread::Release_And_Join()
 {
     {
         std::lock_guard<std::mutex> lock(Mutex);
-        Terminated_Flag = true;
         Ending = true;
     }
     Wake.notify_all();
@@ -45,18 +44,6 @@ void cThread::Resume()
     }
     ++Releases;
     Wake.notify_all();
-}
-
-void cThread::Terminate()
-{
-    std::lock_guard<std::mutex> lock(Mutex);
-    Terminated_Flag = true;
-}
-
-bool cThread::Terminated() const
-{
-    std::lock_guard<std::mutex> lock(Mutex);
-    return Terminated_Flag;
 }
 
 void cThread::Set_Priority_Time_Critical()

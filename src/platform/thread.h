@@ -21,14 +21,11 @@ public:
 
     // The first call starts the thread; a later one releases the thread's park.
     void Resume();
-    // Sets the terminated flag; Execute may look at it, nothing else does.
-    void Terminate();
-    bool Terminated() const;
     // Run the thread at the time-critical priority (applied as the thread starts).
     void Set_Priority_Time_Critical();
-    // Sets the terminated flag, releases the park (also one still to come: a release that comes
-    // before the park is never lost) and waits until Execute has returned. Called by the owner,
-    // never by the thread itself; does nothing for a thread never started or already joined.
+    // Releases the park (also one still to come: a release that comes before the park is never
+    // lost) and waits until Execute has returned. Called by the owner, never by the thread
+    // itself; does nothing for a thread never started or already joined.
     void Release_And_Join();
 
 protected:
@@ -39,12 +36,11 @@ protected:
 private:
     void Thread_Main();
 
-    mutable std::mutex Mutex;
+    std::mutex Mutex;
     std::condition_variable Wake;
     std::thread Handle;
     bool Started = false;
     bool Time_Critical = false;
-    bool Terminated_Flag = false;
     bool Ending = false;
     unsigned Releases = 0; // pending releases of a park
 };

@@ -62,13 +62,14 @@ cAnalysis Worker_Analysis(const cThread_Deviation_Lines& worker, cAnalysis analy
 {
     const cGrid& grid = analysis.Question.Grid;
     if (analysis.Mode == cMode::Lines)
-        analysis.Histogram = Histogram_Of(*worker.Tally);
+        analysis.Histogram = Histogram_Of(*worker.Results.Tally);
     else
-        analysis.Tail = Tail_Of(*worker.Tally, run_top, options.Tail);
+        analysis.Tail = Tail_Of(*worker.Results.Tally, run_top, options.Tail);
     // A worker's columns are its X1 values Begin, Begin + D, ... below End.
-    if (worker.Begin < worker.End)
-        analysis.Heat_Map = Heat_Map_Of(grid, worker.Begin / grid.Step,
-                                        (worker.End - 1) / grid.Step, worker.Heat_Worst);
+    if (worker.Settings.Begin < worker.Settings.End)
+        analysis.Heat_Map =
+            Heat_Map_Of(grid, worker.Settings.Begin / grid.Step,
+                        (worker.Settings.End - 1) / grid.Step, worker.Results.Heat_Worst);
     else
         analysis.Heat_Map = cHeat_Map{};
     return analysis;
@@ -83,22 +84,22 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
     result.Workers.resize(workers.size());
     const cThread_Deviation_Lines* first = nullptr;
     for (const cThread_Deviation_Lines* worker : workers)
-        if (worker && worker->Tally && !first)
+        if (worker && worker->Results.Tally && !first)
             first = worker;
     if (!first)
         return result;
 
-    const cQuestion question = first->Question;
+    const cQuestion question = first->Settings.Question;
     const cGrid& grid = question.Grid;
     cDeviation_Tally sum;
     std::vector<long double> heat(size_t{grid.Values} * grid.Values, -1.0L);
     for (const cThread_Deviation_Lines* worker : workers) {
-        if (!worker || !worker->Tally)
+        if (!worker || !worker->Results.Tally)
             continue;
-        sum.Add_Counts(*worker->Tally);
+        sum.Add_Counts(*worker->Results.Tally);
         for (size_t i = 0; i < heat.size(); ++i)
-            heat[i] = std::max(heat[i], worker->Heat_Worst[i]);
-        partial = partial || worker->Analysis_Partial;
+            heat[i] = std::max(heat[i], worker->Results.Heat_Worst[i]);
+        partial = partial || worker->Results.Analysis_Partial;
     }
     const std::optional<int> run_top = Top_Binade(sum);
 
@@ -112,7 +113,7 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
         return analysis;
     };
     for (size_t d = 0; d < workers.size(); ++d)
-        if (workers[d] && workers[d]->Tally)
+        if (workers[d] && workers[d]->Results.Tally)
             result.Workers[d] = Worker_Analysis(*workers[d], base(), run_top, options);
     cAnalysis& run = result.Run.emplace(base());
     if (mode == cMode::Lines)
@@ -124,6 +125,6 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
     if (mode == cMode::Intersections && !partial)
         for (const cThread_Deviation_Lines* worker : workers)
             if (worker)
-                result.Sample_Ranges.push_back({worker->Begin, worker->End});
+                result.Sample_Ranges.push_back({worker->Settings.Begin, worker->Settings.End});
     return result;
 }

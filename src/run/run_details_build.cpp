@@ -1,6 +1,7 @@
 #include "run/run_details_build.h"
 
 #include "core/line.h"
+#include "core/precision.h"
 #include "search/intersection.h"
 
 #include <exception>
@@ -64,10 +65,8 @@ cTop_Case Case_Of(const cTop_Entry& entry, uint32_t worker, cMode mode, cMeasure
 void Add_Truths(cRun_Details& details)
 {
     auto add = [&](cTop_Case& c) {
-        if (details.Question.Precision == cPrecision::Double_53)
-            Add_Truth<double>(c, details.Mode);
-        else
-            Add_Truth<long double>(c, details.Mode);
+        With_Precision(details.Question.Precision,
+                       [&]<class Real>(Real) { Add_Truth<Real>(c, details.Mode); });
     };
     for (cTop_Case& c : details.Top_Cases)
         add(c);

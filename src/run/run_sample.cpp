@@ -2,6 +2,7 @@
 
 #include "core/compare_long_double.h"
 #include "core/line.h"
+#include "core/precision.h"
 #include "exact/truth.h"
 #include "search/intersection.h"
 #include "search/sweep_grid.h"
@@ -624,9 +625,9 @@ std::vector<std::vector<cSampled_Pair>> Draw_Pairs(const cQuestion& question,
                                                    uint64_t size, uint64_t seed,
                                                    cSample_Limits limits)
 {
-    if (question.Precision == cPrecision::Double_53)
-        return Draw_In<double>(question, ranges, size, seed, limits.Block);
-    return Draw_In<long double>(question, ranges, size, seed, limits.Block);
+    return With_Precision(question.Precision, [&]<class Real>(Real) {
+        return Draw_In<Real>(question, ranges, size, seed, limits.Block);
+    });
 }
 
 std::optional<cSample> Sample_Pairs(const cQuestion& question,
@@ -634,9 +635,9 @@ std::optional<cSample> Sample_Pairs(const cQuestion& question,
                                     uint64_t seed, std::stop_token stop,
                                     std::atomic<uint64_t>* measured, cSample_Limits limits)
 {
-    if (question.Precision == cPrecision::Double_53)
-        return Sample_In<double>(question, ranges, size, seed, stop, measured, limits);
-    return Sample_In<long double>(question, ranges, size, seed, stop, measured, limits);
+    return With_Precision(question.Precision, [&]<class Real>(Real) {
+        return Sample_In<Real>(question, ranges, size, seed, stop, measured, limits);
+    });
 }
 
 cSample Sample_Pairs(const cQuestion& question, std::span<const cSample_Range> ranges,

@@ -110,14 +110,18 @@ void Reset_Displays(cRun& run)
 void Show_Range(cDisplay& form, unsigned d, const cThread_Deviation_Lines& worker)
 {
     form.Set_Row_Caption(Labels_Thread_Begin_End_Discrete, d,
-                         Text_For + Float_To_Str(worker.Begin) + Text_Arrow +
-                             Float_To_Str(worker.End) + Text_Step + Float_To_Str(worker.Discrete));
+                         Text_For + Float_To_Str(worker.Settings.Begin) + Text_Arrow +
+                             Float_To_Str(worker.Settings.End) + Text_Step +
+                             Float_To_Str(worker.Settings.Discrete()));
     // A range past the axis end (on the default grid, 62 or more workers) has Begin > End: its
     // load is 0, not the wrapped unsigned difference.
-    const uint32_t load = worker.End > worker.Begin ? worker.End - worker.Begin : 0;
-    form.Set_Row_Caption(Labels_Thread_Part_Size, d,
-                         Text_Load + Float_To_Str(load) + " (" +
-                             std::to_string(static_cast<int32_t>(load / worker.Discrete)) + ")");
+    const uint32_t load = worker.Settings.End > worker.Settings.Begin
+                              ? worker.Settings.End - worker.Settings.Begin
+                              : 0;
+    form.Set_Row_Caption(
+        Labels_Thread_Part_Size, d,
+        Text_Load + Float_To_Str(load) + " (" +
+            std::to_string(static_cast<int32_t>(load / worker.Settings.Discrete())) + ")");
 }
 
 void Start_Worker(cRun& run, unsigned d, float part_size_float)
@@ -125,29 +129,28 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
     const cRange range = Partition(run.Question.Grid, d, run.Count, part_size_float);
     auto* worker = new cThread_Deviation_Lines(true, run.State);
     run.Session.Threads[d] = worker;
-    worker->Mode = run.Mode;
-    worker->Number = static_cast<int32_t>(d + 1);
+    worker->Settings.Mode = run.Mode;
+    worker->Settings.Number = static_cast<int32_t>(d + 1);
     worker->Set_Priority_Time_Critical();
-    worker->Begin = range.Begin;
-    worker->End = range.End;
-    worker->Discrete = run.Question.Grid.Step;
-    worker->Engine = run.Engine;
-    worker->Question = run.Question;
-    worker->Top_Count = run.Top;
-    worker->Analysis = run.Analysis.has_value();
-    worker->Analysis_Tail = run.Analysis.value_or(cAnalysis_Options{}).Tail;
+    worker->Settings.Begin = range.Begin;
+    worker->Settings.End = range.End;
+    worker->Settings.Engine = run.Engine;
+    worker->Settings.Question = run.Question;
+    worker->Settings.Top_Count = run.Top;
+    worker->Settings.Analysis = run.Analysis.has_value();
+    worker->Settings.Analysis_Tail = run.Analysis.value_or(cAnalysis_Options{}).Tail;
     // The analysis's intersections sweeps are uneven across the ranges: the workers share them.
-    worker->Share_Calls = run.Analysis && run.Mode == cMode::Intersections &&
-                          run.Engine == cIntersection_Engine::Fast;
-    worker->Busy.store(1, std::memory_order_relaxed);
+    worker->Settings.Share_Calls = run.Analysis && run.Mode == cMode::Intersections &&
+                                   run.Engine == cIntersection_Engine::Fast;
+    worker->Progress.Busy.store(1, std::memory_order_relaxed);
     Show_Range(run.Form, d, *worker);
-    if (worker->Share_Calls)
+    if (worker->Settings.Share_Calls)
         run.State.Call_Board.Enroll();
     try {
         worker->Resume();
     } catch (...) {
         // It will never finish by itself: the others must not wait for it.
-        if (worker->Share_Calls)
+        if (worker->Settings.Share_Calls)
             run.State.Call_Board.Finish();
         throw;
     }
@@ -171,7 +174,8 @@ void Start_Workers(cRun& run)
             }
             run.Start_Failure = std::move(why);
             if (run.Session.Threads[d])
-                run.Session.Threads[d]->Busy.store(0, std::memory_order_release); // it never ran
+                run.Session.Threads[d]->Progress.Busy.store(
+                    0, std::memory_order_release); // it never ran
             run.Session.Cancel_Flag.store(1, std::memory_order_relaxed);
         }
     }
@@ -202,10 +206,10 @@ std::optional<uint64_t> Over_Tolerance_Total(const cRun& run)
         const cThread_Deviation_Lines* worker = run.Session.Threads[i];
         if (worker == nullptr)
             continue;
-        if (!worker->Over_Tolerance_Count_Known)
+        if (!worker->Results.Over_Tolerance_Count_Known)
             return std::nullopt;
-        over = over || worker->Over_Tolerance;
-        total += worker->Over_Tolerance_Count;
+        over = over || worker->Results.Over_Tolerance;
+        total += worker->Results.Over_Tolerance_Count;
     }
     if (run.Question.Is_Default() || !over)
         return std::nullopt;
@@ -215,13 +219,19 @@ std::optional<uint64_t> Over_Tolerance_Total(const cRun& run)
 std::string Coordinates_Text(const cThread_Deviation_Lines& w, cMode mode)
 {
     if (mode == cMode::Lines)
-        return "X1: " + Float_To_Str(w.X1_Deviation_Max) + ", Y1: " + Float_To_Str(w.Y1_Deviation_Max) +
-               ", X2: " + Float_To_Str(w.X2_Deviation_Max) + ", Y2: " + Float_To_Str(w.Y2_Deviation_Max);
-    return "X1(1): " + Float_To_Str(w.X1_Line1) + ", Y1(1): " + Float_To_Str(w.Y1_Line1) +
-           ", X2(1): " + Float_To_Str(w.X2_Line1) + ", Y2(1): " + Float_To_Str(w.Y2_Line1) +
-           "; X1(2): " + Float_To_Str(w.X1_Line2) + ", Y1(2): " + Float_To_Str(w.Y1_Line2) +
-           ", X2(2): " + Float_To_Str(w.X2_Line2) + ", Y2(2): " + Float_To_Str(w.Y2_Line2) +
-           "; X12=: " + Float_To_Str(w.X12) + ", Y12: " + Float_To_Str(w.Y12);
+        return "X1: " + Float_To_Str(w.Results.Worst_Line.X1) +
+               ", Y1: " + Float_To_Str(w.Results.Worst_Line.Y1) +
+               ", X2: " + Float_To_Str(w.Results.Worst_Line.X2) +
+               ", Y2: " + Float_To_Str(w.Results.Worst_Line.Y2);
+    return "X1(1): " + Float_To_Str(w.Results.Line1.X1) +
+           ", Y1(1): " + Float_To_Str(w.Results.Line1.Y1) +
+           ", X2(1): " + Float_To_Str(w.Results.Line1.X2) +
+           ", Y2(1): " + Float_To_Str(w.Results.Line1.Y2) +
+           "; X1(2): " + Float_To_Str(w.Results.Line2.X1) +
+           ", Y1(2): " + Float_To_Str(w.Results.Line2.Y1) +
+           ", X2(2): " + Float_To_Str(w.Results.Line2.X2) +
+           ", Y2(2): " + Float_To_Str(w.Results.Line2.Y2) +
+           "; X12=: " + Float_To_Str(w.Results.X12) + ", Y12: " + Float_To_Str(w.Results.Y12);
 }
 
 // The deviation caption of a finished row. On a question other than the default one a worker
@@ -229,10 +239,10 @@ std::string Coordinates_Text(const cThread_Deviation_Lines& w, cMode mode)
 // is exact (the lines mode, the intersections with the analysis), tells how many checks went over.
 void Show_Row_Deviation(const cRun& run, unsigned i, const cThread_Deviation_Lines& w)
 {
-    std::string text = Text_Deviation + Float_To_Str(w.Deviation_Max);
-    const bool summarised = !run.Question.Is_Default() && w.Over_Tolerance;
-    if (summarised && w.Over_Tolerance_Count_Known)
-        text += Text_Over_Tolerance + std::to_string(w.Over_Tolerance_Count) + ")";
+    std::string text = Text_Deviation + Float_To_Str(w.Results.Deviation_Max);
+    const bool summarised = !run.Question.Is_Default() && w.Results.Over_Tolerance;
+    if (summarised && w.Results.Over_Tolerance_Count_Known)
+        text += Text_Over_Tolerance + std::to_string(w.Results.Over_Tolerance_Count) + ")";
     run.Form.Set_Row_Caption(Labels_Thread_Deviation, i, text);
     if (summarised)
         run.Form.Set_Row_Text_Colour(Labels_Thread_Deviation, i, clRed);
@@ -244,9 +254,9 @@ void Show_Finished_Row(cRun& run, unsigned i, const cThread_Deviation_Lines& w)
     cDisplay& form = run.Form;
     form.Set_Row_Colour(i, clBlack);
     form.Set_Row_Caption(Labels_Thread_Time, i,
-                         Text_Time +
-                             Seconds_Text(run.Session.Ticks_To_Seconds(w.Time_Begin, w.Time_End)));
-    if (w.Failed) {
+                         Text_Time + Seconds_Text(run.Session.Ticks_To_Seconds(
+                                         w.Results.Time_Begin, w.Results.Time_End)));
+    if (w.Results.Failed) {
         form.Set_Row_Caption(Labels_Thread_Percent, i, Text_Failed);
         run.State.Worker_Failed = true;
     } else if (!run.Cancelled()) {
@@ -254,16 +264,16 @@ void Show_Finished_Row(cRun& run, unsigned i, const cThread_Deviation_Lines& w)
     }
     Show_Row_Deviation(run, i, w);
     form.Set_Row_Caption(Labels_Thread_XY, i, Coordinates_Text(w, run.Mode));
-    run.Over_Tolerance = run.Over_Tolerance || w.Over_Tolerance;
+    run.Over_Tolerance = run.Over_Tolerance || w.Results.Over_Tolerance;
     form.Worker_Finished(i, w);
 }
 
 // The X1 passes of a worker's range: its values Begin, Begin + D, ... below End.
 uint32_t Passes_Of(const cThread_Deviation_Lines& worker)
 {
-    if (worker.End <= worker.Begin || worker.Discrete == 0)
+    if (worker.Settings.End <= worker.Settings.Begin || worker.Settings.Discrete() == 0)
         return 1;
-    return (worker.End - worker.Begin - 1) / worker.Discrete + 1;
+    return (worker.Settings.End - worker.Settings.Begin - 1) / worker.Settings.Discrete() + 1;
 }
 
 // The estimate of the time left from the workers running at the pass's start (`states`), shown
@@ -276,11 +286,12 @@ void Show_Time_Left(cRun& run, const int32_t* states, std::string& shown)
         if (states[i] != 1)
             continue;
         const cThread_Deviation_Lines& worker = *run.Session.Threads[i];
-        const bool pass_inner =
-            run.Mode == cMode::Intersections && worker.Engine == cIntersection_Engine::Fast;
-        running.push_back({worker.Percent.load(std::memory_order_relaxed),
-                           pass_inner ? worker.Percent_Inner.load(std::memory_order_relaxed) : 0,
-                           Passes_Of(worker)});
+        const bool pass_inner = run.Mode == cMode::Intersections &&
+                                worker.Settings.Engine == cIntersection_Engine::Fast;
+        running.push_back(
+            {worker.Progress.Percent.load(std::memory_order_relaxed),
+             pass_inner ? worker.Progress.Percent_Inner.load(std::memory_order_relaxed) : 0,
+             Passes_Of(worker)});
     }
     const std::optional<long double> left =
         Time_Left(running, run.Session.Ticks_To_Seconds(run.State.Time_Run_Begin,
@@ -306,8 +317,9 @@ bool Poll_Pass(cRun& run, int32_t* states)
             const cThread_Deviation_Lines& worker = *run.Session.Threads[i];
             form.Set_Row_Caption(
                 Labels_Thread_Percent, i,
-                std::to_string(worker.Percent.load(std::memory_order_relaxed)) + "% (" +
-                    std::to_string(worker.Percent_Inner.load(std::memory_order_relaxed)) + "%)");
+                std::to_string(worker.Progress.Percent.load(std::memory_order_relaxed)) + "% (" +
+                    std::to_string(worker.Progress.Percent_Inner.load(std::memory_order_relaxed)) +
+                    "%)");
             done = false;
         } else if (states[i] == 0 && form.Row_Colour(i) != clBlack) {
             Show_Finished_Row(run, i, *run.Session.Threads[i]);
@@ -341,8 +353,8 @@ cCollected Tear_Down(cRun& run)
     auto& threads = run.Session.Threads;
     // Every worker has published (or never ran): their analysis, before they go.
     for (unsigned i = 0; i < run.Count && !collected.Failure; ++i)
-        if (threads[i] && threads[i]->Failed)
-            collected.Failure = cRun_Failure{"worker", threads[i]->Failure_Why};
+        if (threads[i] && threads[i]->Results.Failed)
+            collected.Failure = cRun_Failure{"worker", threads[i]->Results.Failure_Why};
     // A failed allocation here loses the analysis, never what the workers found.
     if (run.Analysis) {
         try {
@@ -362,7 +374,7 @@ cCollected Tear_Down(cRun& run)
         collected.Numbers[i] = i + 1;
         if (threads[i]) {
             threads[i]->Release_And_Join();
-            collected.Lists[i] = threads[i]->Top.Entries();
+            collected.Lists[i] = threads[i]->Results.Top.Entries();
             delete threads[i];
             threads[i] = nullptr;
         }

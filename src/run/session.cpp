@@ -46,7 +46,8 @@ void Snapshot_Thread_States(const cSession& session, int32_t* States)
     for (unsigned i = 0; i < Max_Threads; ++i) {
         const cThread_Deviation_Lines* worker = session.Threads[i];
         States[i] =
-            worker ? static_cast<int32_t>(worker->Busy.load(std::memory_order_acquire)) : -1;
+            worker ? static_cast<int32_t>(worker->Progress.Busy.load(std::memory_order_acquire))
+                   : -1;
     }
 }
 

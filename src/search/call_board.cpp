@@ -1,7 +1,5 @@
 #include "search/call_board.h"
 
-#include "search/fast_intersections.h"
-
 #include <algorithm>
 
 void cCall_Board::Enroll()
@@ -17,14 +15,14 @@ void cCall_Board::Finish()
     Changed.notify_all();
 }
 
-void cCall_Board::Open(cFast_Intersections& call)
+void cCall_Board::Open(cShared_Call& call)
 {
     std::lock_guard<std::mutex> lock(Mutex);
     Open_Calls.push_back(&call);
     Changed.notify_all();
 }
 
-void cCall_Board::Close(cFast_Intersections& call)
+void cCall_Board::Close(cShared_Call& call)
 {
     std::lock_guard<std::mutex> lock(Mutex);
     Open_Calls.erase(std::remove(Open_Calls.begin(), Open_Calls.end(), &call), Open_Calls.end());
@@ -36,8 +34,8 @@ void cCall_Board::Help_Until_Done()
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
         // A call whose groups are all handed out ends soon; its Close wakes the helpers.
-        cFast_Intersections* call = nullptr;
-        for (cFast_Intersections* open : Open_Calls)
+        cShared_Call* call = nullptr;
+        for (cShared_Call* open : Open_Calls)
             if (open->Has_Groups()) {
                 call = open;
                 break;

@@ -6,7 +6,24 @@
 #include <mutex>
 #include <vector>
 
-class cFast_Intersections;
+// A call of a worker's sweep whose line-1 groups other workers may take; the fast engine's calls
+// are.
+class cShared_Call {
+public:
+    virtual ~cShared_Call() = default;
+    // Whether groups of the call are still to be handed out.
+    virtual bool Has_Groups() const = 0;
+    // Called by the board under its lock: one more helper takes part until it has handed over.
+    virtual void Join() = 0;
+    // Called by the board on a helping worker's thread, after Join: takes groups until none is
+    // left, then hands its state over.
+    virtual void Help() = 0;
+
+protected:
+    cShared_Call() = default;
+    cShared_Call(const cShared_Call&) = default;
+    cShared_Call& operator=(const cShared_Call&) = default;
+};
 
 // The open fast-engine calls of a run (one board per run, in its cRun_State) whose line-1 groups
 // other workers may take (the analysis's intersections sweeps are uneven: one range can need many
@@ -18,9 +35,9 @@ public:
     void Enroll();
     // A worker has swept its own range (or failed, or was cancelled, or never started).
     void Finish();
-    void Open(cFast_Intersections& call);
+    void Open(cShared_Call& call);
     // No helper joins the call once this returns.
-    void Close(cFast_Intersections& call);
+    void Close(cShared_Call& call);
     // Called by a worker after its Finish: takes groups of the open calls until every enrolled
     // worker has finished.
     void Help_Until_Done();
@@ -31,7 +48,7 @@ public:
 private:
     std::mutex Mutex;
     std::condition_variable Changed;
-    std::vector<cFast_Intersections*> Open_Calls;
+    std::vector<cShared_Call*> Open_Calls;
     uint32_t Sweeping = 0;
     std::atomic<uint64_t> Helped{0};
 };

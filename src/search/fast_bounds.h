@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/question.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +13,8 @@
 // format, u = 2^-53 for double (cUnit).
 //
 // Derivation. Every operation of the run's precision gives op(a, b)(1 + e) with |e| <= u (no
-// underflow or overflow can occur with a grid's magnitudes: |K| < 2^32, |B| < 2^63).
+// underflow or overflow can occur with a grid's magnitudes: |K| < 2^32, |B| < 2^63, see
+// K_Magnitude and B_Magnitude below).
 // gamma_k = k u / (1 - k u) bounds the product of k factors (1 + e)^(+-1). Let D = K1 - K2
 // exactly, d2 = fl(D) = D (1 + e2); the pair is evaluated only when |d2| > 0.5 and |K2| > 0.5,
 // so |D| > 0.5 / (1 + u) > 0.5 - 2^-54 for both u. Exact intersection:
@@ -69,6 +72,17 @@
 // of sampled sweeps of both precisions against these bounds.
 namespace fast_bounds {
 
+// The magnitudes the bounds assume, tied to the grid's largest extent E = cGrid::Max_Extent:
+// every coordinate lies below E (a nudged X2 is at most (N - 1) D + 1), and two points of a line
+// differ by at least 1 in X, so |K| = |Y1 - Y2| / |X1 - X2| < E and |B| = |Y1 - K X1| < E + E^2.
+inline constexpr double K_Magnitude = 0x1p32;
+inline constexpr double B_Magnitude = 0x1p63;
+static_assert(static_cast<double>(cGrid::Max_Extent) <= K_Magnitude,
+              "a grid's slopes may exceed the bounds' assumed magnitude");
+static_assert(cGrid::Max_Extent + cGrid::Max_Extent * cGrid::Max_Extent <=
+                  static_cast<uint64_t>(B_Magnitude),
+              "a grid's intercepts may exceed the bounds' assumed magnitude");
+
 // The unit roundoff of a precision and the bound below which whole K and B make the differences
 // of two lines' values exact.
 template <class Real> struct cUnit;
@@ -85,9 +99,15 @@ template <> struct cUnit<double> {
 template <class Real> inline constexpr double Ulp_Factor = (1.0 + 0x1p-40) * cUnit<Real>::U;
 // The first-order relative error of a rounded value over its exact one, with room: 2^6 u.
 template <class Real> inline constexpr double First_Order = 0x1p6 * cUnit<Real>::U;
-inline constexpr double Rel_52 = 0x1p-52;
-inline constexpr double Rel_50 = 0x1p-50;
-inline constexpr double Rel_49 = 0x1p-49;
+// The margins of the evaluation in double (see the derivation above), each a relative error:
+// One_Rounding, that of one rounding to double (2^-53) with room: a table's nearest double of an
+// input, or one operation's result; Few_Roundings, that of a product or a difference of such
+// inputs with its own rounding (4 2^-53 + 2^-53 and the second order, below 2^-50); and
+// Quotient_Roundings, that of K1 Q2 - B1 with Q2 itself one division of two tables' doubles
+// (within 3 2^-53 < 2^-51), one product and one subtraction more.
+inline constexpr double One_Rounding = 0x1p-52;
+inline constexpr double Few_Roundings = 0x1p-50;
+inline constexpr double Quotient_Roundings = 0x1p-49;
 // Smallest |K1 - K2| of an evaluated pair, rounded down: 0.5 / (1 + u) > 0.5 - 2^-54 for both u.
 inline constexpr double Half_Gap = 0.5 - 0x1p-54;
 
@@ -161,7 +181,7 @@ inline double Slope_Gap(const cLine1& l, double k_low, double k_high)
     else if (l.K > k_high)
         gap = l.K - k_high;
     const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
-    gap = gap * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k_abs);
+    gap = gap * (1.0 - Few_Roundings) - Few_Roundings * (l.K_Abs + k_abs);
     return std::max(gap, Half_Gap);
 }
 
@@ -178,15 +198,17 @@ inline cPair_Check Pair_Numerator(const cLine1& l, double k2, double b2, double 
     const double k2_abs = std::fabs(k2);
     const double b2_abs = std::fabs(b2);
     const double q2_abs = std::fabs(q2);
-    const double xs = std::fabs(b2 - l.B) * (1.0 + Rel_52) + Rel_52 * (l.B_Abs + b2_abs);
+    const double xs =
+        std::fabs(b2 - l.B) * (1.0 + One_Rounding) + One_Rounding * (l.B_Abs + b2_abs);
     const double ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
-    const double ys = std::fabs(l.K * b2 - k2 * l.B) * (1.0 + Rel_52) + Rel_50 * ep;
-    const double yq =
-        std::fabs(l.K * q2 - l.B) * (1.0 + Rel_52) + Rel_49 * (l.K_Abs * q2_abs + l.B_Abs);
+    const double ys = std::fabs(l.K * b2 - k2 * l.B) * (1.0 + One_Rounding) + Few_Roundings * ep;
+    const double yq = std::fabs(l.K * q2 - l.B) * (1.0 + One_Rounding) +
+                      Quotient_Roundings * (l.K_Abs * q2_abs + l.B_Abs);
     const double num_x =
         (5.0 - 2.0 * exact) * xs + (3.0 - exact) * yq + (l.K_Abs * q2_abs + l.B_Abs);
     const double num_y = (4.0 - 2.0 * exact) * l.K_Abs * xs + (4.0 - exact) * ys + ep;
-    const double gap = std::fabs(l.K - k2) * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k2_abs);
+    const double gap =
+        std::fabs(l.K - k2) * (1.0 - Few_Roundings) - Few_Roundings * (l.K_Abs + k2_abs);
     return {std::max(num_x, num_y), std::max(gap, Half_Gap)};
 }
 
@@ -244,16 +266,16 @@ inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV
     constexpr double u = cUnit<Real>::U;
     constexpr double first = First_Order<Real>;
     const cV2 inverse_d2 = 1.0 / V2_Max(gap_low * (1.0 - 4.0 * u), half);
-    const cV2 inverse_k2 = 1.0 / V2_Max(k2_low * (1.0 - Rel_52), half);
+    const cV2 inverse_k2 = 1.0 / V2_Max(k2_low * (1.0 - One_Rounding), half);
 
-    const cV2 x_up = xs * inverse_gap * (1.0 + Rel_50);
-    const cV2 y_up = ys * inverse_gap * (1.0 + Rel_50);
+    const cV2 x_up = xs * inverse_gap * (1.0 + Few_Roundings);
+    const cV2 y_up = ys * inverse_gap * (1.0 + Few_Roundings);
     const cV2 slack = first * (l.K_Abs * x_up + y_up + ep * inverse_gap);
 
     const cV2 h_d2 = V2_Half_Ulp<Real>(gap_high);
     const cV2 error_xa = (V2_Half_Ulp<Real>(xs) + x_up * h_d2) * inverse_d2 +
                          V2_Half_Ulp<Real>(x_up * (1.0 + first));
-    const cV2 error_ya = l.K_Abs * error_xa * (1.0 + Rel_50) +
+    const cV2 error_ya = l.K_Abs * error_xa * (1.0 + Few_Roundings) +
                          V2_Half_Ulp<Real>(l.K_Abs * x_up * (1.0 + first)) +
                          V2_Half_Ulp<Real>(y_up + slack);
     const cV2 error_yb =
@@ -261,7 +283,7 @@ inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV
          V2_Half_Ulp<Real>(ys + first * ep) + y_up * h_d2) *
             inverse_d2 +
         V2_Half_Ulp<Real>(y_up + slack);
-    const cV2 t_up = k2_abs * x_up * (1.0 + Rel_50) + error_yb;
+    const cV2 t_up = k2_abs * x_up * (1.0 + Few_Roundings) + error_yb;
     const cV2 error_xb_part = (error_yb + V2_Half_Ulp<Real>(t_up)) * inverse_k2;
     const cV2 error_xb = error_xb_part + V2_Half_Ulp<Real>(x_up + error_xb_part);
     return V2_Max(error_xa + error_xb, error_ya + error_yb) * (1.0 + 0x1p-44);
@@ -273,11 +295,13 @@ template <class Real> inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
     const cV2 b2_abs = V2_Abs(b2);
     const cV2 slope_gap = V2_Abs(l.K - k2);
     const cV2 gap_low =
-        V2_Max(slope_gap * (1.0 - Rel_50) - Rel_50 * (l.K_Abs + k2_abs), cV2{Half_Gap, Half_Gap});
-    const cV2 gap_high = slope_gap * (1.0 + Rel_50) + Rel_50 * (l.K_Abs + k2_abs + 1.0);
-    const cV2 xs = V2_Abs(b2 - l.B) * (1.0 + Rel_52) + Rel_52 * (l.B_Abs + b2_abs);
+        V2_Max(slope_gap * (1.0 - Few_Roundings) - Few_Roundings * (l.K_Abs + k2_abs),
+               cV2{Half_Gap, Half_Gap});
+    const cV2 gap_high =
+        slope_gap * (1.0 + Few_Roundings) + Few_Roundings * (l.K_Abs + k2_abs + 1.0);
+    const cV2 xs = V2_Abs(b2 - l.B) * (1.0 + One_Rounding) + One_Rounding * (l.B_Abs + b2_abs);
     const cV2 ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
-    const cV2 ys = V2_Abs(l.K * b2 - k2 * l.B) * (1.0 + Rel_52) + Rel_50 * ep;
+    const cV2 ys = V2_Abs(l.K * b2 - k2 * l.B) * (1.0 + One_Rounding) + Few_Roundings * ep;
     return Sharp_Bound_2<Real>(l, xs, ys, ep, k2_abs, k2_abs, b2_abs, gap_low, gap_high);
 }
 
@@ -290,18 +314,20 @@ inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, doub
     const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
     // Every line 2 has |K2| > 0.5; a box across zero has no better lower bound.
     const double k_min = k_low > 0.0 ? k_low : (k_high < 0.0 ? -k_high : 0.5);
-    const double xs = std::max(std::fabs(b_low - l.B), std::fabs(b_high - l.B)) * (1.0 + Rel_52) +
-                      Rel_52 * (l.B_Abs + b_abs);
+    const double xs =
+        std::max(std::fabs(b_low - l.B), std::fabs(b_high - l.B)) * (1.0 + One_Rounding) +
+        One_Rounding * (l.B_Abs + b_abs);
     const double ep = l.K_Abs * b_abs + k_abs * l.B_Abs;
     const double c0 = std::fabs(l.K * b_low - k_low * l.B);
     const double c1 = std::fabs(l.K * b_high - k_low * l.B);
     const double c2 = std::fabs(l.K * b_low - k_high * l.B);
     const double c3 = std::fabs(l.K * b_high - k_high * l.B);
-    const double ys = std::max(std::max(c0, c1), std::max(c2, c3)) * (1.0 + Rel_52) + Rel_50 * ep;
+    const double ys =
+        std::max(std::max(c0, c1), std::max(c2, c3)) * (1.0 + One_Rounding) + Few_Roundings * ep;
     const double gap_low = Slope_Gap(l, k_low, k_high);
     const double gap_high =
-        std::max(std::fabs(l.K - k_low), std::fabs(l.K - k_high)) * (1.0 + Rel_50) +
-        Rel_50 * (l.K_Abs + k_abs + 1.0);
+        std::max(std::fabs(l.K - k_low), std::fabs(l.K - k_high)) * (1.0 + Few_Roundings) +
+        Few_Roundings * (l.K_Abs + k_abs + 1.0);
     return Sharp_Bound_2<Real>(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
                                cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
                                cV2{gap_high, gap_high})[0];
@@ -319,7 +345,7 @@ template <class Real> inline double Pair_Bound(const cLine1& l, double k2, doubl
 inline bool Inside_Slope_Test(const cLine1& l, double k_low, double k_high)
 {
     const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
-    const double margin = Rel_50 * (l.K_Abs + k_abs + 1.0);
+    const double margin = Few_Roundings * (l.K_Abs + k_abs + 1.0);
     return k_low - l.K >= -0.5 + margin && k_high - l.K <= 0.5 - margin;
 }
 
@@ -331,17 +357,19 @@ inline double Box_Numerator(const cLine1& l, double k_low, double k_high, double
     const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
     const double q_abs = std::max(std::fabs(q_low), std::fabs(q_high));
 
-    const double xs = std::max(std::fabs(b_low - l.B), std::fabs(b_high - l.B)) * (1.0 + Rel_52) +
-                      Rel_52 * (l.B_Abs + b_abs);
+    const double xs =
+        std::max(std::fabs(b_low - l.B), std::fabs(b_high - l.B)) * (1.0 + One_Rounding) +
+        One_Rounding * (l.B_Abs + b_abs);
     const double c0 = std::fabs(l.K * b_low - k_low * l.B);
     const double c1 = std::fabs(l.K * b_high - k_low * l.B);
     const double c2 = std::fabs(l.K * b_low - k_high * l.B);
     const double c3 = std::fabs(l.K * b_high - k_high * l.B);
     const double ep = l.K_Abs * b_abs + k_abs * l.B_Abs;
-    const double ys = std::max(std::max(c0, c1), std::max(c2, c3)) * (1.0 + Rel_52) + Rel_50 * ep;
-    const double yq =
-        std::max(std::fabs(l.K * q_low - l.B), std::fabs(l.K * q_high - l.B)) * (1.0 + Rel_52) +
-        Rel_49 * (l.K_Abs * q_abs + l.B_Abs);
+    const double ys =
+        std::max(std::max(c0, c1), std::max(c2, c3)) * (1.0 + One_Rounding) + Few_Roundings * ep;
+    const double yq = std::max(std::fabs(l.K * q_low - l.B), std::fabs(l.K * q_high - l.B)) *
+                          (1.0 + One_Rounding) +
+                      Quotient_Roundings * (l.K_Abs * q_abs + l.B_Abs);
 
     const double num_x = c.X_Xs * xs + c.X_Yq * yq + (l.K_Abs * q_abs + l.B_Abs);
     const double num_y = c.Y_K1_Xs * l.K_Abs * xs + c.Y_Ys * ys + ep;

@@ -6,9 +6,11 @@
 
 #include "core/compare_long_double.h"
 #include "core/line.h"
+#include "core/precision.h"
 #include "platform/fpu.h"
 #include "search/call_board.h"
 #include "search/fast_lines.h"
+#include "search/pass_lines.h"
 #include "search/shared_state.h"
 
 #include <algorithm>
@@ -61,17 +63,14 @@ cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t beg
 
 cFast_Intersections::~cFast_Intersections() = default;
 
-bool cFast_Intersections::Sweep(cThread_Deviation_Lines& worker,
-                                std::span<const cLine_Point> points)
+bool cFast_Intersections::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
-    if (Question.Precision == cPrecision::Double_53)
-        return Sweep_Of<double>(worker, points);
-    return Sweep_Of<long double>(worker, points);
+    return With_Precision(Question.Precision,
+                          [&]<class Real>(Real) { return Sweep_Of<Real>(sink, points); });
 }
 
 template <class Real>
-bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
-                                   std::span<const cLine_Point> points)
+bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
     // No lines 2: no pair, and (as in the reference) no look at the cancel flag either.
     if (static_cast<Real>(Begin) >= static_cast<Real>(End) || points.empty())
@@ -84,7 +83,24 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     // reports at its start for its precision's unit) every pair is evaluated, by the reference
     // pair step.
     if (!Unit_As_Assumed<Real>())
-        return worker.Sweep_Intersections_Reference(points);
+        return sink.Sweep_Every_Pair(points);
+    if (!Open_Call<Real>(sink, points))
+        return false;
+    cWalk& w = Own;
+    Order_Points<Real>(points);
+    if (Analysing)
+        Gather_Members(points);
+    Probe<Real>(w);
+    Walk_Call<Real>(w);
+    Stats_.Add_Walk(w.Stats);
+    Publish_Call<Real>(w, points);
+    Sink = nullptr;
+    return !w.Cancelled;
+}
+
+template <class Real>
+bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points)
+{
     if (!Built) {
         if (!Build<Real>()) {
             // Cancelled while the tables were built: nothing examined, the next call builds anew.
@@ -93,12 +109,14 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
         }
         Built = true;
     }
-    Analysing = worker.Tally != nullptr;
+    Tables = sink.Analysis();
+    Analysing = Tables != nullptr;
     if (Analysing && Copies.empty())
         Count_Copies<Real>();
-    Worker = &worker;
+    Sink = &sink;
+    Top = &sink.Top();
     Call_Points = points;
-    Top_Many = worker.Top.Capacity() > 1;
+    Top_Many = Top->Capacity() > 1;
     cWalk& w = Own;
     w.Reports.clear();
     w.Cancelled = false;
@@ -106,14 +124,20 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     w.Next_Poll = Poll_Interval;
     w.Stats = {};
     if (Analysing) {
-        w.Counts = worker.Tally->Counts.data();
-        w.Over_Tolerance = &worker.Tally->Over_Tolerance;
-        w.Cells = worker.Heat_Worst.data();
+        w.Counts = Tables->Counts;
+        w.Over_Tolerance = Tables->Over_Tolerance;
+        w.Cells = Tables->Cells.data();
     }
+    w.Best = cBest{};
+    w.Best.Value = sink.Record().Deviation_Max;
     Next_Group.store(0, std::memory_order_relaxed);
     Points_Total = 0;
-    worker.Percent_Inner.store(0, std::memory_order_relaxed);
+    sink.Show_Progress(0);
+    return true;
+}
 
+template <class Real> void cFast_Intersections::Order_Points(std::span<const cLine_Point> points)
+{
     // K1 and B1 of every point, as the reference pair step computes them; of identical lines 1
     // only the first is swept (the others repeat its deviations later in sweep order). One sort
     // groups identical lines (equal K1 and B1 have equal sizes) and orders the groups largest
@@ -126,68 +150,69 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     group.resize(count);
     order.clear();
     keys.resize(count);
-    {
-        cLine_Of<Real> line(0, 0, 0, 0);
-        for (size_t p = 0; p < count; ++p) {
-            line.X1 = static_cast<Real>(points[p].X1);
-            line.Y1 = static_cast<Real>(points[p].Y1);
-            line.X2 = static_cast<Real>(points[p].X2);
-            line.Y2 = static_cast<Real>(points[p].Y2);
-            line.Calc_K_B(false);
-            const cSplit k = Split(line.K);
-            const cSplit b = Split(line.B);
-            const double k_abs = std::fabs(k.Hi);
-            const double b_abs = std::fabs(b.Hi);
-            keys[p] = {-(k_abs * b_abs + b_abs), Order_Key(k.Hi), Order_Key(k.Lo),
-                       Order_Key(b.Hi),          Order_Key(b.Lo), static_cast<uint32_t>(p)};
-        }
-        std::sort(keys.begin(), keys.end(), [](const cPoint_Key& a, const cPoint_Key& b) {
-            return std::tie(a.Size, a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Point) <
-                   std::tie(b.Size, b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Point);
-        });
-        for (size_t i = 0; i < count; ++i) {
-            const cPoint_Key& key = keys[i];
-            const bool first = i == 0 || key.K_Hi != keys[i - 1].K_Hi ||
-                               key.K_Lo != keys[i - 1].K_Lo || key.B_Hi != keys[i - 1].B_Hi ||
-                               key.B_Lo != keys[i - 1].B_Lo;
-            if (first)
-                order.push_back({From_Order_Key(key.K_Hi), From_Order_Key(key.K_Lo),
-                                 From_Order_Key(key.B_Hi), From_Order_Key(key.B_Lo), key.Point});
-            group[key.Point] = order.back().Point;
-        }
+    cLine_Of<Real> line(0, 0, 0, 0);
+    for (size_t p = 0; p < count; ++p) {
+        line.Place(points[p]);
+        line.Calc_K_B(false);
+        const cSplit k = Split(line.K);
+        const cSplit b = Split(line.B);
+        const double k_abs = std::fabs(k.Hi);
+        const double b_abs = std::fabs(b.Hi);
+        keys[p] = {-(k_abs * b_abs + b_abs), Order_Key(k.Hi), Order_Key(k.Lo),
+                   Order_Key(b.Hi),          Order_Key(b.Lo), static_cast<uint32_t>(p)};
     }
-    if (Analysing) {
-        // The points of each swept group, with the heat-map cells they fall in.
-        std::vector<uint32_t> group_index(count);
-        for (size_t g = 0; g < order.size(); ++g)
-            group_index[order[g].Point] = static_cast<uint32_t>(g);
-        Member_Start.assign(order.size() + 1, 0);
-        for (size_t p = 0; p < count; ++p)
-            ++Member_Start[group_index[group[p]] + 1];
-        for (size_t g = 0; g < order.size(); ++g)
-            Member_Start[g + 1] += Member_Start[g];
-        Member_Cell.resize(count);
-        std::vector<uint32_t> next(Member_Start.begin(), Member_Start.end() - 1);
-        const uint64_t step = Question.Grid.Step;
-        for (size_t p = 0; p < count; ++p)
-            Member_Cell[next[group_index[group[p]]]++] = static_cast<uint32_t>(
-                static_cast<uint64_t>(points[p].Y1) / step * Question.Grid.Values +
-                static_cast<uint64_t>(points[p].X1) / step);
+    std::sort(keys.begin(), keys.end(), [](const cPoint_Key& a, const cPoint_Key& b) {
+        return std::tie(a.Size, a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Point) <
+               std::tie(b.Size, b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Point);
+    });
+    for (size_t i = 0; i < count; ++i) {
+        const cPoint_Key& key = keys[i];
+        const bool first = i == 0 || key.K_Hi != keys[i - 1].K_Hi || key.K_Lo != keys[i - 1].K_Lo ||
+                           key.B_Hi != keys[i - 1].B_Hi || key.B_Lo != keys[i - 1].B_Lo;
+        if (first)
+            order.push_back({From_Order_Key(key.K_Hi), From_Order_Key(key.K_Lo),
+                             From_Order_Key(key.B_Hi), From_Order_Key(key.B_Lo), key.Point});
+        group[key.Point] = order.back().Point;
     }
+}
 
-    w.Best = cBest{};
-    w.Best.Value = worker.Deviation_Max;
+void cFast_Intersections::Gather_Members(std::span<const cLine_Point> points)
+{
+    // The points of each swept group, with the heat-map cells they fall in.
+    const size_t count = points.size();
+    const std::vector<cPoint>& order = Point_Order;
+    const std::vector<uint32_t>& group = Point_Group;
+    std::vector<uint32_t> group_index(count);
+    for (size_t g = 0; g < order.size(); ++g)
+        group_index[order[g].Point] = static_cast<uint32_t>(g);
+    Member_Start.assign(order.size() + 1, 0);
+    for (size_t p = 0; p < count; ++p)
+        ++Member_Start[group_index[group[p]] + 1];
+    for (size_t g = 0; g < order.size(); ++g)
+        Member_Start[g + 1] += Member_Start[g];
+    Member_Cell.resize(count);
+    std::vector<uint32_t> next(Member_Start.begin(), Member_Start.end() - 1);
+    const uint64_t step = Question.Grid.Step;
+    for (size_t p = 0; p < count; ++p)
+        Member_Cell[next[group_index[group[p]]]++] = static_cast<uint32_t>(
+            static_cast<uint64_t>(points[p].Y1) / step * Question.Grid.Values +
+            static_cast<uint64_t>(points[p].X1) / step);
+}
+
+template <class Real> void cFast_Intersections::Probe(cWalk& w)
+{
     // A silent probe first: a sample of the points, each against the few blocks of lines 2 with
     // the largest bounds, raises the record to near its final value before the sweep proper, so
     // that the sweep can skip most pairs from its first point on. With the analysis on, the
     // largest groups of every heat-map cell are probed too, against the analysis's thresholds,
     // so that each cell starts from a deviation of its own.
+    const std::vector<cPoint>& order = Point_Order;
     w.Silent = true;
     w.Analysis_Limit = INFINITY;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
     std::vector<uint32_t> cell_probes;
     if (Analysing)
-        cell_probes.assign(Worker->Heat_Worst.size(), 0);
+        cell_probes.assign(Tables->Cells.size(), 0);
     for (size_t i = 0; i < order.size() && !w.Cancelled; ++i) {
         bool probe = i % probe_stride == 0;
         if (Analysing) {
@@ -205,21 +230,29 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
     }
     w.Silent = false;
     w.Analysis_Limit = INFINITY;
+}
 
+template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
+{
     // The sweep: the groups one at a time from a shared cursor, with the analysis also to the
     // workers of the run that have finished their own ranges.
-    const bool shared = Analysing && !Top_Many && worker.Share_Calls && !w.Cancelled;
+    const bool shared = Analysing && !Top_Many && Tables->Share_Calls && !w.Cancelled;
     if (shared) {
         Open_Best = w.Best;
         Open_Measured = w.Measured_Max;
-        Open_Cells = worker.Heat_Worst;
-        Open_Counts = worker.Tally->Counts.size();
+        Open_Cells.assign(Tables->Cells.begin(), Tables->Cells.end());
+        Open_Counts = Tables->Slots;
         Helpers = 0;
         Handed_Over.clear();
         Helper_Error = nullptr;
     }
-    Points_Total = order.size();
-    if (shared) {
+    Points_Total = Point_Order.size();
+    if (!shared) {
+        if (!w.Cancelled)
+            Walk_Groups<Real>(w);
+        return;
+    }
+    {
         Run.Call_Board.Open(*this);
         // Also when the walk throws: no helper may go on with a call that has ended.
         struct cClose {
@@ -232,29 +265,23 @@ bool cFast_Intersections::Sweep_Of(cThread_Deviation_Lines& worker,
         } close{*this};
         if (!w.Cancelled)
             Walk_Groups<Real>(w);
-    } else if (!w.Cancelled) {
-        Walk_Groups<Real>(w);
     }
-    if (shared)
-        Merge_Helpers(w);
-    Stats_.Add_Walk(w.Stats);
+    Merge_Helpers(w);
+}
 
+template <class Real>
+void cFast_Intersections::Publish_Call(cWalk& w, std::span<const cLine_Point> points)
+{
     const cBest& best = w.Best;
-    if (best.Point >= 0) {
-        const cLine_Point& line1 = points[static_cast<size_t>(best.Point)];
-        const cLine_Point line2 = Line2_At<Real>(best.Line2);
-        cPair_Record& record = worker;
-        record = {best.Value, line1.X1, line1.Y1, line1.X2, line1.Y2, line2.X1,
-                  line2.Y1,   line2.X2, line2.Y2, best.X12, best.Y12};
-        worker.Record_Formula = static_cast<uint8_t>(best.Which + 1);
-    }
+    if (best.Point >= 0)
+        Sink->Set_Record({best.Value, points[static_cast<size_t>(best.Point)],
+                          Line2_At<Real>(best.Line2), best.X12, best.Y12},
+                         static_cast<uint8_t>(best.Which + 1));
     if (Top_Many)
         Complete_Top_Entries<Real>();
     if (!w.Reports.empty())
-        Show_Reports<Real>(points, group, w.Reports);
+        Show_Reports<Real>(points, Point_Group, w.Reports);
     w.Reports.clear();
-    Worker = nullptr;
-    return !w.Cancelled;
 }
 
 template <class Real> void cFast_Intersections::Walk_Groups(cWalk& w)
@@ -281,10 +308,7 @@ void cFast_Intersections::Join()
 
 void cFast_Intersections::Help()
 {
-    if (Question.Precision == cPrecision::Double_53)
-        Help_Of<double>();
-    else
-        Help_Of<long double>();
+    With_Precision(Question.Precision, [this]<class Real>(Real) { Help_Of<Real>(); });
 }
 
 template <class Real> void cFast_Intersections::Help_Of()
@@ -339,8 +363,8 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
     }
     for (const std::unique_ptr<cWalk>& helper : Handed_Over) {
         const cBest& b = helper->Best;
-        if (b.Point >= 0 && w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2,
-                                              b.Which))
+        if (b.Point >= 0 &&
+            w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2, b.Which))
             w.Best = b;
         w.Reports.insert(w.Reports.end(), helper->Reports.begin(), helper->Reports.end());
         for (size_t i = 0; i < helper->Own_Counts.size(); ++i)
@@ -384,10 +408,7 @@ template <class Real> void cFast_Intersections::Count_Copies()
 template <class Real> void cFast_Intersections::Complete_Top_Entries()
 {
     // The entries of this call, by line 2's sweep index; one visit of the range finds them all.
-    std::vector<cTop_Entry*> pending;
-    for (cTop_Entry& entry : Worker->Top.Edit())
-        if (entry.Call == Worker->Top_Call)
-            pending.push_back(&entry);
+    std::vector<cTop_Entry*> pending = Sink->Entries_Of_Call();
     if (pending.empty())
         return;
     std::sort(pending.begin(), pending.end(),
@@ -395,11 +416,7 @@ template <class Real> void cFast_Intersections::Complete_Top_Entries()
     size_t next = 0;
     Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         while (next < pending.size() && pending[next]->Line2 == index) {
-            cTop_Entry& entry = *pending[next++];
-            entry.Coordinates[4] = line.X1;
-            entry.Coordinates[5] = line.Y1;
-            entry.Coordinates[6] = line.X2;
-            entry.Coordinates[7] = line.Y2;
+            pending[next++]->Place_Line(4, line.Points());
         }
         return next < pending.size();
     });
@@ -444,6 +461,5 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
         return std::tie(a.Point, a.Line2, a.Which) < std::tie(b.Point, b.Line2, b.Which);
     });
     for (const cShown& s : shown)
-        Report_Over_Tolerance(s.Diff);
-    Worker->Over_Tolerance_Count += shown.size();
+        Sink->Report(s.Diff);
 }

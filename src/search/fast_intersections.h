@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/line_point.h"
 #include "core/question.h"
+#include "search/call_board.h"
 #include "search/fast_bounds.h"
+#include "search/fast_lines.h"
 #include "search/intersection.h"
-#include "search/thread_deviation_lines.h"
+#include "search/pair_sink.h"
+#include "search/shared_state.h"
 
 #include <atomic>
 #include <cmath>
@@ -50,31 +54,28 @@
 //   stands for. A pair left out has every deviation below all three thresholds (which only
 //   rise), so the counts from the final lowest binade up, the count over the tolerance and the
 //   cells are those of the reference pair step.
-class cFast_Intersections {
+class cFast_Intersections : public cShared_Call {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run);
     ~cFast_Intersections();
     cFast_Intersections(const cFast_Intersections&) = delete;
     cFast_Intersections& operator=(const cFast_Intersections&) = delete;
 
-    // Same contract as cThread_Deviation_Lines::Sweep_Intersections with the reference engine:
-    // every line 2 of [begin, end) against each of `points` in order. Updates the worker's
-    // Deviation_Max, its ten coordinates, its over-tolerance count on the default question and
-    // Percent_Inner (0..99 over this call); reads Cancel_Flag every few milliseconds of work.
-    // False on cancel, with the worst case of the pairs examined so far recorded.
-    bool Sweep(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
+    // Same contract as the worker's Sweep_Intersections with the reference engine: every line 2
+    // of [begin, end) against each of `points` in order. Updates the sink's record, its worst-T
+    // list, its reports on the default question (in the reference's order) and its progress
+    // (0..99 over this call); reads Cancel_Flag every few milliseconds of work. False on cancel,
+    // with the worst case of the pairs examined so far recorded.
+    bool Sweep(cPair_Sink& sink, std::span<const cLine_Point> points);
 
-    // With the worker's analysis on and Share_Calls set, the sweep of a call hands its line-1
+    // With the sink's analysis on and a call board given, the sweep of a call hands its line-1
     // groups out one at a time through the run's call board (search/call_board.h): a worker of
     // the same run that has finished its own range takes groups too, with a walk state of its
     // own that the owner merges before the call ends (the results are those of the owner alone,
-    // the order of the groups changing only the work done). Called by the board on a helping
-    // worker's thread, after Join: takes groups until none is left, then hands its state over.
-    void Help();
-    // Called by the board under its lock: one more helper takes part until it has handed over.
-    void Join();
-    // Whether groups of the call are still to be handed out.
-    bool Has_Groups() const
+    // the order of the groups changing only the work done).
+    void Help() override;
+    void Join() override;
+    bool Has_Groups() const override
     {
         return Next_Group.load(std::memory_order_relaxed) < Points_Total;
     }
@@ -148,9 +149,9 @@ private:
         double Limit = 0.0;        // the least of the two below: what a pair's bound must reach
         double Record_Limit = 0.0; // the record's (and on the default question the tolerance's)
         double Analysis_Limit = INFINITY;
-        size_t Group = 0;              // the group being walked
-        uint32_t Group_Members = 0;    // its points
-        long double Feed_Floor = 0.0L; // the least of Measured_Max and the group's cells' worst
+        size_t Group = 0;               // the group being walked
+        uint32_t Group_Members = 0;     // its points
+        long double Feed_Floor = 0.0L;  // the least of Measured_Max and the group's cells' worst
         double Feed_Floor_Double = 0.0; // the largest double not above it
         long double Measured_Max = 0.0L;
         bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
@@ -169,8 +170,21 @@ private:
         std::vector<long double> Own_Cells;
     };
 
-    template <class Real>
-    bool Sweep_Of(cThread_Deviation_Lines& worker, std::span<const cLine_Point> points);
+    template <class Real> bool Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points);
+    // The call's state before its walks: the tables built (false when a cancel stopped that),
+    // the sink's tables taken, the owner's walk reset.
+    template <class Real> bool Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points);
+    // K1 and B1 of every point, the groups of identical lines 1 and their order (Point_Order,
+    // Point_Group).
+    template <class Real> void Order_Points(std::span<const cLine_Point> points);
+    // With the analysis on: the points of each group and the heat-map cells they fall in.
+    void Gather_Members(std::span<const cLine_Point> points);
+    // The silent probe that raises the record (and the cells) before the sweep proper.
+    template <class Real> void Probe(cWalk& w);
+    // Every group walked, by the owner alone or with the helpers of the run's call board.
+    template <class Real> void Walk_Call(cWalk& w);
+    // The call's worst case, list entries and reports handed to the sink.
+    template <class Real> void Publish_Call(cWalk& w, std::span<const cLine_Point> points);
     // The groups of the call from the shared cursor, walked with `w` until none is left or a
     // cancel.
     template <class Real> void Walk_Groups(cWalk& w);
@@ -179,16 +193,54 @@ private:
     // its state over, then merges them into `w` (or throws a helper's error).
     void Wait_For_Helpers();
     void Merge_Helpers(cWalk& w);
-    template <class Real> bool Build(); // false when a cancel stopped it
+    // The cancel flag's polling while the tables are built (fast_tables.cpp).
+    struct cBuild_Poll;
+    // The tables, phase by phase; each is false when a cancel stopped it.
+    template <class Real> bool Build();
+    // The lines 2 of the range that pass the slope test against zero, in sweep order, with the
+    // first line of each X1 pass; `lines` counts every line 2.
+    template <class Real>
+    bool Collect_Lines(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
+                       uint64_t& lines);
+    // `raw` sorted by K, then B, then sweep order into `sorted` (`raw` is freed).
+    template <class Real>
+    bool Sort_By_Slope(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
+                       std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    template <class Real>
+    bool Keep_First_Of_Identical(cBuild_Poll& poll,
+                                 std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    template <class Real> bool Order_Slabs(std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    // The final tables from the lines in tree order.
+    template <class Real> void Fill_Tables(const std::vector<fast_lines::cRaw_Line<Real>>& sorted);
     void Free_Tables();
     void Build_Levels();
     // The walk of one line 1 over the box tree; the probe takes the largest bounds first and
     // stops after a few blocks.
     template <class Real, bool probe>
     void Walk(cWalk& w, uint64_t point, long double k1, long double b1);
+    // The boxes a walk has still to open, the next last: Fan_Out per level at most.
+    struct cBox_Stack {
+        struct cEntry {
+            uint32_t Level;
+            uint32_t Box;
+        };
+        cEntry Entries[fast_lines::Fan_Out * 32];
+        size_t Top = 0;
+    };
+    // Pushes the children [first, last) of `level` that can reach the walk's limit, so that the
+    // walk takes them in index order, or `by_bound` (the probe, the analysis) largest bound first.
+    template <class Real>
+    [[gnu::always_inline]] void Push_Children(cWalk& w, const fast_bounds::cLine1& line1,
+                                              bool by_bound, cBox_Stack& stack, uint32_t level,
+                                              size_t first, size_t last);
     template <class Real>
     void Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real b1,
                         const fast_bounds::cLine1& line1, size_t block);
+    // The sharper bound of each pair against `limit` for the `count` candidates from `first`:
+    // sharp[i] > 0 where it is below `limit`.
+    template <class Real>
+    [[gnu::always_inline]] void Sharp_Slacks(const fast_bounds::cLine1& l, size_t first,
+                                             size_t count, double limit, double* sharp) const;
     // At 53 bits with the analysis on: every pair of a block that the first bound keeps is
     // evaluated, in vector registers (with the analysis on, no sharper bound is checked).
     void Evaluate_Doubles(cWalk& w, uint64_t point, double k1, double b1, size_t first,
@@ -200,8 +252,7 @@ private:
     // gate (which it then raises).
     template <class Real>
     [[gnu::always_inline]] void Take_Pair(cWalk& w, uint64_t point, size_t candidate, Real k1,
-                                          Real b1, Real deviation_x, Real deviation_y,
-                                          Real& gate);
+                                          Real b1, Real deviation_x, Real deviation_y, Real& gate);
     // An event of a pair (a deviation that reaches the record's gate): its intersection is
     // computed again, by the same operations.
     template <class Real>
@@ -223,7 +274,7 @@ private:
     // The deviation an event must reach: the record's, or with a worst-T list above one entry
     // its T-th entry's when that is lower.
     long double Event_Floor(const cBest& best) const;
-    // The line-2 coordinates of this call's entries of the worker's worst-T list.
+    // The line-2 coordinates of this call's entries of the sink's worst-T list.
     template <class Real> void Complete_Top_Entries();
     void Poll(cWalk& w);
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
@@ -268,11 +319,14 @@ private:
     std::vector<cPoint_Key> Point_Keys;
     std::vector<uint32_t> Point_Group;
     std::vector<cPoint> Point_Order;
-    cThread_Deviation_Lines* Worker = nullptr;
+    // The call's sink, and its list and analysis's tables (null with the analysis off).
+    cPair_Sink* Sink = nullptr;
+    const cTop_List* Top = nullptr;
+    const cAnalysis_Target* Tables = nullptr;
     std::span<const cLine_Point> Call_Points;
-    bool Top_Many = false; // the worker keeps a worst-T list of more than one entry
-    // The analysis (Worker's tally on): lines 2 per candidate (identical ones), the points of
-    // each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
+    bool Top_Many = false; // the sink keeps a worst-T list of more than one entry
+    // The analysis (the sink's tables given): lines 2 per candidate (identical ones), the points
+    // of each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
     bool Analysing = false;
     std::vector<uint32_t> Copies;
     std::vector<uint32_t> Member_Start;
@@ -282,8 +336,8 @@ private:
     // The groups handed out so far, of Points_Total.
     std::atomic<uint64_t> Next_Group{0};
     uint64_t Points_Total = 0;
-    // Sharing a call: what a helper starts from (the owner's state after the probe), the
-    // helpers taking part and the states they handed over, under Share_Mutex.
+    // Sharing a call: what a helper starts from (the owner's state after the
+    // probe), the helpers taking part and the states they handed over, under Share_Mutex.
     cBest Open_Best;
     long double Open_Measured = 0.0L;
     std::vector<long double> Open_Cells;

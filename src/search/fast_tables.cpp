@@ -14,10 +14,6 @@ using namespace fast_lines;
 
 namespace {
 
-// Units of table building between two looks at the run's Cancel_Flag (a line is one unit, a few
-// ns).
-constexpr uint64_t Build_Poll_Interval = 1u << 16;
-
 // By K, then B (identical bit patterns adjacent), then sweep order.
 template <class Real> bool Raw_Less(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
 {
@@ -28,6 +24,23 @@ template <class Real> bool Raw_Less(const cRaw_Line<Real>& a, const cRaw_Line<Re
 template <class Real> bool Same_Line(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
 {
     return a.K_Hi == b.K_Hi && a.K_Lo == b.K_Lo && a.B_Hi == b.B_Hi && a.B_Lo == b.B_Lo;
+}
+
+// The bucket bounds of the sort by slope: every eighth of a sample of the slopes, about a
+// thousand lines per bucket.
+template <class Real> std::vector<uint64_t> Bucket_Bounds(const std::vector<cRaw_Line<Real>>& raw)
+{
+    std::vector<uint64_t> bounds;
+    const size_t buckets = std::max<size_t>(1, raw.size() / 1024);
+    std::vector<uint64_t> sample;
+    const size_t stride = std::max<size_t>(1, raw.size() / (buckets * 8));
+    for (size_t i = 0; i < raw.size(); i += stride)
+        sample.push_back(raw[i].K_Hi);
+    std::sort(sample.begin(), sample.end());
+    for (size_t i = 8; i < sample.size(); i += 8)
+        if (bounds.empty() || sample[i] != bounds.back())
+            bounds.push_back(sample[i]);
+    return bounds;
 }
 
 // The number of X1 values of [begin, end) on the grid.
@@ -91,11 +104,11 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
 
 size_t cFast_Intersections::Memory_Bytes() const
 {
-    size_t bytes = (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
-                   (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
-                   Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity() +
-                   (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) *
-                       sizeof(uint32_t);
+    size_t bytes =
+        (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
+        (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
+        Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity() +
+        (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) * sizeof(uint32_t);
     for (const cLevel& level : Levels)
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
     return bytes;
@@ -113,33 +126,56 @@ void cFast_Intersections::Free_Tables()
     std::vector<cLevel>().swap(Levels);
 }
 
-template <class Real> bool cFast_Intersections::Build()
-{
-    const cGrid& grid = Question.Grid;
-    uint64_t steps = 0;
-    // Building the tables of a whole axis takes seconds: it looks at the cancel flag as often
-    // as the sweep does.
-    auto cancelled = [this, &steps] {
-        if (++steps % Build_Poll_Interval != 0)
+// Building the tables of a whole axis takes seconds: it looks at the cancel flag as often as the
+// sweep does (a line is one unit of work, a few ns).
+struct cFast_Intersections::cBuild_Poll {
+    static constexpr uint64_t Interval = 1u << 16;
+    const cRun_State& Run;
+    uint64_t Steps = 0;
+
+    bool Cancelled()
+    {
+        if (++Steps % Interval != 0)
             return false;
         return Run.Cancelled();
-    };
+    }
+};
 
-    using cRaw = cRaw_Line<Real>;
-    std::vector<cRaw> raw;
-    raw.reserve(static_cast<size_t>(Count_Kept_Lines(grid, Begin, End)));
+template <class Real> bool cFast_Intersections::Build()
+{
+    cBuild_Poll poll{Run};
+    std::vector<cRaw_Line<Real>> raw;
     uint64_t lines = 0;
+    if (!Collect_Lines<Real>(poll, raw, lines))
+        return false;
+    std::vector<cRaw_Line<Real>> sorted;
+    if (!Sort_By_Slope<Real>(poll, raw, sorted) || !Keep_First_Of_Identical<Real>(poll, sorted) ||
+        !Order_Slabs<Real>(sorted))
+        return false;
+    Fill_Tables<Real>(sorted);
+    std::vector<cRaw_Line<Real>>().swap(sorted);
+    Stats_.Lines = lines;
+    Stats_.Candidates = K_Hi.size();
+    Build_Levels();
+    return true;
+}
+
+template <class Real>
+bool cFast_Intersections::Collect_Lines(cBuild_Poll& poll, std::vector<cRaw_Line<Real>>& raw,
+                                        uint64_t& lines)
+{
+    raw.reserve(static_cast<size_t>(Count_Kept_Lines(Question.Grid, Begin, End)));
     bool stopped = false;
     Pass_X1.clear();
     Pass_First.clear();
-    Visit_Range_Lines<Real>(grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
+    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         if (index > UINT32_MAX)
             throw std::length_error("too many lines 2 in one range");
         if (Pass_X1.empty() || static_cast<long double>(line.X1) != Pass_X1.back()) {
             Pass_X1.push_back(static_cast<long double>(line.X1));
             Pass_First.push_back(index);
         }
-        if (cancelled()) {
+        if (poll.Cancelled()) {
             stopped = true;
             return false;
         }
@@ -156,28 +192,21 @@ template <class Real> bool cFast_Intersections::Build()
                          static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B)));
         return true;
     });
-    if (stopped)
-        return false;
+    return !stopped;
+}
 
+template <class Real>
+bool cFast_Intersections::Sort_By_Slope(cBuild_Poll& poll, std::vector<cRaw_Line<Real>>& raw,
+                                        std::vector<cRaw_Line<Real>>& sorted)
+{
     // Sorted by K in buckets of about a thousand lines (bounds from a sample of the slopes),
     // each bucket on its own, so that the cancel flag is seen between them. Identical lines have
     // the same K and meet in one bucket.
-    std::vector<uint64_t> bounds;
-    {
-        const size_t buckets = std::max<size_t>(1, raw.size() / 1024);
-        std::vector<uint64_t> sample;
-        const size_t stride = std::max<size_t>(1, raw.size() / (buckets * 8));
-        for (size_t i = 0; i < raw.size(); i += stride)
-            sample.push_back(raw[i].K_Hi);
-        std::sort(sample.begin(), sample.end());
-        for (size_t i = 8; i < sample.size(); i += 8)
-            if (bounds.empty() || sample[i] != bounds.back())
-                bounds.push_back(sample[i]);
-    }
+    const std::vector<uint64_t> bounds = Bucket_Bounds<Real>(raw);
     std::vector<uint32_t> bucket_of(raw.size());
     std::vector<size_t> start(bounds.size() + 2, 0);
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (cancelled())
+        if (poll.Cancelled())
             return false;
         bucket_of[i] = static_cast<uint32_t>(
             std::upper_bound(bounds.begin(), bounds.end(), raw[i].K_Hi) - bounds.begin());
@@ -185,35 +214,48 @@ template <class Real> bool cFast_Intersections::Build()
     }
     for (size_t b = 1; b < start.size(); ++b)
         start[b] += start[b - 1];
-    std::vector<cRaw> sorted(raw.size());
+    sorted.resize(raw.size());
     {
         std::vector<size_t> next(start.begin(), start.end() - 1);
         for (size_t i = 0; i < raw.size(); ++i) {
-            if (cancelled())
+            if (poll.Cancelled())
                 return false;
             sorted[next[bucket_of[i]]++] = raw[i];
         }
     }
-    std::vector<cRaw>().swap(raw);
+    std::vector<cRaw_Line<Real>>().swap(raw);
     std::vector<uint32_t>().swap(bucket_of);
     for (size_t b = 0; b + 1 < start.size(); ++b) {
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
                   sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less<Real>);
-        steps += start[b + 1] - start[b];
+        poll.Steps += start[b + 1] - start[b];
         if (Run.Cancelled())
             return false;
     }
+    return true;
+}
+
+template <class Real>
+bool cFast_Intersections::Keep_First_Of_Identical(cBuild_Poll& poll,
+                                                  std::vector<cRaw_Line<Real>>& sorted)
+{
     // Of identical lines keep the first in sweep order (the sort put it first).
     size_t kept = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
-        if (cancelled())
+        if (poll.Cancelled())
             return false;
         if (kept == 0 || !Same_Line<Real>(sorted[kept - 1], sorted[i]))
             sorted[kept++] = sorted[i];
     }
     sorted.resize(kept);
+    return true;
+}
+
+template <class Real> bool cFast_Intersections::Order_Slabs(std::vector<cRaw_Line<Real>>& sorted)
+{
     // Slabs of neighbouring slopes, each ordered by intercept, so that a block has a narrow slope
     // range and a narrow intercept range.
+    using cRaw = cRaw_Line<Real>;
     for (size_t slab = 0; slab < sorted.size(); slab += Slab_Size) {
         const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(slab);
         const auto last =
@@ -224,7 +266,12 @@ template <class Real> bool cFast_Intersections::Build()
         if (slab / Slab_Size % 256 == 255 && Run.Cancelled())
             return false;
     }
+    return true;
+}
 
+template <class Real>
+void cFast_Intersections::Fill_Tables(const std::vector<cRaw_Line<Real>>& sorted)
+{
     // At 53 bits K and B are doubles: no low parts.
     constexpr bool has_low = sizeof(Real) != sizeof(double);
     const size_t n = sorted.size();
@@ -238,7 +285,7 @@ template <class Real> bool cFast_Intersections::Build()
     Sweep_Index.resize(n);
     Exact.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const cRaw& line = sorted[i];
+        const cRaw_Line<Real>& line = sorted[i];
         Exact[i] = line.Exact;
         K_Hi[i] = From_Order_Key(line.K_Hi);
         B_Hi[i] = From_Order_Key(line.B_Hi);
@@ -249,11 +296,6 @@ template <class Real> bool cFast_Intersections::Build()
         Q[i] = B_Hi[i] / K_Hi[i];
         Sweep_Index[i] = line.Index;
     }
-    std::vector<cRaw>().swap(sorted);
-    Stats_.Lines = lines;
-    Stats_.Candidates = n;
-    Build_Levels();
-    return true;
 }
 
 template bool cFast_Intersections::Build<long double>();
@@ -329,7 +371,7 @@ template <class Real> cLine_Point cFast_Intersections::Line2_At(uint32_t index) 
                            [&](uint64_t j, const cLine_Of<Real>& line) {
                                if (j < index)
                                    return true;
-                               at = {line.X1, line.Y1, line.X2, line.Y2};
+                               at = line.Points();
                                return false;
                            });
     return at;

@@ -63,7 +63,7 @@ long double cFast_Intersections::Event_Floor(const cBest& best) const
 {
     if (!Top_Many)
         return best.Value;
-    return std::min(best.Value, Worker->Top.Floor());
+    return std::min(best.Value, Top->Floor());
 }
 
 double cFast_Intersections::Analysis_Threshold(const cWalk& w) const
@@ -75,7 +75,7 @@ double cFast_Intersections::Analysis_Threshold(const cWalk& w) const
     if (w.Measured_Max > 0)
         worst = std::max(worst, std::ilogb(w.Measured_Max));
     if (worst != INT32_MIN) {
-        const int floor = worst - static_cast<int>(Worker->Analysis_Tail);
+        const int floor = worst - static_cast<int>(Tables->Tail);
         limit = std::min(limit, std::ldexp(1.0, std::max(floor, -1074)));
     } else {
         limit = 0;
@@ -126,8 +126,7 @@ template <class Real> void cFast_Intersections::Raise_Measured(cWalk& w, Real de
 }
 
 template <class Real, bool probe>
-void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value,
-                               long double b1_value)
+void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, long double b1_value)
 {
     if (Levels.empty())
         return;
@@ -136,65 +135,13 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value,
     const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
     Raise_Limit(w);
 
-    struct cEntry {
-        uint32_t Level;
-        uint32_t Box;
-    };
-    cEntry stack[Fan_Out * 32]; // Fan_Out per level at most
-    size_t top = 0;
+    cBox_Stack stack;
     size_t blocks = 0;
     const bool by_bound = probe || Analysing;
-    // The children of a box that can reach the limit, pushed so that the walk takes them in
-    // index order, or for the probe largest bound first.
-    auto push_children = [&](uint32_t level, size_t first, size_t last) {
-        const cLevel& boxes = Levels[level];
-        double bounds[Fan_Out];
-        cEntry found[Fan_Out];
-        size_t count = 0;
-        for (size_t i = first; i < last; ++i) {
-            if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
-                continue;
-            const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
-            const double numerator =
-                fast_bounds::Box_Numerator(line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i],
-                                           boxes.B_High[i], boxes.Q_Low[i], boxes.Q_High[i],
-                                           fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
-            if (fast_bounds::Below<Real>(numerator, gap, w.Limit))
-                continue;
-            // The sharper bound, worth its cost only near the limit.
-            if (fast_bounds::Below<Real>(numerator, gap, 3.0 * w.Limit) &&
-                fast_bounds::Box_Sharp_Bound<Real>(line1, boxes.K_Low[i], boxes.K_High[i],
-                                                   boxes.B_Low[i], boxes.B_High[i]) < w.Limit)
-                continue;
-            // The probe orders the children by bound (insertion into a sorted run, smallest
-            // first, so that the largest is pushed last and taken first).
-            size_t at = count;
-            if (by_bound) {
-                const double bound = fast_bounds::Bound<Real>(numerator, gap);
-                while (at > 0 && bounds[at - 1] > bound) {
-                    bounds[at] = bounds[at - 1];
-                    found[at] = found[at - 1];
-                    --at;
-                }
-                bounds[at] = bound;
-            }
-            found[at] = {level, static_cast<uint32_t>(i)};
-            ++count;
-        }
-        if (by_bound) {
-            for (size_t i = 0; i < count; ++i)
-                stack[top++] = found[i];
-        } else {
-            for (size_t i = count; i-- > 0;)
-                stack[top++] = found[i];
-        }
-        w.Stats.Box_Checks += last - first;
-        w.Work += last - first;
-    };
     const uint32_t top_level = static_cast<uint32_t>(Levels.size() - 1);
-    push_children(top_level, 0, Levels[top_level].Size());
-    while (top > 0) {
-        const cEntry entry = stack[--top];
+    Push_Children<Real>(w, line1, by_bound, stack, top_level, 0, Levels[top_level].Size());
+    while (stack.Top > 0) {
+        const cBox_Stack::cEntry entry = stack.Entries[--stack.Top];
         if (entry.Level == 0) {
             Evaluate_Block<Real>(w, point, k1, b1, line1, entry.Box);
             if constexpr (probe) {
@@ -204,7 +151,8 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value,
         } else {
             const size_t below = Levels[entry.Level - 1].Size();
             const size_t first = static_cast<size_t>(entry.Box) * Fan_Out;
-            push_children(entry.Level - 1, first, std::min(first + Fan_Out, below));
+            Push_Children<Real>(w, line1, by_bound, stack, entry.Level - 1, first,
+                                std::min(first + Fan_Out, below));
         }
         if (w.Work >= w.Next_Poll) {
             Poll(w);
@@ -212,6 +160,55 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value,
                 return;
         }
     }
+}
+
+template <class Real>
+inline void cFast_Intersections::Push_Children(cWalk& w, const cLine1& line1, bool by_bound,
+                                               cBox_Stack& stack, uint32_t level, size_t first,
+                                               size_t last)
+{
+    const cLevel& boxes = Levels[level];
+    double bounds[Fan_Out];
+    cBox_Stack::cEntry found[Fan_Out];
+    size_t count = 0;
+    for (size_t i = first; i < last; ++i) {
+        if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
+            continue;
+        const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
+        const double numerator = fast_bounds::Box_Numerator(
+            line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i], boxes.B_High[i], boxes.Q_Low[i],
+            boxes.Q_High[i], fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
+        if (fast_bounds::Below<Real>(numerator, gap, w.Limit))
+            continue;
+        // The sharper bound, worth its cost only near the limit.
+        if (fast_bounds::Below<Real>(numerator, gap, 3.0 * w.Limit) &&
+            fast_bounds::Box_Sharp_Bound<Real>(line1, boxes.K_Low[i], boxes.K_High[i],
+                                               boxes.B_Low[i], boxes.B_High[i]) < w.Limit)
+            continue;
+        // By bound: insertion into a sorted run, smallest first, so that the largest is pushed
+        // last and taken first.
+        size_t at = count;
+        if (by_bound) {
+            const double bound = fast_bounds::Bound<Real>(numerator, gap);
+            while (at > 0 && bounds[at - 1] > bound) {
+                bounds[at] = bounds[at - 1];
+                found[at] = found[at - 1];
+                --at;
+            }
+            bounds[at] = bound;
+        }
+        found[at] = {level, static_cast<uint32_t>(i)};
+        ++count;
+    }
+    if (by_bound) {
+        for (size_t i = 0; i < count; ++i)
+            stack.Entries[stack.Top++] = found[i];
+    } else {
+        for (size_t i = count; i-- > 0;)
+            stack.Entries[stack.Top++] = found[i];
+    }
+    w.Stats.Box_Checks += last - first;
+    w.Work += last - first;
 }
 
 template void cFast_Intersections::Walk<long double, true>(cWalk&, uint64_t, long double,
@@ -234,17 +231,19 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     if (Analysing)
         __builtin_prefetch(Copies.data() + first);
     // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
-    const double* k2s = K_Hi.data() + first;
-    const double* b2s = B_Hi.data() + first;
-    const double* q2s = Q.data() + first;
-    const uint8_t* exact2 = Exact.data() + first;
-    const double exact1 = l.Exact ? 1.0 : 0.0;
     const double limit = w.Limit;
     double slack[Block_Size]; // > 0: no deviation of the pair reaches the limit
-    for (size_t i = 0; i < count; ++i) {
-        const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
-            l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
-        slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor<Real> * check.Numerator;
+    {
+        const double* k2s = K_Hi.data() + first;
+        const double* b2s = B_Hi.data() + first;
+        const double* q2s = Q.data() + first;
+        const uint8_t* exact2 = Exact.data() + first;
+        const double exact1 = l.Exact ? 1.0 : 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            const fast_bounds::cPair_Check check = fast_bounds::Pair_Numerator(
+                l, k2s[i], b2s[i], q2s[i], exact1 * static_cast<double>(exact2[i]));
+            slack[i] = limit * check.Gap - fast_bounds::Ulp_Factor<Real> * check.Numerator;
+        }
     }
     bool any = false;
     for (size_t i = 0; i < count; ++i)
@@ -265,13 +264,7 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     double sharp[Block_Size]; // > 0: the sharper bound is below the limit
     const bool sharpen = !Analysing;
     if (sharpen)
-        for (size_t i = 0; i < count; i += 2) {
-            const size_t j = i + 1 < count ? i + 1 : i;
-            const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
-                l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
-            sharp[i] = limit - bounds[0];
-            sharp[j] = limit - bounds[1];
-        }
+        Sharp_Slacks<Real>(l, first, count, limit, sharp);
     Real gate = Gate_Of<Real>(w.Best);
     for (size_t i = 0; i < count; ++i) {
         if (slack[i] > 0.0 || (sharpen && sharp[i] > 0.0))
@@ -293,6 +286,22 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         Real deviation_y = at.Ya - at.Yb;
         deviation_y = Abs_Of(deviation_y);
         Take_Pair<Real>(w, point, c, k1, b1, deviation_x, deviation_y, gate);
+    }
+}
+
+template <class Real>
+inline void cFast_Intersections::Sharp_Slacks(const cLine1& l, size_t first, size_t count,
+                                              double limit, double* sharp) const
+{
+    // Two at a time; a last odd one is paired with itself.
+    const double* k2s = K_Hi.data() + first;
+    const double* b2s = B_Hi.data() + first;
+    for (size_t i = 0; i < count; i += 2) {
+        const size_t j = i + 1 < count ? i + 1 : i;
+        const fast_bounds::cV2 bounds = fast_bounds::Pair_Bound_2<Real>(
+            l, fast_bounds::cV2{k2s[i], k2s[j]}, fast_bounds::cV2{b2s[i], b2s[j]});
+        sharp[i] = limit - bounds[0];
+        sharp[j] = limit - bounds[1];
     }
 }
 
@@ -357,8 +366,7 @@ template <class Real> Real cFast_Intersections::Gate_Of(const cBest& best) const
 
 template <class Real>
 inline void cFast_Intersections::Take_Pair(cWalk& w, uint64_t point, size_t candidate, Real k1,
-                                           Real b1, Real deviation_x, Real deviation_y,
-                                           Real& gate)
+                                           Real b1, Real deviation_x, Real deviation_y, Real& gate)
 {
     if (Analysing) {
         // The analysis's share of the pair step: every pair evaluated outside the probe is
@@ -388,11 +396,12 @@ inline void cFast_Intersections::Take_Pair(cWalk& w, uint64_t point, size_t cand
 }
 
 template <class Real>
-void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidate, Real k1,
-                                       Real b1, Real deviation_x, Real deviation_y)
+void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidate, Real k1, Real b1,
+                                       Real deviation_x, Real deviation_y)
 {
     cBest& best = w.Best;
-    const cIntersection_Of<Real> at = Intersect(k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate));
+    const cIntersection_Of<Real> at =
+        Intersect(k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate));
     const uint32_t line2 = Sweep_Index[candidate];
     long double value_x = deviation_x;
     long double value_y = deviation_y;
@@ -422,9 +431,15 @@ void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidat
     if (Top_Many && (value_x > 0.0L || value_y > 0.0L)) {
         const cLine_Point& line1 = Call_Points[point];
         // Line 2's coordinates are found at the end of the call, for the entries still listed.
-        if (Worker->Top.Floor() <= std::max(value_x, value_y)) {
-            Worker->Offer_Pair(line1, {}, k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate),
-                               value_x, value_y, at.Xa, at.Ya, at.Xb, at.Yb, point, line2);
+        if (Top->Floor() <= std::max(value_x, value_y)) {
+            Sink->Offer_Pair({line1,
+                              {},
+                              {k1, b1, K_Of<Real>(candidate), B_Of<Real>(candidate)},
+                              {at.Xa, at.Ya, at.Xb, at.Yb},
+                              value_x,
+                              value_y,
+                              point,
+                              line2});
             raised = true;
         }
     }
@@ -442,9 +457,8 @@ void cFast_Intersections::Poll(cWalk& w)
     // The owner's progress: the groups handed out so far (to it and to its helpers).
     if (w.Helper)
         return;
-    const uint64_t done = std::min<uint64_t>(Next_Group.load(std::memory_order_relaxed),
-                                             Points_Total);
+    const uint64_t done =
+        std::min<uint64_t>(Next_Group.load(std::memory_order_relaxed), Points_Total);
     const uint64_t percent = Points_Total == 0 ? 0 : done * 100 / Points_Total;
-    Worker->Percent_Inner.store(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)),
-                                std::memory_order_relaxed);
+    Sink->Show_Progress(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)));
 }

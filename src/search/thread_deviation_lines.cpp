@@ -1,11 +1,13 @@
 #include "search/thread_deviation_lines.h"
 
+#include "core/precision.h"
 #include "platform/clock.h"
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "search/call_board.h"
 #include "search/fast_intersections.h"
 #include "search/intersection.h"
+#include "search/pass_lines.h"
 #include "search/search_texts.h"
 #include "search/shared_state.h"
 
@@ -58,23 +60,21 @@ cThread_Deviation_Lines::~cThread_Deviation_Lines() = default;
 void cThread_Deviation_Lines::Execute()
 {
     Check_Fpu();
-    if (Question.Precision == cPrecision::Double_53)
-        Execute_In<double>();
-    else
-        Execute_In<long double>();
-    if (Share_Calls)
+    With_Precision(Settings.Question.Precision, [this]<class Real>(Real) { Execute_In<Real>(); });
+    if (Settings.Share_Calls)
         Run.Call_Board.Finish();
-    Busy.store(0, std::memory_order_release);
+    Progress.Busy.store(0, std::memory_order_release);
     // From here on the worker writes nothing of its own: it may help the run's other workers
     // (into their calls' states), then waits for its owner to destroy it.
-    if (Share_Calls)
+    if (Settings.Share_Calls)
         Run.Call_Board.Help_Until_Done();
     Suspend();
 }
 
 template <class Real> void cThread_Deviation_Lines::Execute_In()
 {
-    Time_Begin = platform::Query_Performance_Counter();
+    cSweep_Results& r = Results;
+    r.Time_Begin = platform::Query_Performance_Counter();
     std::unique_ptr<cLine_Of<Real>> line1;
     std::unique_ptr<cLine_Of<Real>> line2;
     // An unexpected error (a failed allocation, say) must still end in a publication and a
@@ -82,71 +82,69 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     try {
         line1 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
         line2 = std::make_unique<cLine_Of<Real>>(0, 0, 0, 0);
-        line1->Report = Question.Is_Default();
+        line1->Report = Settings.Question.Is_Default();
         Reset_Top();
-        if (Analysis) {
+        if (Settings.Analysis) {
             Start_Analysis();
-            if (Mode == cMode::Lines)
-                line1->Tally = Tally.get();
+            if (Settings.Mode == cMode::Lines)
+                line1->Tally = r.Tally.get();
         }
-        Analysis_Partial = !Sweep(*line1, *line2);
+        r.Analysis_Partial = !Sweep(*line1, *line2);
     } catch (const std::exception& error) {
-        Failed = true;
-        Failure_Why = error.what();
-        Analysis_Partial = true;
+        r.Failed = true;
+        r.Failure_Why = error.what();
+        r.Analysis_Partial = true;
         Report_Unexpected_Error(error.what());
     } catch (...) {
-        Failed = true;
-        Failure_Why = "an unknown error";
-        Analysis_Partial = true;
+        r.Failed = true;
+        r.Failure_Why = "an unknown error";
+        r.Analysis_Partial = true;
         Report_Unexpected_Error("");
     }
-    if (Mode == cMode::Lines && line1 && Top_Count > 1) {
-        line1->Deviation_Max = static_cast<Real>(Deviation_Max);
-        line1->X1_Deviation_Max = static_cast<Real>(X1_Deviation_Max);
-        line1->Y1_Deviation_Max = static_cast<Real>(Y1_Deviation_Max);
-        line1->X2_Deviation_Max = static_cast<Real>(X2_Deviation_Max);
-        line1->Y2_Deviation_Max = static_cast<Real>(Y2_Deviation_Max);
-    }
-    if (Mode == cMode::Lines && line1) {
-        Merge_Lines(line1->Deviation_Max, line1->X1_Deviation_Max, line1->Y1_Deviation_Max,
-                    line1->X2_Deviation_Max, line1->Y2_Deviation_Max);
-        Deviation_Max = line1->Deviation_Max;
-        X1_Deviation_Max = line1->X1_Deviation_Max;
-        Y1_Deviation_Max = line1->Y1_Deviation_Max;
-        X2_Deviation_Max = line1->X2_Deviation_Max;
-        Y2_Deviation_Max = line1->Y2_Deviation_Max;
-        Over_Tolerance_Count = line1->Over_Tolerance_Count;
-    } else if (Mode == cMode::Intersections) {
+    if (Settings.Mode == cMode::Lines && line1)
+        Publish_Lines(*line1);
+    else if (Settings.Mode == cMode::Intersections)
         Merge_Intersections();
-    }
     Finish_Top();
     // The lines mode evaluates every line, and on the default question every deviation over the
     // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
-    Over_Tolerance_Count_Known = Mode == cMode::Lines || Question.Is_Default();
-    if (Mode == cMode::Intersections && Tally) {
+    r.Over_Tolerance_Count_Known = Settings.Mode == cMode::Lines || Settings.Question.Is_Default();
+    if (Settings.Mode == cMode::Intersections && r.Tally) {
         // Every evaluated pair was measured: the count is exact for any question.
-        Over_Tolerance_Count = Tally->Over_Tolerance;
-        Over_Tolerance_Count_Known = true;
+        r.Over_Tolerance_Count = r.Tally->Over_Tolerance;
+        r.Over_Tolerance_Count_Known = true;
     }
-    Over_Tolerance = Question.Measure == cMeasure::Deviation || Mode != cMode::Intersections
-                         ? Deviation_Max > Tolerance
-                         : Exceeds_Half(Measure_Max);
+    r.Over_Tolerance =
+        Settings.Question.Measure == cMeasure::Deviation || Settings.Mode != cMode::Intersections
+            ? r.Deviation_Max > Tolerance
+            : Exceeds_Half(r.Measure_Max);
     line1.reset();
     line2.reset();
     Fast.reset();
-    Time_End = platform::Query_Performance_Counter();
+    r.Time_End = platform::Query_Performance_Counter();
+}
+
+template <class Real> void cThread_Deviation_Lines::Publish_Lines(const cLine_Of<Real>& line1)
+{
+    // With T above 1 the worker kept its worst case beside the line record (see Line_Step_Top),
+    // also up to an error; with T = 1 the line record holds it.
+    if (Settings.Top_Count == 1) {
+        Results.Deviation_Max = line1.Deviation_Max;
+        Results.Worst_Line = line1.Worst_Points();
+    }
+    Merge_Lines(Results.Deviation_Max, Results.Worst_Line);
+    Results.Over_Tolerance_Count = line1.Over_Tolerance_Count;
 }
 
 template <class Real>
 bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    if (Mode == cMode::Lines && Top_Count > 1) {
+    if (Settings.Mode == cMode::Lines && Settings.Top_Count > 1) {
         // The list needs each line's own worst deviation: the line record's worst case is
         // measured per line and the worker's kept beside it (see Line_Step_Top).
         // Execute_In takes the worker's worst case back into the line record, also after an
         // error.
-        Deviation_Max = 0;
+        Results.Deviation_Max = 0;
         return Sweep_As<Real, true>(line1, line2);
     }
     return Sweep_As<Real, false>(line1, line2);
@@ -155,17 +153,19 @@ bool cThread_Deviation_Lines::Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2
 template <class Real, bool top_lines>
 bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    const cSweep_Grid<Real> grid(Question.Grid);
-    const Real end = static_cast<Real>(End);
-    const bool fast_pairs = Mode == cMode::Intersections && Engine == cIntersection_Engine::Fast &&
-                            Question.Measure == cMeasure::Deviation;
-    const bool lines_heat_map = Mode == cMode::Lines && Tally;
+    const cSweep_Grid<Real> grid(Settings.Question.Grid);
+    const Real end = static_cast<Real>(Settings.End);
+    const bool fast_pairs = Settings.Mode == cMode::Intersections &&
+                            Settings.Engine == cIntersection_Engine::Fast &&
+                            Settings.Question.Measure == cMeasure::Deviation;
+    const bool lines_heat_map = Settings.Mode == cMode::Lines && Results.Tally;
 
-    line1.X1 = static_cast<Real>(Begin);
+    line1.X1 = static_cast<Real>(Settings.Begin);
     while (line1.X1 < end) {
         if (Run.Cancelled())
             return false;
-        Percent.store(Outer_Percent<Real>(line1.X1, Begin, End), std::memory_order_relaxed);
+        Progress.Percent.store(Outer_Percent<Real>(line1.X1, Settings.Begin, Settings.End),
+                               std::memory_order_relaxed);
 
         if (fast_pairs) {
             if (!Sweep_Fast_Pass(line1))
@@ -173,24 +173,24 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
         } else {
             for (line1.Y1 = 0; line1.Y1 < grid.Bound; line1.Y1 = line1.Y1 + grid.Step) {
                 if (lines_heat_map)
-                    Tally->Cell_Worst = -1.0L;
+                    Results.Tally->Cell_Worst = -1.0L;
                 for (line1.X2 = 0; line1.X2 < grid.Bound; line1.X2 = line1.X2 + grid.Step) {
                     for (line1.Y2 = 0; line1.Y2 < grid.Bound; line1.Y2 = line1.Y2 + grid.Step) {
                         if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
                             line1.X2 = line1.X2 + static_cast<Real>(1);
-                        if (Mode == cMode::Lines) {
+                        if (Settings.Mode == cMode::Lines) {
                             if constexpr (top_lines)
                                 Line_Step_Top(line1);
                             else
                                 Line_Step(line1);
-                        } else if (Mode == cMode::Intersections) {
+                        } else if (Settings.Mode == cMode::Intersections) {
                             if (!Pair_Step(line1, line2))
                                 return false;
                         }
                     }
                 }
                 if (lines_heat_map)
-                    Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
+                    Raise_Cell(line1.X1, line1.Y1, Results.Tally->Cell_Worst);
             }
         }
         line1.X1 = line1.X1 + grid.Step;
@@ -200,17 +200,19 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 
 void cThread_Deviation_Lines::Start_Analysis()
 {
-    Tally = std::make_unique<cDeviation_Tally>();
-    Heat_Worst.assign(size_t{Question.Grid.Values} * Question.Grid.Values, -1.0L);
+    Results.Tally = std::make_unique<cDeviation_Tally>();
+    Results.Heat_Worst.assign(size_t{Settings.Question.Grid.Values} * Settings.Question.Grid.Values,
+                              -1.0L);
 }
 
 void cThread_Deviation_Lines::Raise_Cell(long double x1, long double y1, long double worst)
 {
-    const uint64_t step = Question.Grid.Step;
-    const size_t index = static_cast<size_t>(
-        static_cast<uint64_t>(y1) / step * Question.Grid.Values + static_cast<uint64_t>(x1) / step);
-    if (worst > Heat_Worst[index])
-        Heat_Worst[index] = worst;
+    const uint64_t step = Settings.Question.Grid.Step;
+    const size_t index =
+        static_cast<size_t>(static_cast<uint64_t>(y1) / step * Settings.Question.Grid.Values +
+                            static_cast<uint64_t>(x1) / step);
+    if (worst > Results.Heat_Worst[index])
+        Results.Heat_Worst[index] = worst;
 }
 
 template <class Real>
@@ -230,19 +232,16 @@ template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>
     line1.Deviation_Max = 0;
     Line_Step(line1);
     const long double deviation = line1.Deviation_Max;
-    if (deviation > Deviation_Max) {
-        Deviation_Max = deviation;
-        X1_Deviation_Max = line1.X1;
-        Y1_Deviation_Max = line1.Y1;
-        X2_Deviation_Max = line1.X2;
-        Y2_Deviation_Max = line1.Y2;
+    if (deviation > Results.Deviation_Max) {
+        Results.Deviation_Max = deviation;
+        Results.Worst_Line = line1.Points();
     }
-    if (deviation > 0.0L && deviation >= Top.Floor()) [[unlikely]] {
+    if (deviation > 0.0L && deviation >= Results.Top.Floor()) [[unlikely]] {
         cTop_Entry entry;
         entry.Deviation = deviation;
-        entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2};
+        entry.Place_Line(0, line1.Points());
         entry.Point = Top_Point;
-        Top.Offer(entry);
+        Results.Top.Offer(entry);
     }
     ++Top_Point;
 }
@@ -250,8 +249,8 @@ template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>
 void cThread_Deviation_Lines::Line_Failed(const std::string& error_text,
                                           const std::string& shown_text, bool report)
 {
-    if (First_Error_Text.empty())
-        First_Error_Text = error_text;
+    if (Results.First_Error_Text.empty())
+        Results.First_Error_Text = error_text;
     if (report)
         platform::Message_Box(shown_text, Caption_Calc_K_B_Error);
 }
@@ -259,27 +258,27 @@ void cThread_Deviation_Lines::Line_Failed(const std::string& error_text,
 template <class Real>
 bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    const bool top = Top_Count > 1;
-    const bool error = Question.Measure != cMeasure::Deviation;
-    if (Tally) [[unlikely]] {
-        Tally->Cell_Worst = -1.0L;
+    const bool top = Settings.Top_Count > 1;
+    const bool error = Settings.Question.Measure != cMeasure::Deviation;
+    if (Results.Tally) [[unlikely]] {
+        Results.Tally->Cell_Worst = -1.0L;
         bool done;
         if (error)
             done = top ? Pair_Step_Error<Real, true, true>(line1, line2)
                        : Pair_Step_Error<Real, false, true>(line1, line2);
-        else if (Question.Is_Default())
+        else if (Settings.Question.Is_Default())
             done = top ? Pair_Step_As<Real, true, true, true>(line1, line2)
                        : Pair_Step_As<Real, true, false, true>(line1, line2);
         else
             done = top ? Pair_Step_As<Real, false, true, true>(line1, line2)
                        : Pair_Step_As<Real, false, false, true>(line1, line2);
-        Raise_Cell(line1.X1, line1.Y1, Tally->Cell_Worst);
+        Raise_Cell(line1.X1, line1.Y1, Results.Tally->Cell_Worst);
         return done;
     }
     if (error)
         return top ? Pair_Step_Error<Real, true, false>(line1, line2)
                    : Pair_Step_Error<Real, false, false>(line1, line2);
-    if (Question.Is_Default())
+    if (Settings.Question.Is_Default())
         return top ? Pair_Step_As<Real, true, true, false>(line1, line2)
                    : Pair_Step_As<Real, true, false, false>(line1, line2);
     return top ? Pair_Step_As<Real, false, true, false>(line1, line2)
@@ -287,13 +286,12 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
 }
 
 template <class Real, bool boxes, bool top, bool analysed>
-bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+inline bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    const cSweep_Grid<Real> grid(Question.Grid);
-    const Real begin = static_cast<Real>(Begin);
-    const Real end = static_cast<Real>(End);
+    const cSweep_Grid<Real> grid(Settings.Question.Grid);
+    const Real begin = static_cast<Real>(Settings.Begin);
+    const Real end = static_cast<Real>(Settings.End);
     const Real zero = 0;
-    const Real tolerance = static_cast<Real>(Tolerance);
 
     line1.Calc_K_B(false);
     [[maybe_unused]] const uint64_t point = Top_Point++;
@@ -302,7 +300,8 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
         for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
             if (Run.Cancelled())
                 return false;
-            Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid), std::memory_order_relaxed);
+            Progress.Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid),
+                                         std::memory_order_relaxed);
 
             for (line2.X2 = 0; line2.X2 < grid.Bound; line2.X2 = line2.X2 + grid.Step) {
                 for (line2.Y2 = 0; line2.Y2 < grid.Bound; line2.Y2 = line2.Y2 + grid.Step) {
@@ -315,50 +314,64 @@ bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>
                     if (Compare_Real<Real>(line2.K, zero, false) < 0)
                         continue;
 
-                    const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
-                    Real deviation_x;
-                    Real deviation_y;
-                    if constexpr (boxes) {
-                        deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
-                        deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
-                        if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]
-                            Over_Tolerance_Count += uint64_t{deviation_x > tolerance} +
-                                                    uint64_t{deviation_y > tolerance};
-                    } else {
-                        // Measured as itself: no box, no marker.
-                        deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
-                        deviation_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
-                    }
-                    if constexpr (analysed) {
-                        // Measured values, never the marker.
-                        Real measured_x = deviation_x;
-                        Real measured_y = deviation_y;
-                        if (measured_x > tolerance || measured_y > tolerance) [[unlikely]] {
-                            measured_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
-                            measured_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
-                            Tally->Over_Tolerance +=
-                                uint64_t{measured_x > tolerance} + uint64_t{measured_y > tolerance};
-                        }
-                        Tally->Add(measured_x > measured_y ? measured_x : measured_y);
-                    }
-                    if (deviation_x > Deviation_Max)
-                        Record(line1, line2, deviation_x, at.Xa, at.Ya, 1);
-                    if (deviation_y > Deviation_Max)
-                        Record(line1, line2, deviation_y, at.Xb, at.Yb, 2);
-                    if constexpr (top) {
-                        const long double floor = Top.Floor();
-                        if ((deviation_x >= floor || deviation_y >= floor) &&
-                            (deviation_x > zero || deviation_y > zero)) [[unlikely]]
-                            Offer_Pair({line1.X1, line1.Y1, line1.X2, line1.Y2},
-                                       {line2.X1, line2.Y1, line2.X2, line2.Y2}, line1.K, line1.B,
-                                       line2.K, line2.B, deviation_x, deviation_y, at.Xa, at.Ya,
-                                       at.Xb, at.Yb, point, index);
-                    }
+                    Pair_At<Real, boxes, top, analysed>(line1, line2, point, index);
                 }
             }
         }
     }
     return true;
+}
+
+template <class Real, bool boxes, bool top, bool analysed>
+inline void cThread_Deviation_Lines::Pair_At(const cLine_Of<Real>& line1,
+                                             const cLine_Of<Real>& line2, uint64_t point,
+                                             uint32_t index)
+{
+    const Real zero = 0;
+    const Real tolerance = static_cast<Real>(Tolerance);
+    const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
+    Real deviation_x;
+    Real deviation_y;
+    if constexpr (boxes) {
+        deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
+        deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
+        if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]
+            Results.Over_Tolerance_Count +=
+                uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance};
+    } else {
+        // Measured as itself: no box, no marker.
+        deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+        deviation_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+    }
+    if constexpr (analysed) {
+        // Measured values, never the marker.
+        Real measured_x = deviation_x;
+        Real measured_y = deviation_y;
+        if (measured_x > tolerance || measured_y > tolerance) [[unlikely]] {
+            measured_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
+            measured_y = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
+            Results.Tally->Over_Tolerance +=
+                uint64_t{measured_x > tolerance} + uint64_t{measured_y > tolerance};
+        }
+        Results.Tally->Add(measured_x > measured_y ? measured_x : measured_y);
+    }
+    if (deviation_x > Results.Deviation_Max)
+        Record_Pair(line1, line2, deviation_x, at.Xa, at.Ya, 1);
+    if (deviation_y > Results.Deviation_Max)
+        Record_Pair(line1, line2, deviation_y, at.Xb, at.Yb, 2);
+    if constexpr (top) {
+        const long double floor = Results.Top.Floor();
+        if ((deviation_x >= floor || deviation_y >= floor) &&
+            (deviation_x > zero || deviation_y > zero)) [[unlikely]]
+            Offer_Pair({line1.Points(),
+                        line2.Points(),
+                        {line1.K, line1.B, line2.K, line2.B},
+                        {at.Xa, at.Ya, at.Xb, at.Yb},
+                        deviation_x,
+                        deviation_y,
+                        point,
+                        index});
+    }
 }
 
 namespace {
@@ -379,12 +392,13 @@ template <class Real> cLine_Integers Integers_Of(const cLine_Of<Real>& line)
 template <class Real, bool top, bool analysed>
 bool cThread_Deviation_Lines::Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
-    const cSweep_Grid<Real> grid(Question.Grid);
-    const Real begin = static_cast<Real>(Begin);
-    const Real end = static_cast<Real>(End);
+    const cSweep_Grid<Real> grid(Settings.Question.Grid);
+    const Real begin = static_cast<Real>(Settings.Begin);
+    const Real end = static_cast<Real>(Settings.End);
     const Real zero = 0;
-    const bool second = Question.Measure == cMeasure::Error_2;
+    const bool second = Settings.Question.Measure == cMeasure::Error_2;
     const uint8_t formula = second ? 2 : 1;
+    cSweep_Results& r = Results;
 
     line1.Calc_K_B(false);
     const cLine_Integers integers1 = Integers_Of(line1);
@@ -394,7 +408,8 @@ bool cThread_Deviation_Lines::Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Re
         for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
             if (Run.Cancelled())
                 return false;
-            Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid), std::memory_order_relaxed);
+            Progress.Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid),
+                                         std::memory_order_relaxed);
 
             for (line2.X2 = 0; line2.X2 < grid.Bound; line2.X2 = line2.X2 + grid.Step) {
                 for (line2.Y2 = 0; line2.Y2 < grid.Bound; line2.Y2 = line2.Y2 + grid.Step) {
@@ -420,25 +435,25 @@ bool cThread_Deviation_Lines::Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Re
                     if constexpr (analysed) {
                         const cExact_Error& larger =
                             Compare(error_y, error_x) > 0 ? error_y : error_x;
-                        Tally->Over_Tolerance +=
+                        r.Tally->Over_Tolerance +=
                             uint64_t{Exceeds_Half(error_x)} + uint64_t{Exceeds_Half(error_y)};
                         // Binned by the exact value's binade (its truncation keeps it); the cell
                         // keeps the nearest value.
-                        Tally->Bin(Truncated_Of<Real>(larger));
-                        Tally->Raise_Cell(Nearest_Of<Real>(larger));
+                        r.Tally->Bin(Truncated_Of<Real>(larger));
+                        r.Tally->Raise_Cell(Nearest_Of<Real>(larger));
                     }
-                    if (Compare(error_x, Measure_Max) > 0) {
-                        Measure_Max = error_x;
-                        Record(line1, line2, Nearest_Of<Real>(error_x), x, y, formula);
-                        Record_Axis = 1;
+                    if (Compare(error_x, r.Measure_Max) > 0) {
+                        r.Measure_Max = error_x;
+                        Record_Pair(line1, line2, Nearest_Of<Real>(error_x), x, y, formula);
+                        r.Record_Axis = 1;
                     }
-                    if (Compare(error_y, Measure_Max) > 0) {
-                        Measure_Max = error_y;
-                        Record(line1, line2, Nearest_Of<Real>(error_y), x, y, formula);
-                        Record_Axis = 2;
+                    if (Compare(error_y, r.Measure_Max) > 0) {
+                        r.Measure_Max = error_y;
+                        Record_Pair(line1, line2, Nearest_Of<Real>(error_y), x, y, formula);
+                        r.Record_Axis = 2;
                     }
                     if constexpr (top) {
-                        const cExact_Error* floor = Top.Exact_Floor();
+                        const cExact_Error* floor = r.Top.Exact_Floor();
                         if ((!error_x.Is_Zero() || !error_y.Is_Zero()) &&
                             (floor == nullptr || Compare(error_x, *floor) >= 0 ||
                              Compare(error_y, *floor) >= 0)) [[unlikely]]
@@ -462,57 +477,48 @@ void cThread_Deviation_Lines::Offer_Error_Pair(const cLine_Of<Real>& line1,
     const bool y_larger = Compare(error_y, error_x) > 0;
     entry.Exact = y_larger ? error_y : error_x;
     entry.Deviation = Nearest_Of<Real>(entry.Exact);
-    entry.Formula = Measured_Formula(Question.Measure);
+    entry.Formula = Measured_Formula(Settings.Question.Measure);
     entry.Axis = y_larger ? 2 : 1;
-    entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2, line2.X1,
-                         line2.Y1, line2.X2, line2.Y2, x,        y};
+    entry.Place_Line(0, line1.Points());
+    entry.Place_Line(4, line2.Points());
+    entry.Coordinates[8] = x;
+    entry.Coordinates[9] = y;
     entry.Key = {line1.K, line1.B, line2.K, line2.B};
     entry.Call = Top_Call;
     entry.Point = point;
     entry.Line2 = line2_index;
-    Top.Offer(entry);
+    Results.Top.Offer(entry);
 }
 
 template bool cThread_Deviation_Lines::Pair_Step<long double>(cLine&, cLine&);
 template bool cThread_Deviation_Lines::Pair_Step<double>(cLine_Double&, cLine_Double&);
 
 template <class Real>
-void cThread_Deviation_Lines::Record(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
-                                     Real deviation, Real x12, Real y12, uint8_t formula)
+void cThread_Deviation_Lines::Record_Pair(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
+                                          Real deviation, Real x12, Real y12, uint8_t formula)
 {
-    Deviation_Max = deviation;
-    Record_Formula = formula;
-    X1_Line1 = line1.X1;
-    Y1_Line1 = line1.Y1;
-    X2_Line1 = line1.X2;
-    Y2_Line1 = line1.Y2;
-    X1_Line2 = line2.X1;
-    Y1_Line2 = line2.Y1;
-    X2_Line2 = line2.X2;
-    Y2_Line2 = line2.Y2;
-    X12 = x12;
-    Y12 = y12;
+    Results.Deviation_Max = deviation;
+    Results.Record_Formula = formula;
+    Results.Line1 = line1.Points();
+    Results.Line2 = line2.Points();
+    Results.X12 = x12;
+    Results.Y12 = y12;
 }
 
 void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_Point>& points)
 {
-    const cSweep_Grid<long double> sweep(grid);
     points.clear();
-    for (long double y1 = 0.0L; y1 < sweep.Bound; y1 = y1 + sweep.Step) {
-        for (long double x2 = 0.0L; x2 < sweep.Bound; x2 = x2 + sweep.Step) {
-            for (long double y2 = 0.0L; y2 < sweep.Bound; y2 = y2 + sweep.Step) {
-                if (Compare_Long_Double(x1, x2, false) < 0)
-                    x2 = x2 + 1.0L;
-                points.push_back({x1, y1, x2, y2});
-            }
-        }
-    }
+    uint64_t index = 0;
+    Visit_Pass_Lines<long double>(grid, x1, index, [&](uint64_t, const cLine& line) {
+        points.push_back(line.Points());
+        return true;
+    });
 }
 
 template <class Real> bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine_Of<Real>& line1)
 {
     // The fast engine takes the whole pass at once and orders the work as it likes.
-    Line1_Points_Of_Pass(Question.Grid, static_cast<long double>(line1.X1), Pass_Points);
+    Line1_Points_Of_Pass(Settings.Question.Grid, static_cast<long double>(line1.X1), Pass_Points);
     return Sweep_Intersections(Pass_Points);
 }
 
@@ -521,9 +527,11 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
     ++Top_Call;
     Top_Point = 0;
     // The fast engine bounds the deviation only; an error measure takes the reference sweep.
-    if (Engine == cIntersection_Engine::Fast && Question.Measure == cMeasure::Deviation) {
+    if (Settings.Engine == cIntersection_Engine::Fast &&
+        Settings.Question.Measure == cMeasure::Deviation) {
         if (!Fast)
-            Fast = std::make_unique<cFast_Intersections>(Question, Begin, End, Run);
+            Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
+                                                         Settings.End, Run);
         return Fast->Sweep(*this, points);
     }
     return Sweep_Intersections_Reference(points);
@@ -531,9 +539,8 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 
 bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)
 {
-    if (Question.Precision == cPrecision::Double_53)
-        return Sweep_Reference_Of<double>(points);
-    return Sweep_Reference_Of<long double>(points);
+    return With_Precision(Settings.Question.Precision,
+                          [&]<class Real>(Real) { return Sweep_Reference_Of<Real>(points); });
 }
 
 template <class Real>
@@ -542,57 +549,52 @@ bool cThread_Deviation_Lines::Sweep_Reference_Of(std::span<const cLine_Point> po
     cLine_Of<Real> line1(0, 0, 0, 0);
     cLine_Of<Real> line2(0, 0, 0, 0);
     for (const cLine_Point& point : points) {
-        line1.X1 = static_cast<Real>(point.X1);
-        line1.Y1 = static_cast<Real>(point.Y1);
-        line1.X2 = static_cast<Real>(point.X2);
-        line1.Y2 = static_cast<Real>(point.Y2);
+        line1.Place(point);
         if (!Pair_Step(line1, line2))
             return false;
     }
     return true;
 }
 
-void cThread_Deviation_Lines::Merge_Lines(long double deviation, long double x1, long double y1,
-                                          long double x2, long double y2)
+void cThread_Deviation_Lines::Merge_Lines(long double deviation, const cLine_Point& line)
 {
-    Run.Merge({deviation, x1, y1, x2, y2, Number});
+    Run.Merge({deviation, line.X1, line.Y1, line.X2, line.Y2, Settings.Number});
 }
 
 void cThread_Deviation_Lines::Merge_Intersections()
 {
     // The run's record of this mode keeps the deviation alone; its coordinates stay 0.
-    Run.Merge({Deviation_Max, 0.0L, 0.0L, 0.0L, 0.0L, Number});
+    Run.Merge({Results.Deviation_Max, 0.0L, 0.0L, 0.0L, 0.0L, Settings.Number});
 }
 
 bool cThread_Deviation_Lines::Unit_Is_Right() const
 {
-    if (Question.Precision == cPrecision::Double_53)
-        return platform::Sse_Is_Nearest_Without_Flush();
-    return platform::Fpu_Is_Extended_Nearest();
+    return With_Precision(Settings.Question.Precision, []<class Real>(Real) {
+        if constexpr (sizeof(Real) == sizeof(double))
+            return platform::Sse_Is_Nearest_Without_Flush();
+        else
+            return platform::Fpu_Is_Extended_Nearest();
+    });
 }
 
 void cThread_Deviation_Lines::Check_Fpu()
 {
     if (Unit_Is_Right())
         return;
+    // The unit of the question's precision: SSE at 53 bits, the x87 unit at 64.
+    const bool sse = Settings.Question.Precision == cPrecision::Double_53;
     char word[16];
-    if (Question.Precision == cPrecision::Double_53) {
-        std::snprintf(word, sizeof word, "0x%04X", platform::Sse_Control_Status());
-        platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Number) + Text_Sse_Mode_Body +
-                                  word + ".",
-                              Caption_Sse_Mode);
-        return;
-    }
-    std::snprintf(word, sizeof word, "0x%04X", platform::Fpu_Control_Word());
-    platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Number) + Text_Fpu_Mode_Body +
-                              word + ".",
-                          Caption_Fpu_Mode);
+    std::snprintf(word, sizeof word, "0x%04X",
+                  sse ? platform::Sse_Control_Status() : unsigned{platform::Fpu_Control_Word()});
+    platform::Message_Box(Text_Fpu_Mode_Heading + std::to_string(Settings.Number) +
+                              (sse ? Text_Sse_Mode_Body : Text_Fpu_Mode_Body) + word + ".",
+                          sse ? Caption_Sse_Mode : Caption_Fpu_Mode);
 }
 
 void cThread_Deviation_Lines::Report_Unexpected_Error(const char* what)
 {
     try {
-        platform::Message_Box(Text_Unexpected_Heading + std::to_string(Number) +
+        platform::Message_Box(Text_Unexpected_Heading + std::to_string(Settings.Number) +
                                   Text_Unexpected_Body + what,
                               Caption_Unexpected);
     } catch (...) {
@@ -602,66 +604,107 @@ void cThread_Deviation_Lines::Report_Unexpected_Error(const char* what)
 
 void cThread_Deviation_Lines::Reset_Top()
 {
-    Top.Reset(Top_Count, Mode == cMode::Intersections);
+    Results.Top.Reset(Settings.Top_Count, Settings.Mode == cMode::Intersections);
     Top_Call = 0;
     Top_Point = 0;
 }
 
-void cThread_Deviation_Lines::Offer_Pair(const cLine_Point& line1, const cLine_Point& line2,
-                                         long double k1, long double b1, long double k2,
-                                         long double b2, long double deviation_x,
-                                         long double deviation_y, long double xa, long double ya,
-                                         long double xb, long double yb, uint64_t point,
-                                         uint32_t line2_index)
+void cThread_Deviation_Lines::Offer_Pair(const cEvaluated_Pair& pair)
 {
     cTop_Entry entry;
-    const bool second = deviation_y > deviation_x;
-    entry.Deviation = second ? deviation_y : deviation_x;
+    const bool second = pair.Deviation_Y > pair.Deviation_X;
+    entry.Deviation = second ? pair.Deviation_Y : pair.Deviation_X;
     entry.Formula = second ? 2 : 1;
     entry.Axis = entry.Formula;
-    entry.Coordinates = {line1.X1, line1.Y1, line1.X2, line1.Y2,         line2.X1,
-                         line2.Y1, line2.X2, line2.Y2, second ? xb : xa, second ? yb : ya};
-    entry.Key = {k1, b1, k2, b2};
+    const cLine_Point& line1 = pair.Line1;
+    const cLine_Point& line2 = pair.Line2;
+    entry.Coordinates = {line1.X1,
+                         line1.Y1,
+                         line1.X2,
+                         line1.Y2,
+                         line2.X1,
+                         line2.Y1,
+                         line2.X2,
+                         line2.Y2,
+                         second ? pair.At.Xb : pair.At.Xa,
+                         second ? pair.At.Yb : pair.At.Ya};
+    entry.Key = pair.Key;
     entry.Call = Top_Call;
-    entry.Point = point;
-    entry.Line2 = line2_index;
-    Top.Offer(entry);
+    entry.Point = pair.Point;
+    entry.Line2 = pair.Line2_Index;
+    Results.Top.Offer(entry);
 }
 
 void cThread_Deviation_Lines::Finish_Top()
 {
-    if (Top_Count > 1)
+    if (Settings.Top_Count > 1)
         return;
-    Top.Reset(1, Mode == cMode::Intersections);
-    if (!(Deviation_Max > 0.0L))
+    Results.Top.Reset(1, Settings.Mode == cMode::Intersections);
+    if (!(Results.Deviation_Max > 0.0L))
         return;
     cTop_Entry entry;
-    entry.Deviation = Deviation_Max;
-    if (Mode == cMode::Lines) {
-        entry.Coordinates = {X1_Deviation_Max, Y1_Deviation_Max, X2_Deviation_Max,
-                             Y2_Deviation_Max};
+    entry.Deviation = Results.Deviation_Max;
+    if (Settings.Mode == cMode::Lines) {
+        entry.Place_Line(0, Results.Worst_Line);
     } else {
-        entry.Formula = Record_Formula;
-        const bool error = Question.Measure != cMeasure::Deviation;
-        entry.Axis = error ? Record_Axis : Record_Formula;
+        entry.Formula = Results.Record_Formula;
+        const bool error = Settings.Question.Measure != cMeasure::Deviation;
+        entry.Axis = error ? Results.Record_Axis : Results.Record_Formula;
         if (error)
-            entry.Exact = Measure_Max;
-        for (size_t i = 0; i < entry.Coordinates.size(); ++i)
-            entry.Coordinates[i] = this->*cPair_Record::Fields[i + 1];
+            entry.Exact = Results.Measure_Max;
+        entry.Coordinates = Results.Coordinates();
         // K and B of both lines as the sweep computed them, for the run's merge.
-        auto key_of = [&]<class Real>(Real) {
-            cLine_Of<Real> line1(static_cast<Real>(X1_Line1), static_cast<Real>(Y1_Line1),
-                                 static_cast<Real>(X2_Line1), static_cast<Real>(Y2_Line1));
-            cLine_Of<Real> line2(static_cast<Real>(X1_Line2), static_cast<Real>(Y1_Line2),
-                                 static_cast<Real>(X2_Line2), static_cast<Real>(Y2_Line2));
+        entry.Key = With_Precision(Settings.Question.Precision, [&]<class Real>(Real) {
+            cLine_Of<Real> line1(Results.Line1);
+            cLine_Of<Real> line2(Results.Line2);
             line1.Calc_K_B(false);
             line2.Calc_K_B(false);
-            entry.Key = {line1.K, line1.B, line2.K, line2.B};
-        };
-        if (Question.Precision == cPrecision::Double_53)
-            key_of(0.0);
-        else
-            key_of(0.0L);
+            return std::array<long double, 4>{line1.K, line1.B, line2.K, line2.B};
+        });
     }
-    Top.Offer(entry);
+    Results.Top.Offer(entry);
+}
+
+void cThread_Deviation_Lines::Set_Record(const cPair_Record& record, uint8_t formula)
+{
+    static_cast<cPair_Record&>(Results) = record;
+    Results.Record_Formula = formula;
+}
+
+std::vector<cTop_Entry*> cThread_Deviation_Lines::Entries_Of_Call()
+{
+    std::vector<cTop_Entry*> entries;
+    for (cTop_Entry& entry : Results.Top.Edit())
+        if (entry.Call == Top_Call)
+            entries.push_back(&entry);
+    return entries;
+}
+
+void cThread_Deviation_Lines::Report(long double diff)
+{
+    Report_Over_Tolerance(diff);
+    ++Results.Over_Tolerance_Count;
+}
+
+void cThread_Deviation_Lines::Show_Progress(uint32_t percent)
+{
+    Progress.Percent_Inner.store(percent, std::memory_order_relaxed);
+}
+
+const cAnalysis_Target* cThread_Deviation_Lines::Analysis()
+{
+    if (!Results.Tally)
+        return nullptr;
+    Analysis_Tables.Counts = Results.Tally->Counts.data();
+    Analysis_Tables.Slots = Results.Tally->Counts.size();
+    Analysis_Tables.Over_Tolerance = &Results.Tally->Over_Tolerance;
+    Analysis_Tables.Cells = Results.Heat_Worst;
+    Analysis_Tables.Tail = Settings.Analysis_Tail;
+    Analysis_Tables.Share_Calls = Settings.Share_Calls;
+    return &Analysis_Tables;
+}
+
+bool cThread_Deviation_Lines::Sweep_Every_Pair(std::span<const cLine_Point> points)
+{
+    return Sweep_Intersections_Reference(points);
 }

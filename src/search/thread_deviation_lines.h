@@ -2,10 +2,12 @@
 
 #include "core/exact_error.h"
 #include "core/line.h"
+#include "core/line_point.h"
 #include "core/mode.h"
 #include "core/question.h"
 #include "platform/thread.h"
 #include "search/pair_record.h"
+#include "search/pair_sink.h"
 #include "search/shared_state.h"
 #include "search/sweep_grid.h"
 #include "search/top_list.h"
@@ -23,15 +25,6 @@ class cFast_Intersections;
 // that gives the same results to the last bit by doing less work.
 enum class cIntersection_Engine : uint8_t { Reference, Fast };
 
-// Line 1's points as the pair step sees them, after line 1's X nudge. Every grid value and its
-// nudge is exact in both precisions, so one point type serves both.
-struct cLine_Point {
-    long double X1;
-    long double Y1;
-    long double X2;
-    long double Y2;
-};
-
 // Progress over the X1 range: 100 - ((End - X1) * 100 / (End - Begin)), in the run's precision
 // in that order, truncated toward zero; floor(100 i / n) for the i-th of n values.
 template <class Real> uint32_t Outer_Percent(Real x1, uint32_t begin, uint32_t end);
@@ -43,75 +36,52 @@ template <class Real> uint32_t Inner_Percent(Real y1, const cSweep_Grid<Real>& g
 // over the grid, X2 moved by 1 from X1 upward. Replaces `points`.
 void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_Point>& points);
 
-// One worker of a run: sweeps the lines or the pairs of lines whose first X1 is in [Begin, End),
-// keeps its worst case, merges it into its run's Deviation_Max_Global, publishes its results,
-// clears Busy and parks until its owner destroys it.
-class cThread_Deviation_Lines : public platform::cThread, public cPair_Record {
-public:
-    // The state of the run the worker belongs to: its cancel flag, its record, its call board.
-    cRun_State& Run;
+// What the owner sets before the start: read only once the worker runs.
+struct cSweep_Settings {
     cMode Mode = cMode::Lines;
-    // Slot index + 1; set by the owner before the start.
+    // Slot index + 1.
     int32_t Number = 0;
-    // 1 from before the start until every result is published; cleared with release.
-    std::atomic<uint8_t> Busy{0};
-    int64_t Time_Begin = 0;
-    int64_t Time_End = 0;
     uint32_t Begin = 0;
     uint32_t End = 0;
-    uint32_t Discrete = 0;
-    std::atomic<uint32_t> Percent{0};
-    std::atomic<uint32_t> Percent_Inner{0};
-    // Deviation_Max and the intersections mode's ten coordinates (both lines' points, X12, Y12)
-    // come from cPair_Record; the lines mode's worst line:
-    long double X1_Deviation_Max = 0.0L;
-    long double Y1_Deviation_Max = 0.0L;
-    long double X2_Deviation_Max = 0.0L;
-    long double Y2_Deviation_Max = 0.0L;
-    // Set by the owner before the start; the lines mode ignores it.
+    // The lines mode ignores it.
     cIntersection_Engine Engine = cIntersection_Engine::Reference;
-    // The precision and the grid of the sweep, set by the owner before the start; the sweep
-    // takes its step and bound from Grid (the owner sets Discrete to Grid.Step). The default
-    // question shows a box per deviation over the tolerance and records the marker; any other
-    // measures every deviation as itself and shows no box.
+    // The precision and the grid of the sweep; the sweep takes its step and bound from Grid. The
+    // default question shows a box per deviation over the tolerance and records the marker; any
+    // other measures every deviation as itself and shows no box.
     cQuestion Question = Default_Question;
-    // Set by the owner before the start: the sweep also tallies every deviation it measures (the
-    // lines mode: each of a line's four checks; the intersections mode: each evaluated pair's
-    // larger of X and Y) and keeps the worst one per first point (X1, Y1).
+    // The sweep also tallies every deviation it measures (the lines mode: each of a line's four
+    // checks; the intersections mode: each evaluated pair's larger of X and Y) and keeps the
+    // worst one per first point (X1, Y1).
     bool Analysis = false;
     // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
     // this many below it (the run's tail lies within).
     uint32_t Analysis_Tail = 3;
-    // Set by the owner before the start, with Run.Call_Board.Enroll() (search/call_board.h): the
-    // fast engine's analysis sweeps hand their line-1 groups out through the run's call board,
-    // and once its own range is swept (and published) the worker helps the others' until every
-    // worker of the run has swept its own.
+    // Set with Run.Call_Board.Enroll() (search/call_board.h): the fast engine's analysis sweeps
+    // hand their line-1 groups out through the run's call board, and once its own range is swept
+    // (and published) the worker helps the others' until every worker of the run has swept its own.
     bool Share_Calls = false;
-    // T of the worst-T list, 1 to 1000, set by the owner before the start.
+    // T of the worst-T list, 1 to 1000.
     uint32_t Top_Count = 1;
 
-    // Published with Busy = 0. Some deviation went over the tolerance:
-    bool Over_Tolerance = false;
-    // How many (each of a line's four checks counts); known in the lines mode and on the
-    // default question.
-    uint64_t Over_Tolerance_Count = 0;
-    bool Over_Tolerance_Count_Known = false;
-    // The lines mode's Error_Text of its first failing line in sweep order; empty when none.
-    std::string First_Error_Text;
-    // An unexpected error (a failed allocation, say) ended the sweep early; published with the
-    // results by the clearing of Busy.
-    bool Failed = false;
-    // Why it failed, as its report said.
-    std::string Failure_Why;
-    // Published with Busy = 0 when Analysis was set. In the intersections mode the tally's
-    // Over_Tolerance counts each of X and Y measured over the tolerance.
-    std::unique_ptr<cDeviation_Tally> Tally;
-    // The worst measured deviation per first point: index (Y1 / D)·N + X1 / D; -1 where none.
-    std::vector<long double> Heat_Worst;
-    // A cancel (or a failure) stopped the sweep: the analysis covers only the work done.
-    bool Analysis_Partial = false;
-    // The worker's worst-T list, published with Busy = 0; its first entry is the worst case.
-    cTop_List Top;
+    // The grid step D, from the question.
+    uint32_t Discrete() const { return Question.Grid.Step; }
+};
+
+// What the display reads while the worker runs.
+struct cSweep_Progress {
+    // 1 from before the start until every result is published; cleared with release.
+    std::atomic<uint8_t> Busy{0};
+    std::atomic<uint32_t> Percent{0};
+    std::atomic<uint32_t> Percent_Inner{0};
+};
+
+// What the worker publishes with Busy = 0. Deviation_Max is the worst case of either mode; the
+// intersections mode's ten coordinates come from cPair_Record.
+struct cSweep_Results : cPair_Record {
+    int64_t Time_Begin = 0;
+    int64_t Time_End = 0;
+    // The lines mode's worst line.
+    cLine_Point Worst_Line;
     // The intersections record's formula: 2 when its Y deviation set it, else 1; under an error
     // measure the measured formula, and Record_Axis the coordinate whose error set it (1 X, 2 Y).
     uint8_t Record_Formula = 0;
@@ -119,14 +89,48 @@ public:
     // Under an error measure the worst true error exactly; Deviation_Max is its nearest value in
     // the run's precision. Every comparison of the sweep takes the exact values.
     cExact_Error Measure_Max;
+    // Some deviation went over the tolerance:
+    bool Over_Tolerance = false;
+    // How many (each of a line's four checks counts); known in the lines mode and on the
+    // default question.
+    uint64_t Over_Tolerance_Count = 0;
+    bool Over_Tolerance_Count_Known = false;
+    // The lines mode's Error_Text of its first failing line in sweep order; empty when none.
+    std::string First_Error_Text;
+    // An unexpected error (a failed allocation, say) ended the sweep early.
+    bool Failed = false;
+    // Why it failed, as its report said.
+    std::string Failure_Why;
+    // With the analysis on. In the intersections mode the tally's Over_Tolerance counts each of
+    // X and Y measured over the tolerance.
+    std::unique_ptr<cDeviation_Tally> Tally;
+    // The worst measured deviation per first point: index (Y1 / D)·N + X1 / D; -1 where none.
+    std::vector<long double> Heat_Worst;
+    // A cancel (or a failure) stopped the sweep: the analysis covers only the work done.
+    bool Analysis_Partial = false;
+    // The worker's worst-T list; its first entry is the worst case.
+    cTop_List Top;
+};
+
+// One worker of a run: sweeps the lines or the pairs of lines whose first X1 is in [Begin, End),
+// keeps its worst case, merges it into its run's Deviation_Max_Global, publishes its results,
+// clears Busy and parks until its owner destroys it. An intersections engine sees it
+// as a cPair_Sink.
+class cThread_Deviation_Lines final : public platform::cThread, public cPair_Sink {
+public:
+    // The state of the run the worker belongs to: its cancel flag, its record, its call board.
+    cRun_State& Run;
+    cSweep_Settings Settings;
+    cSweep_Progress Progress;
+    cSweep_Results Results;
 
     cThread_Deviation_Lines(bool create_suspended, cRun_State& run);
     ~cThread_Deviation_Lines() override;
 
     // Sweeps every line 2 of [Begin, End) against each of `points` in turn, exactly as the full
-    // sweep's pair step would at those points of line 1, with the selected engine, updating
-    // Deviation_Max and the ten coordinates. Returns false when a cancel stopped it. Runs on the
-    // calling thread; for tests and benchmarks that reach deep pairs without a whole sweep.
+    // sweep's pair step would at those points of line 1, with the selected engine, updating the
+    // record. Returns false when a cancel stopped it. Runs on the calling thread; for tests and
+    // benchmarks that reach deep pairs without a whole sweep.
     bool Sweep_Intersections(std::span<const cLine_Point> points);
     // Makes an empty tally and heat map for the analysis (the sweep does it when Analysis is set;
     // tests that call Sweep_Intersections do it themselves).
@@ -144,30 +148,34 @@ public:
     // With T = 1 the list is the record itself: fills it from the record (Execute does it after
     // the sweep). With T above 1 the sweep keeps the list and this does nothing.
     void Finish_Top();
-    // Offers a pair to the worst-T list: its two deviations, the intersection by each formula
-    // and the lines' K and B in the run's precision; `line2` is line 2's sweep index in the
-    // range and `point` line 1's order within the call.
-    void Offer_Pair(const cLine_Point& line1, const cLine_Point& line2, long double k1,
-                    long double b1, long double k2, long double b2, long double deviation_x,
-                    long double deviation_y, long double xa, long double ya, long double xb,
-                    long double yb, uint64_t point, uint32_t line2_index);
-    // Sweep order of the calls to Sweep_Intersections and of the lines 1 within one.
-    uint64_t Top_Call = 0;
-    uint64_t Top_Point = 0;
 
     // Whether the calling thread's unit for the question's precision computes as the bounds and
     // the reference assume (x87: 64-bit significand, to nearest; SSE: to nearest, no flush to
     // zero, no denormals as zero).
     bool Unit_Is_Right() const;
 
+    // cPair_Sink, for the fast engine.
+    const cPair_Record& Record() const override { return Results; }
+    void Set_Record(const cPair_Record& record, uint8_t formula) override;
+    const cTop_List& Top() const override { return Results.Top; }
+    // Offers a pair to the worst-T list as the entry of the larger of its two deviations.
+    void Offer_Pair(const cEvaluated_Pair& pair) override;
+    std::vector<cTop_Entry*> Entries_Of_Call() override;
+    void Report(long double diff) override;
+    void Show_Progress(uint32_t percent) override;
+    const cAnalysis_Target* Analysis() override;
+    bool Sweep_Every_Pair(std::span<const cLine_Point> points) override;
+
 protected:
     void Execute() override;
 
 private:
     template <class Real> void Execute_In();
+    template <class Real> void Publish_Lines(const cLine_Of<Real>& line1);
     template <class Real> bool Sweep(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
     template <class Real, bool top_lines>
     bool Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real, bool top_lines> void Lines_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step_Top(cLine_Of<Real>& line1);
     template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
@@ -178,7 +186,11 @@ private:
     template <class Real> bool Sweep_Reference_Of(std::span<const cLine_Point> points);
     // The pair step with the default question's boxes and marker, or measuring as itself.
     template <class Real, bool boxes, bool top, bool analysed>
-    bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    [[gnu::always_inline]] bool Pair_Step_As(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    // One pair of the step that passed both slope tests: measured, tallied, recorded, offered.
+    template <class Real, bool boxes, bool top, bool analysed>
+    [[gnu::always_inline]] void Pair_At(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
+                                        uint64_t point, uint32_t index);
     // The pair step of an error measure: each evaluated pair's measured formula against the
     // exact intersection, X then Y, under the same rules.
     template <class Real, bool top, bool analysed>
@@ -187,17 +199,20 @@ private:
     void Offer_Error_Pair(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
                           const cExact_Error& error_x, const cExact_Error& error_y, Real x, Real y,
                           uint64_t point, uint32_t line2_index);
-    void Merge_Lines(long double deviation, long double x1, long double y1, long double x2,
-                     long double y2);
+    void Merge_Lines(long double deviation, const cLine_Point& line);
     void Merge_Intersections();
     // Raises the heat map's cell of first point (x1, y1) to `worst` (-1: nothing measured).
     void Raise_Cell(long double x1, long double y1, long double worst);
     void Check_Fpu();
     void Report_Unexpected_Error(const char* what);
     template <class Real>
-    void Record(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2, Real deviation, Real x12,
-                Real y12, uint8_t formula);
+    void Record_Pair(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2, Real deviation,
+                     Real x12, Real y12, uint8_t formula);
 
+    // Sweep order of the calls to Sweep_Intersections and of the lines 1 within one.
+    uint64_t Top_Call = 0;
+    uint64_t Top_Point = 0;
+    cAnalysis_Target Analysis_Tables;
     std::unique_ptr<cFast_Intersections> Fast;
     std::vector<cLine_Point> Pass_Points;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exact_error.h"
+#include "core/line_point.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,14 @@ struct cTop_Entry {
     bool Before(const cTop_Entry& other) const;
     // By the measured value: Deviation, then Exact.
     int Rank(const cTop_Entry& other) const;
+    // Places a line's points at Coordinates[first] to Coordinates[first + 3].
+    void Place_Line(size_t first, const cLine_Point& line)
+    {
+        Coordinates[first] = line.X1;
+        Coordinates[first + 1] = line.Y1;
+        Coordinates[first + 2] = line.X2;
+        Coordinates[first + 3] = line.Y2;
+    }
 };
 
 // Whether two long doubles have the same 80 bits (so +0 and -0 differ).
@@ -65,7 +74,6 @@ public:
     // The entries to complete in place (coordinates found after the fact); their deviations,
     // keys and orders stay as they are.
     std::span<cTop_Entry> Edit() { return Items; }
-    void Clear() { Items.clear(); }
 
 private:
     uint32_t Capacity_ = 1;

@@ -50,18 +50,18 @@ public:
     void Run_Ended(const cRun_End& end) override { Overall = end.Overall; }
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
     {
-        Workers[row] = {worker.Begin,
-                        worker.End,
-                        worker.Discrete,
-                        worker.Percent.load(),
-                        worker.Percent_Inner.load(),
-                        worker.Deviation_Max,
-                        {worker.X1_Deviation_Max, worker.Y1_Deviation_Max, worker.X2_Deviation_Max,
-                         worker.Y2_Deviation_Max},
-                        worker.Over_Tolerance,
-                        worker.Over_Tolerance_Count_Known,
-                        worker.Over_Tolerance_Count,
-                        worker.First_Error_Text};
+        Workers[row] = {worker.Settings.Begin,
+                        worker.Settings.End,
+                        worker.Settings.Discrete(),
+                        worker.Progress.Percent.load(),
+                        worker.Progress.Percent_Inner.load(),
+                        worker.Results.Deviation_Max,
+                        {worker.Results.Worst_Line.X1, worker.Results.Worst_Line.Y1,
+                         worker.Results.Worst_Line.X2, worker.Results.Worst_Line.Y2},
+                        worker.Results.Over_Tolerance,
+                        worker.Results.Over_Tolerance_Count_Known,
+                        worker.Results.Over_Tolerance_Count,
+                        worker.Results.First_Error_Text};
     }
 
     std::map<unsigned, cExpected_Worker> Workers;

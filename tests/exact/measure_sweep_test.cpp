@@ -188,21 +188,21 @@ template <class Real> void Check_Sweeps(cPrecision precision)
                 cTest_Run run;
                 cWorker_Ptr worker = Make_Worker(run.State, {precision, sweep.Grid, measure},
                                                  cMode::Intersections, 0, end);
-                worker->Top_Count = top;
-                worker->Analysis = true;
+                worker->Settings.Top_Count = top;
+                worker->Settings.Analysis = true;
                 Run_To_End(*worker);
 
-                EXPECT_EQ(Exact_Value(worker->Measure_Max), expected.Worst);
-                Expect_Nearest<Real>(worker->Deviation_Max, expected.Worst);
+                EXPECT_EQ(Exact_Value(worker->Results.Measure_Max), expected.Worst);
+                Expect_Nearest<Real>(worker->Results.Deviation_Max, expected.Worst);
+                const std::array<long double, 10> coordinates = worker->Results.Coordinates();
                 for (size_t i = 0; i < 10; ++i)
-                    EXPECT_EQ((*worker).*cPair_Record::Fields[i + 1], expected.Coordinates[i])
-                        << "coordinate " << i;
-                EXPECT_EQ(worker->Record_Formula, Measured_Formula(measure));
-                EXPECT_EQ(worker->Record_Axis, expected.Axis);
-                EXPECT_EQ(worker->Over_Tolerance, expected.Worst > mpq_class(1, 2));
+                    EXPECT_EQ(coordinates[i], expected.Coordinates[i]) << "coordinate " << i;
+                EXPECT_EQ(worker->Results.Record_Formula, Measured_Formula(measure));
+                EXPECT_EQ(worker->Results.Record_Axis, expected.Axis);
+                EXPECT_EQ(worker->Results.Over_Tolerance, expected.Worst > mpq_class(1, 2));
 
                 const std::vector<cExpected_Entry> list = Top_Of(expected.Entries, top);
-                const std::vector<cTop_Entry>& entries = worker->Top.Entries();
+                const std::vector<cTop_Entry>& entries = worker->Results.Top.Entries();
                 ASSERT_EQ(entries.size(), list.size());
                 for (size_t i = 0; i < list.size(); ++i) {
                     EXPECT_EQ(Exact_Value(entries[i].Exact), list[i].Value) << "rank " << i;
@@ -214,7 +214,7 @@ template <class Real> void Check_Sweeps(cPrecision precision)
                             << "rank " << i << ", coordinate " << c;
                 }
 
-                const cDeviation_Tally& tally = *worker->Tally;
+                const cDeviation_Tally& tally = *worker->Results.Tally;
                 EXPECT_EQ(tally.Over_Tolerance, expected.Over_Half);
                 EXPECT_EQ(tally.Zero(), expected.Zeros);
                 for (const auto& [binade, count] : expected.Binades)
@@ -250,16 +250,17 @@ TEST(MeasureSweep, HandCheckedWorstsOfTheTenValueGrid)
         cWorker_Ptr worker = Make_Worker(run.State, {cPrecision::Extended_64, grid, c.Measure},
                                          cMode::Intersections, 0, 38880000);
         Run_To_End(*worker);
-        EXPECT_EQ(Exact_Value(worker->Measure_Max), c.Worst);
-        EXPECT_EQ(worker->Record_Axis, 2);
+        EXPECT_EQ(Exact_Value(worker->Results.Measure_Max), c.Worst);
+        EXPECT_EQ(worker->Results.Record_Axis, 2);
         if (c.Measure == cMeasure::Error_1) {
             const mpq_class y_star(mpz_class("4478976034560000"));
-            EXPECT_EQ(abs(Exact_Value(worker->Y12) - y_star), c.Worst);
+            EXPECT_EQ(abs(Exact_Value(worker->Results.Y12) - y_star), c.Worst);
         } else {
             const std::array<long double, 8> pair = {0,        0,         1,        103680000,
                                                      25920000, 116640000, 25920001, 0};
+            const std::array<long double, 10> coordinates = worker->Results.Coordinates();
             for (size_t i = 0; i < pair.size(); ++i)
-                EXPECT_EQ((*worker).*cPair_Record::Fields[i + 1], pair[i]) << "coordinate " << i;
+                EXPECT_EQ(coordinates[i], pair[i]) << "coordinate " << i;
         }
     }
 }

@@ -60,7 +60,6 @@ TEST(WorkerThread, ReleaseAndJoinEndsExecuteBeforeTheObjectGoes)
         thread->Release_And_Join();
         ASSERT_TRUE(thread->Returned) << i;
         EXPECT_TRUE(thread->Alive_After_Last_Park) << i;
-        EXPECT_TRUE(thread->Terminated());
         thread->Release_And_Join(); // a second call is harmless
         delete thread;
     }
@@ -81,19 +80,6 @@ TEST(WorkerThread, ResumeReleasesAParkAndAReleaseBeforeTheParkIsKept)
         thread.Release_And_Join();
         EXPECT_EQ(thread.Woken.load(), 2);
     }
-}
-
-TEST(WorkerThread, TerminateOnlySetsTheFlag)
-{
-    cParking_Thread thread;
-    EXPECT_FALSE(thread.Terminated());
-    thread.Terminate();
-    EXPECT_TRUE(thread.Terminated());
-    thread.Resume();
-    while (!thread.Ran.load())
-        std::this_thread::yield();
-    EXPECT_EQ(thread.Woken.load(), 0);
-    thread.Release_And_Join();
 }
 
 } // namespace

@@ -134,8 +134,8 @@ protected:
             const cRange range = Partition(question.Grid, d, count, part_size_float);
             workers.push_back(
                 Make_Worker(Run.State, question, mode, range.Begin, range.End, engine));
-            workers.back()->Analysis = true;
-            workers.back()->Analysis_Tail = Tail;
+            workers.back()->Settings.Analysis = true;
+            workers.back()->Settings.Analysis_Tail = Tail;
             Run_To_End(*workers.back());
         }
         return workers;
@@ -209,13 +209,15 @@ TEST_F(Analysis, LinesHistogramAndHeatMapMatchADirectCount)
         for (size_t d = 0; d < workers.size(); ++d) {
             const cDirect_Count own =
                 question.Precision == cPrecision::Double_53
-                    ? Count_Lines<double>(question.Grid, workers[d]->Begin, workers[d]->End)
-                    : Count_Lines<long double>(question.Grid, workers[d]->Begin, workers[d]->End);
+                    ? Count_Lines<double>(question.Grid, workers[d]->Settings.Begin,
+                                          workers[d]->Settings.End)
+                    : Count_Lines<long double>(question.Grid, workers[d]->Settings.Begin,
+                                               workers[d]->Settings.End);
             ASSERT_TRUE(analysis.Workers[d].has_value());
             EXPECT_EQ(analysis.Workers[d]->Histogram->Binades, own.Binades);
             EXPECT_EQ(analysis.Workers[d]->Histogram->Zero, own.Zero);
             Expect_Heat_Map(*analysis.Workers[d]->Heat_Map, question.Grid, own.Heat);
-            EXPECT_EQ(workers[d]->Over_Tolerance_Count, own.Over_Tolerance);
+            EXPECT_EQ(workers[d]->Results.Over_Tolerance_Count, own.Over_Tolerance);
             over += own.Over_Tolerance;
         }
         if (question.Grid.Step == 238609294) {
@@ -269,7 +271,7 @@ void Expect_Intersections_Match(const std::vector<cWorker_Ptr>& workers,
     std::map<int, uint64_t> binades;
     std::vector<long double> heat(size_t{grid.Values} * grid.Values, -1.0L);
     for (const cWorker_Ptr& worker : workers) {
-        own.push_back(Count_Pairs<Real>(grid, worker->Begin, worker->End));
+        own.push_back(Count_Pairs<Real>(grid, worker->Settings.Begin, worker->Settings.End));
         for (const auto& [k, count] : own.back().Binades)
             binades[k] += count;
         for (size_t i = 0; i < heat.size(); ++i)
@@ -292,8 +294,8 @@ void Expect_Intersections_Match(const std::vector<cWorker_Ptr>& workers,
         // In the run's binades, not the worker's own.
         Expect_Tail(*worker.Tail, own[d], from, depth);
         Expect_Heat_Map(*worker.Heat_Map, grid, own[d].Heat);
-        EXPECT_TRUE(workers[d]->Over_Tolerance_Count_Known);
-        EXPECT_EQ(workers[d]->Over_Tolerance_Count, own[d].Over_Tolerance);
+        EXPECT_TRUE(workers[d]->Results.Over_Tolerance_Count_Known);
+        EXPECT_EQ(workers[d]->Results.Over_Tolerance_Count, own[d].Over_Tolerance);
     }
 }
 
@@ -310,7 +312,7 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
         const auto workers = Run_Workers(question, cMode::Intersections, 3);
         uint64_t over = 0;
         for (const cWorker_Ptr& worker : workers)
-            over += worker->Over_Tolerance_Count;
+            over += worker->Results.Over_Tolerance_Count;
         if (question.Precision == cPrecision::Double_53) {
             EXPECT_GT(over, 0u);
         }
@@ -341,9 +343,10 @@ void Expect_Reference_Analysis(const cRun_Analysis& found, const cRun_Analysis& 
     for (size_t d = 0; d < fast.size(); ++d) {
         SCOPED_TRACE("worker " + std::to_string(d));
         EXPECT_EQ(found.Workers[d]->Tail->Binades, expected.Workers[d]->Tail->Binades);
-        EXPECT_EQ(fast[d]->Over_Tolerance_Count, reference[d]->Over_Tolerance_Count);
-        EXPECT_TRUE(fast[d]->Over_Tolerance_Count_Known);
-        EXPECT_EQ(fast[d]->Heat_Worst, reference[d]->Heat_Worst);
+        EXPECT_EQ(fast[d]->Results.Over_Tolerance_Count,
+                  reference[d]->Results.Over_Tolerance_Count);
+        EXPECT_TRUE(fast[d]->Results.Over_Tolerance_Count_Known);
+        EXPECT_EQ(fast[d]->Results.Heat_Worst, reference[d]->Results.Heat_Worst);
         Expect_Same_Record(*fast[d], *reference[d]);
     }
 }
@@ -407,16 +410,16 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
                     d < 2 ? Partition(question.Grid, d, 2, part_size_float) : cRange{0, 0};
                 fast.push_back(Make_Worker(Run.State, question, cMode::Intersections, range.Begin,
                                            range.End, cIntersection_Engine::Fast));
-                fast.back()->Analysis = true;
-                fast.back()->Analysis_Tail = Tail;
-                fast.back()->Share_Calls = true;
-                fast.back()->Busy.store(1);
+                fast.back()->Settings.Analysis = true;
+                fast.back()->Settings.Analysis_Tail = Tail;
+                fast.back()->Settings.Share_Calls = true;
+                fast.back()->Progress.Busy.store(1);
                 Run.State.Call_Board.Enroll();
             }
             for (size_t d = 4; d-- > 0;)
                 fast[d]->Resume();
             for (const cWorker_Ptr& worker : fast)
-                while (worker->Busy.load(std::memory_order_acquire) != 0)
+                while (worker->Progress.Busy.load(std::memory_order_acquire) != 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
             fast.resize(2);
@@ -442,19 +445,19 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
          {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
         workers.push_back(
             Make_Worker(Run.State, question, cMode::Intersections, 0, 4 * 16200000, engine));
-        workers.back()->Analysis_Tail = 20;
+        workers.back()->Settings.Analysis_Tail = 20;
         workers.back()->Start_Analysis();
         ASSERT_TRUE(workers.back()->Sweep_Intersections(points));
     }
-    const cDeviation_Tally& reference = *workers[0]->Tally;
-    const cDeviation_Tally& fast = *workers[1]->Tally;
+    const cDeviation_Tally& reference = *workers[0]->Results.Tally;
+    const cDeviation_Tally& fast = *workers[1]->Results.Tally;
     int top = cDeviation_Tally::Highest_Binade;
     while (reference.Count_Of_Binade(top) == 0)
         --top;
     for (int k = top; k >= top - 20; --k)
         EXPECT_EQ(fast.Count_Of_Binade(k), reference.Count_Of_Binade(k)) << k;
     EXPECT_EQ(fast.Over_Tolerance, reference.Over_Tolerance);
-    EXPECT_EQ(workers[1]->Heat_Worst, workers[0]->Heat_Worst);
+    EXPECT_EQ(workers[1]->Results.Heat_Worst, workers[0]->Results.Heat_Worst);
 }
 
 // A worker stopped by a cancel marks every analysis of the run partial.
@@ -463,7 +466,7 @@ TEST_F(Analysis, CancelledWorkerMarksTheRunPartial)
     const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
     Run.Cancel_Flag.store(1);
     const auto workers = Run_Workers(question, cMode::Intersections, 2);
-    EXPECT_TRUE(workers[0]->Analysis_Partial);
+    EXPECT_TRUE(workers[0]->Results.Analysis_Partial);
     cAnalysis_Options options;
     const cRun_Analysis analysis =
         Analyse_Run(Pointers(workers), cMode::Intersections, options, false);
@@ -523,8 +526,8 @@ TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
             if (worker == nullptr)
                 return;
             // The first pass waits for some progress, so that the estimate has it to go on.
-            while (worker->Busy.load(std::memory_order_acquire) == 1 &&
-                   worker->Percent.load(std::memory_order_relaxed) < 1)
+            while (worker->Progress.Busy.load(std::memory_order_acquire) == 1 &&
+                   worker->Progress.Percent.load(std::memory_order_relaxed) < 1)
                 std::this_thread::yield();
             if (!analysed || !form.Caption(Label_Time_Left.Name).empty())
                 Button_CancelClick(session);

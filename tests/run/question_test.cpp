@@ -56,15 +56,19 @@ template <class Real> void Expect_Lines_Worker_As_Written(const cQuestion& quest
     auto worker = Make_Worker(run.State, question, cMode::Lines, range.Begin, range.End,
                               cIntersection_Engine::Reference);
     Run_To_End(*worker);
-    EXPECT_EQ(worker->Deviation_Max, static_cast<long double>(written.Line.Deviation_Max));
-    EXPECT_EQ(worker->X1_Deviation_Max, static_cast<long double>(written.Line.X1_Deviation_Max));
-    EXPECT_EQ(worker->Y1_Deviation_Max, static_cast<long double>(written.Line.Y1_Deviation_Max));
-    EXPECT_EQ(worker->X2_Deviation_Max, static_cast<long double>(written.Line.X2_Deviation_Max));
-    EXPECT_EQ(worker->Y2_Deviation_Max, static_cast<long double>(written.Line.Y2_Deviation_Max));
-    EXPECT_TRUE(worker->Over_Tolerance_Count_Known);
-    EXPECT_EQ(worker->Over_Tolerance_Count, written.Line.Over_Tolerance_Count);
-    EXPECT_EQ(worker->Over_Tolerance, written.Line.Over_Tolerance_Count > 0);
-    EXPECT_EQ(worker->First_Error_Text, written.First_Error);
+    EXPECT_EQ(worker->Results.Deviation_Max, static_cast<long double>(written.Line.Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.X1,
+              static_cast<long double>(written.Line.X1_Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.Y1,
+              static_cast<long double>(written.Line.Y1_Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.X2,
+              static_cast<long double>(written.Line.X2_Deviation_Max));
+    EXPECT_EQ(worker->Results.Worst_Line.Y2,
+              static_cast<long double>(written.Line.Y2_Deviation_Max));
+    EXPECT_TRUE(worker->Results.Over_Tolerance_Count_Known);
+    EXPECT_EQ(worker->Results.Over_Tolerance_Count, written.Line.Over_Tolerance_Count);
+    EXPECT_EQ(worker->Results.Over_Tolerance, written.Line.Over_Tolerance_Count > 0);
+    EXPECT_EQ(worker->Results.First_Error_Text, written.First_Error);
 }
 
 class Questions : public ::testing::Test {
@@ -94,13 +98,13 @@ bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t
                 Run_To_End(*reference);
                 Run_To_End(*fast);
                 Expect_Same_Record(*fast, *reference);
-                EXPECT_EQ(fast->Over_Tolerance, reference->Over_Tolerance);
-                EXPECT_FALSE(fast->Over_Tolerance_Count_Known);
-                EXPECT_FALSE(reference->Over_Tolerance_Count_Known);
+                EXPECT_EQ(fast->Results.Over_Tolerance, reference->Results.Over_Tolerance);
+                EXPECT_FALSE(fast->Results.Over_Tolerance_Count_Known);
+                EXPECT_FALSE(reference->Results.Over_Tolerance_Count_Known);
                 if (range.End > range.Begin) {
-                    EXPECT_GT(reference->Deviation_Max, 0.0L);
+                    EXPECT_GT(reference->Results.Deviation_Max, 0.0L);
                 }
-                over_seen = over_seen || reference->Over_Tolerance;
+                over_seen = over_seen || reference->Results.Over_Tolerance;
             }
         }
     }
@@ -145,10 +149,11 @@ TEST_F(Questions, DoubleLinesOnTheDefaultGridAsWrittenOut)
     auto last = Make_Worker(run.State, question, cMode::Lines, 59 * D, 60 * D,
                             cIntersection_Engine::Reference);
     Run_To_End(*last);
-    EXPECT_TRUE(last->Over_Tolerance);
-    EXPECT_GT(last->Over_Tolerance_Count, 100u);
-    EXPECT_GT(last->Deviation_Max, 0.5L);
-    EXPECT_NE(last->First_Error_Text.find("Исходные данные: X1=127440000"), std::string::npos);
+    EXPECT_TRUE(last->Results.Over_Tolerance);
+    EXPECT_GT(last->Results.Over_Tolerance_Count, 100u);
+    EXPECT_GT(last->Results.Deviation_Max, 0.5L);
+    EXPECT_NE(last->Results.First_Error_Text.find("Исходные данные: X1=127440000"),
+              std::string::npos);
     EXPECT_TRUE(Services.Messages().empty());
 }
 
@@ -179,7 +184,7 @@ TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
         EXPECT_TRUE(reference->Sweep_Intersections(points));
         EXPECT_TRUE(fast->Sweep_Intersections(points));
         Expect_Same_Record(*fast, *reference);
-        EXPECT_GT(fast->Deviation_Max, 0.0L);
+        EXPECT_GT(fast->Results.Deviation_Max, 0.0L);
     }
     EXPECT_TRUE(Services.Messages().empty());
 }
@@ -197,12 +202,12 @@ TEST_F(Questions, DefaultQuestionAloneShowsBoxes)
                                   cIntersection_Engine::Reference);
         EXPECT_TRUE(worker->Sweep_Intersections({&huge, 1}));
         if (question.Is_Default()) {
-            EXPECT_EQ(worker->Deviation_Max, Over_Tolerance_Marker);
-            EXPECT_GT(worker->Over_Tolerance_Count, 1000u);
-            EXPECT_EQ(worker->Over_Tolerance_Count, services.Messages().size());
+            EXPECT_EQ(worker->Results.Deviation_Max, Over_Tolerance_Marker);
+            EXPECT_GT(worker->Results.Over_Tolerance_Count, 1000u);
+            EXPECT_EQ(worker->Results.Over_Tolerance_Count, services.Messages().size());
         } else {
-            EXPECT_GT(worker->Deviation_Max, 0.5L);
-            EXPECT_NE(worker->Deviation_Max, Over_Tolerance_Marker);
+            EXPECT_GT(worker->Results.Deviation_Max, 0.5L);
+            EXPECT_NE(worker->Results.Deviation_Max, Over_Tolerance_Marker);
             EXPECT_TRUE(services.Messages().empty());
         }
     }
@@ -279,7 +284,7 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
             EXPECT_TRUE(engine.Sweep(*fast, points));
             upward.reset();
             Expect_Same_Record(*fast, *reference);
-            EXPECT_GT(fast->Deviation_Max, 0.0L);
+            EXPECT_GT(fast->Results.Deviation_Max, 0.0L);
             EXPECT_EQ(engine.Stats().Candidates, 0u);
             EXPECT_EQ(engine.Stats().Pair_Evaluations, 0u);
         });

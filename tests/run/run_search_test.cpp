@@ -272,8 +272,8 @@ public:
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
     {
         cRecording_Display::Worker_Finished(row, worker);
-        Worker_Questions[row] = worker.Question;
-        Worker_Steps[row] = worker.Discrete;
+        Worker_Questions[row] = worker.Settings.Question;
+        Worker_Steps[row] = worker.Settings.Discrete();
     }
     std::map<unsigned, cQuestion> Worker_Questions;
     std::map<unsigned, uint32_t> Worker_Steps;
@@ -345,8 +345,8 @@ public:
     void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
     {
         cRecording_Display::Worker_Finished(row, worker);
-        Workers[row] = {worker.Over_Tolerance, worker.Over_Tolerance_Count_Known,
-                        worker.Over_Tolerance_Count, worker.Deviation_Max};
+        Workers[row] = {worker.Results.Over_Tolerance, worker.Results.Over_Tolerance_Count_Known,
+                        worker.Results.Over_Tolerance_Count, worker.Results.Deviation_Max};
     }
     std::map<unsigned, cOver> Workers;
 };

@@ -168,7 +168,7 @@ cWorker_Ptr Worker_For(cRun_State& run, const cQuestion& question, cMode mode,
                        cIntersection_Engine engine, cRange range, uint32_t top)
 {
     cWorker_Ptr worker = Make_Worker(run, question, mode, range.Begin, range.End, engine);
-    worker->Top_Count = top;
+    worker->Settings.Top_Count = top;
     return worker;
 }
 
@@ -205,13 +205,14 @@ TEST_F(TopLists, BothEnginesListWhatEveryPairGives)
                             auto worker = Worker_For(Run.State, question, cMode::Intersections,
                                                      engine, range, top);
                             Run_To_End(*worker);
-                            Expect_Same_List(worker->Top.Entries(), expected);
+                            Expect_Same_List(worker->Results.Top.Entries(), expected);
                             if (!expected.empty()) {
                                 // The first entry is the worker's worst case.
-                                EXPECT_TRUE(Same_Bits(worker->Top.Entries()[0].Deviation,
-                                                      worker->Deviation_Max));
-                                EXPECT_TRUE(Same_Bits(worker->Top.Entries()[0].Coordinates[8],
-                                                      worker->X12));
+                                EXPECT_TRUE(Same_Bits(worker->Results.Top.Entries()[0].Deviation,
+                                                      worker->Results.Deviation_Max));
+                                EXPECT_TRUE(
+                                    Same_Bits(worker->Results.Top.Entries()[0].Coordinates[8],
+                                              worker->Results.X12));
                             }
                         }
                     }
@@ -249,7 +250,7 @@ TEST_F(TopLists, DefaultGridChosenPointsBothEnginesAgree)
         worker->Reset_Top();
         ASSERT_TRUE(worker->Sweep_Intersections(points));
         worker->Finish_Top();
-        lists.push_back(worker->Top.Entries());
+        lists.push_back(worker->Results.Top.Entries());
     }
     ASSERT_EQ(lists[0].size(), 10u);
     // Ties at the top: identical deviations of different pairs, in sweep order.

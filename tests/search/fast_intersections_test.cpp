@@ -1,6 +1,7 @@
 #include "platform/fpu.h"
 #include "search/fast_bounds.h"
 #include "search/fast_intersections.h"
+#include "search/fast_lines.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-
 // The line-1 points of the X1 pass at x1, in sweep order, as the frame builds them.
 std::vector<cLine_Point> Pass_Points(long double x1)
 {
@@ -43,8 +43,10 @@ std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t fi
 // The intersection of the two recorded lines, computed afresh.
 cIntersection Recorded_Intersection(const cThread_Deviation_Lines& worker)
 {
-    cLine line1(worker.X1_Line1, worker.Y1_Line1, worker.X2_Line1, worker.Y2_Line1);
-    cLine line2(worker.X1_Line2, worker.Y1_Line2, worker.X2_Line2, worker.Y2_Line2);
+    cLine line1(worker.Results.Line1.X1, worker.Results.Line1.Y1, worker.Results.Line1.X2,
+                worker.Results.Line1.Y2);
+    cLine line2(worker.Results.Line2.X1, worker.Results.Line2.Y1, worker.Results.Line2.X2,
+                worker.Results.Line2.Y2);
     line1.Calc_K_B(false);
     line2.Calc_K_B(false);
     return Intersect(line1.K, line1.B, line2.K, line2.B);
@@ -77,13 +79,13 @@ protected:
         const std::vector<cMessage> fast_messages = fast_services.Messages();
         EXPECT_EQ(fast_messages.size(), reference_messages.size());
         // On the default question every report is counted.
-        EXPECT_EQ(fast->Over_Tolerance_Count, reference->Over_Tolerance_Count);
-        EXPECT_EQ(fast->Over_Tolerance_Count, fast_messages.size());
+        EXPECT_EQ(fast->Results.Over_Tolerance_Count, reference->Results.Over_Tolerance_Count);
+        EXPECT_EQ(fast->Results.Over_Tolerance_Count, fast_messages.size());
         for (size_t i = 0; i < std::min(fast_messages.size(), reference_messages.size()); ++i) {
             EXPECT_EQ(fast_messages[i].Text, reference_messages[i].Text) << "report " << i;
             EXPECT_EQ(fast_messages[i].Caption, reference_messages[i].Caption) << "report " << i;
         }
-        EXPECT_LE(fast->Percent_Inner.load(), 99u);
+        EXPECT_LE(fast->Progress.Percent_Inner.load(), 99u);
         return fast;
     }
 
@@ -99,7 +101,7 @@ TEST_F(FastIntersections, MatchesReferenceAtSmallX1)
         SCOPED_TRACE("first points of X1 = 0");
         auto fast =
             Compare_Engines(0, D, std::vector<cLine_Point>(pass.begin(), pass.begin() + 24));
-        EXPECT_GT(fast->Deviation_Max, 0.0L);
+        EXPECT_GT(fast->Results.Deviation_Max, 0.0L);
     }
     {
         SCOPED_TRACE("sampled X1 = 0 with its worst point");
@@ -121,7 +123,7 @@ TEST_F(FastIntersections, MatchesReferenceAtLargeX1)
     {
         SCOPED_TRACE("two X1 values at the end of the axis, steep lines 1");
         auto fast = Compare_Engines(58 * D, 60 * D, steep);
-        EXPECT_GT(fast->Deviation_Max, 0.01L);
+        EXPECT_GT(fast->Results.Deviation_Max, 0.01L);
     }
     EXPECT_TRUE(Services.Messages().empty());
 }
@@ -147,7 +149,7 @@ TEST_F(FastIntersections, RecordBranchesMatchReference)
         auto fast = Compare_Engines(0, D, {{0.0L, 0.0L, 33.0L * Dl + 1.0L, 14.0L * Dl}});
         const cIntersection at = Recorded_Intersection(*fast);
         EXPECT_GT(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
-        EXPECT_TRUE(Same_Bits(fast->X12, at.Xa));
+        EXPECT_TRUE(Same_Bits(fast->Results.X12, at.Xa));
     }
     // X1 = 5 D, line 1 (5 D, 4 D)-(26 D + 1, 32 D): its worst pair has equal X and Y deviations;
     // the Y one is not strictly greater, so Xa, Ya stay.
@@ -157,8 +159,8 @@ TEST_F(FastIntersections, RecordBranchesMatchReference)
             Compare_Engines(5 * D, 6 * D, {{5.0L * Dl, 4.0L * Dl, 26.0L * Dl + 1.0L, 32.0L * Dl}});
         const cIntersection at = Recorded_Intersection(*fast);
         EXPECT_EQ(__builtin_fabsl(at.Xa - at.Xb), __builtin_fabsl(at.Ya - at.Yb));
-        EXPECT_TRUE(Same_Bits(fast->X12, at.Xa));
-        EXPECT_TRUE(Same_Bits(fast->Y12, at.Ya));
+        EXPECT_TRUE(Same_Bits(fast->Results.X12, at.Xa));
+        EXPECT_TRUE(Same_Bits(fast->Results.Y12, at.Ya));
     }
     // Two different point pairs on one line (K = -1, B = 2 D): identical lines 1, the first in
     // sweep order keeps the record; the same line later again changes nothing.
@@ -167,10 +169,10 @@ TEST_F(FastIntersections, RecordBranchesMatchReference)
         const cLine_Point a{2.0L * Dl, 0.0L, Dl, Dl};
         const cLine_Point b{2.0L * Dl, 0.0L, 0.0L, 2.0L * Dl};
         auto fast = Compare_Engines(2 * D, 3 * D, {a, b, a});
-        EXPECT_EQ(fast->X2_Line1, Dl);
+        EXPECT_EQ(fast->Results.Line1.X2, Dl);
         auto fast_b = Compare_Engines(2 * D, 3 * D, {b, a});
-        EXPECT_EQ(fast_b->X2_Line1, 0.0L);
-        EXPECT_TRUE(Same_Bits(fast->Deviation_Max, fast_b->Deviation_Max));
+        EXPECT_EQ(fast_b->Results.Line1.X2, 0.0L);
+        EXPECT_TRUE(Same_Bits(fast->Results.Deviation_Max, fast_b->Results.Deviation_Max));
     }
 }
 
@@ -198,7 +200,7 @@ TEST_F(FastIntersections, RecordCarriesOverFromEarlierCalls)
         EXPECT_TRUE(fast2->Sweep_Intersections(points));
         Expect_Same_Record(*fast2, *reference2);
     }
-    EXPECT_EQ(fast2->X2_Line1, Dl);
+    EXPECT_EQ(fast2->Results.Line1.X2, Dl);
 }
 
 TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
@@ -210,7 +212,7 @@ TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
     const cLine_Point same_line{0.0L, 3e18L, 4.0L, 3e18L + 10.0L};
     const cLine_Point ordinary{2.0L * Dl, Dl, 40.0L * Dl, 3.0L * Dl};
     auto fast = Compare_Engines(2 * D, 3 * D, {ordinary, huge, same_line});
-    EXPECT_EQ(fast->Deviation_Max, Over_Tolerance_Marker);
+    EXPECT_EQ(fast->Results.Deviation_Max, Over_Tolerance_Marker);
     EXPECT_GT(Services.Messages().size(), 4000u);
     // A line 1 whose largest bounds lie with pairs over the tolerance: the engine's early probe
     // meets some of them too, and they are still reported once each.
@@ -237,8 +239,8 @@ TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
 
     Run.Cancel_Flag.store(1);
     EXPECT_FALSE(worker->Sweep_Intersections(pass));
-    EXPECT_EQ(worker->Deviation_Max, 0.0L);
-    EXPECT_EQ(worker->Percent_Inner.load(), 0u);
+    EXPECT_EQ(worker->Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker->Progress.Percent_Inner.load(), 0u);
 
     // Cancelled once the inner progress shows 3 %: the sweep stops at its next look at the flag.
     Run.Cancel_Flag.store(0);
@@ -246,7 +248,7 @@ TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
     std::vector<uint32_t> seen;
     std::thread watcher([&] {
         while (!done.load()) {
-            const uint32_t percent = worker->Percent_Inner.load(std::memory_order_relaxed);
+            const uint32_t percent = worker->Progress.Percent_Inner.load(std::memory_order_relaxed);
             if (seen.empty() || seen.back() != percent)
                 seen.push_back(percent);
             if (percent >= 3)
@@ -261,12 +263,13 @@ TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LE(seen.back(), 99u);
     // The record is a real pair of the sweep, with the deviation that its formula gives.
-    ASSERT_GT(worker->Deviation_Max, 0.0L);
+    ASSERT_GT(worker->Results.Deviation_Max, 0.0L);
     const cIntersection at = Recorded_Intersection(*worker);
-    const long double deviation = Same_Bits(worker->X12, at.Xa) && Same_Bits(worker->Y12, at.Ya)
-                                      ? __builtin_fabsl(at.Xa - at.Xb)
-                                      : __builtin_fabsl(at.Ya - at.Yb);
-    EXPECT_TRUE(Same_Bits(deviation, worker->Deviation_Max));
+    const long double deviation =
+        Same_Bits(worker->Results.X12, at.Xa) && Same_Bits(worker->Results.Y12, at.Ya)
+            ? __builtin_fabsl(at.Xa - at.Xb)
+            : __builtin_fabsl(at.Ya - at.Yb);
+    EXPECT_TRUE(Same_Bits(deviation, worker->Results.Deviation_Max));
 }
 
 TEST_F(FastIntersections, CancelReachesTheTableBuilding)
@@ -283,7 +286,7 @@ TEST_F(FastIntersections, CancelReachesTheTableBuilding)
     canceller.join();
     EXPECT_EQ(engine.Stats().Candidates, 0u);
     EXPECT_EQ(engine.Memory_Bytes(), 0u);
-    EXPECT_EQ(worker->Deviation_Max, 0.0L);
+    EXPECT_EQ(worker->Results.Deviation_Max, 0.0L);
 }
 
 TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
@@ -293,13 +296,13 @@ TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)
     Run.State.Deviation_Max_Global = cDeviation_Max_Global{};
     auto worker = Make_Worker(cIntersection_Engine::Fast, 30 * D, 31 * D);
     Run_To_End(*worker);
-    ASSERT_GT(worker->Deviation_Max, 0.0L);
-    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, worker->Deviation_Max);
-    EXPECT_LE(worker->Percent_Inner.load(), 99u);
+    ASSERT_GT(worker->Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, worker->Results.Deviation_Max);
+    EXPECT_LE(worker->Progress.Percent_Inner.load(), 99u);
 
     auto reference = Make_Worker(cIntersection_Engine::Reference, 30 * D, 31 * D);
-    const std::vector<cLine_Point> point = {
-        {worker->X1_Line1, worker->Y1_Line1, worker->X2_Line1, worker->Y2_Line1}};
+    const std::vector<cLine_Point> point = {{worker->Results.Line1.X1, worker->Results.Line1.Y1,
+                                             worker->Results.Line1.X2, worker->Results.Line1.Y2}};
     EXPECT_TRUE(reference->Sweep_Intersections(point));
     Expect_Same_Record(*worker, *reference);
 }
@@ -325,15 +328,14 @@ TEST_F(FastIntersections, WholeWorkersOnCoarseGridsMatchReference)
             workers[e] =
                 Make_Worker(e == 0 ? cIntersection_Engine::Reference : cIntersection_Engine::Fast,
                             c.Begin, c.End);
-            workers[e]->Discrete = c.Discrete;
-            workers[e]->Question.Grid = {129600000 / c.Discrete, c.Discrete};
+            workers[e]->Settings.Question.Grid = {129600000 / c.Discrete, c.Discrete};
             Run_To_End(*workers[e]);
             merged[e] = Run.State.Deviation_Max_Global.Deviation;
         }
         Expect_Same_Record(*workers[1], *workers[0]);
         EXPECT_TRUE(Same_Bits(merged[1], merged[0]));
-        EXPECT_GT(workers[1]->Deviation_Max, 0.0L);
-        EXPECT_EQ(workers[1]->Percent.load(), workers[0]->Percent.load());
+        EXPECT_GT(workers[1]->Results.Deviation_Max, 0.0L);
+        EXPECT_EQ(workers[1]->Progress.Percent.load(), workers[0]->Progress.Percent.load());
     }
     EXPECT_TRUE(Services.Messages().empty());
 }
@@ -371,20 +373,23 @@ template <class Real> void Audit_Bounds()
             b[i] = line.B;
         }
         // Boxes as the engine makes them: lines 2 that pass the test against zero, by slope in
-        // slabs of 256, each slab by intercept, cut into blocks of 16.
+        // slabs, each slab by intercept, cut into blocks.
         std::vector<size_t> kept;
         for (size_t c = 0; c < lines.size(); ++c)
             if (Abs_Of(k[c]) > static_cast<Real>(0.5))
                 kept.push_back(c);
         std::sort(kept.begin(), kept.end(), [&](size_t x, size_t y) { return k[x] < k[y]; });
-        for (size_t slab = 0; slab < kept.size(); slab += 256)
+        using fast_lines::Block_Size;
+        using fast_lines::Slab_Size;
+        for (size_t slab = 0; slab < kept.size(); slab += Slab_Size)
             std::sort(kept.begin() + static_cast<std::ptrdiff_t>(slab),
-                      kept.begin() + static_cast<std::ptrdiff_t>(std::min(slab + 256, kept.size())),
+                      kept.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, kept.size())),
                       [&](size_t x, size_t y) { return b[x] < b[y]; });
         for (size_t p = sample.First; p < lines.size(); p += sample.Stride) {
             const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(k[p], b[p]);
-            for (size_t first = 0; first < kept.size(); first += 16) {
-                const size_t last = std::min(first + 16, kept.size());
+            for (size_t first = 0; first < kept.size(); first += Block_Size) {
+                const size_t last = std::min(first + Block_Size, kept.size());
                 double kl = INFINITY, kh = -INFINITY, bl = INFINITY, bh = -INFINITY;
                 double ql = INFINITY, qh = -INFINITY;
                 bool exact = true;

@@ -4,6 +4,7 @@
 #include "core/line.h"
 #include "search/fast_intersections.h"
 #include "search/fast_lines.h"
+#include "search/pass_lines.h"
 #include "search/shared_state.h"
 #include "support/worker.h"
 
@@ -27,12 +28,12 @@ TEST(FastTables, KeptLinesCountedWithoutBuilding)
                            {{60, 2160000}, 59 * D, 60 * D}};
     for (const cCase& c : cases) {
         uint64_t kept = 0;
-        fast_lines::Visit_Range_Lines<long double>(
-            c.Grid, c.Begin, c.End, [&](uint64_t, cLine_Of<long double>& line) {
-                line.Calc_K_B(false);
-                kept += __builtin_fabsl(line.K) > 0.5L ? 1 : 0;
-                return true;
-            });
+        Visit_Range_Lines<long double>(c.Grid, c.Begin, c.End,
+                                       [&](uint64_t, cLine_Of<long double>& line) {
+                                           line.Calc_K_B(false);
+                                           kept += __builtin_fabsl(line.K) > 0.5L ? 1 : 0;
+                                           return true;
+                                       });
         EXPECT_EQ(fast_lines::Count_Kept_Lines(c.Grid, c.Begin, c.End), kept)
             << c.Grid.Values << " x " << c.Grid.Step << " from " << c.Begin;
     }

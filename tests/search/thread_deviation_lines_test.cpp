@@ -1,14 +1,13 @@
+#include "platform/fpu.h"
 #include "search/intersection.h"
 #include "search/shared_state.h"
 #include "search/thread_deviation_lines.h"
-#include "platform/fpu.h"
 #include "support/fpu_mode.h"
 #include "support/recording_services.h"
 #include "support/worker.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,10 +26,9 @@ cWorker_Ptr Run_Worker(cRun_State& run, cMode mode, uint32_t begin, uint32_t end
 // An intersections worker over the range of X1 = 0 alone, for sweeps of chosen line-1 points.
 void Prepare_Pairs_Of_First_Value(cThread_Deviation_Lines& worker)
 {
-    worker.Mode = cMode::Intersections;
-    worker.Begin = 0;
-    worker.End = D;
-    worker.Discrete = D;
+    worker.Settings.Mode = cMode::Intersections;
+    worker.Settings.Begin = 0;
+    worker.Settings.End = D;
 }
 
 class ThreadDeviationLines : public ::testing::Test {
@@ -91,17 +89,17 @@ TEST_F(ThreadDeviationLines, LinesSweepCoversTheNudgedGridAndMerges)
         long double where[4];
         const long double expected = Worst_Of_Pass_Written_Out(k * Dl, where);
         auto worker = Run_Worker(Run.State, cMode::Lines, k * D, (k + 1) * D);
-        EXPECT_EQ(worker->Percent.load(), 0u);
-        EXPECT_EQ(worker->Deviation_Max, expected) << k;
-        EXPECT_GT(worker->Deviation_Max, 0.0L);
-        EXPECT_EQ(worker->X1_Deviation_Max, where[0]);
-        EXPECT_EQ(worker->Y1_Deviation_Max, where[1]);
-        EXPECT_EQ(worker->X2_Deviation_Max, where[2]);
-        EXPECT_EQ(worker->Y2_Deviation_Max, where[3]);
+        EXPECT_EQ(worker->Progress.Percent.load(), 0u);
+        EXPECT_EQ(worker->Results.Deviation_Max, expected) << k;
+        EXPECT_GT(worker->Results.Deviation_Max, 0.0L);
+        EXPECT_EQ(worker->Results.Worst_Line.X1, where[0]);
+        EXPECT_EQ(worker->Results.Worst_Line.Y1, where[1]);
+        EXPECT_EQ(worker->Results.Worst_Line.X2, where[2]);
+        EXPECT_EQ(worker->Results.Worst_Line.Y2, where[3]);
         EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, expected);
         EXPECT_EQ(Run.State.Deviation_Max_Global.X1, where[0]);
         EXPECT_EQ(Run.State.Deviation_Max_Global.Y2, where[3]);
-        EXPECT_LE(worker->Time_Begin, worker->Time_End);
+        EXPECT_LE(worker->Results.Time_Begin, worker->Results.Time_End);
     }
     EXPECT_TRUE(Services.Messages().empty());
 }
@@ -110,9 +108,9 @@ TEST_F(ThreadDeviationLines, LinesWorkerKeepsItsOwnWorstBesideALargerSharedRecor
 {
     Run.State.Deviation_Max_Global.Deviation = 0.25L;
     auto worker = Run_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
-    EXPECT_GT(worker->Deviation_Max, 0.0L);
-    EXPECT_LT(worker->Deviation_Max, 0.25L);
-    EXPECT_GT(worker->X1_Deviation_Max, 0.0L);
+    EXPECT_GT(worker->Results.Deviation_Max, 0.0L);
+    EXPECT_LT(worker->Results.Deviation_Max, 0.25L);
+    EXPECT_GT(worker->Results.Worst_Line.X1, 0.0L);
     EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, 0.25L);
     EXPECT_EQ(Run.State.Deviation_Max_Global.X1, 0.0L);
 }
@@ -121,15 +119,15 @@ TEST_F(ThreadDeviationLines, EmptyRangeAndEarlyCancelPublishZeros)
 {
     Run.State.Deviation_Max_Global.Deviation = 0.0L;
     auto empty = Run_Worker(Run.State, cMode::Lines, 5 * D, 5 * D);
-    EXPECT_EQ(empty->Deviation_Max, 0.0L);
-    EXPECT_EQ(empty->Percent.load(), 0u);
+    EXPECT_EQ(empty->Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(empty->Progress.Percent.load(), 0u);
     auto inverted = Run_Worker(Run.State, cMode::Intersections, 129600000, 127440000);
-    EXPECT_EQ(inverted->Deviation_Max, 0.0L);
+    EXPECT_EQ(inverted->Results.Deviation_Max, 0.0L);
 
     Run.Cancel_Flag.store(1);
     auto cancelled = Run_Worker(Run.State, cMode::Lines, 0, 129600000);
-    EXPECT_EQ(cancelled->Deviation_Max, 0.0L);
-    EXPECT_EQ(cancelled->Percent.load(), 0u);
+    EXPECT_EQ(cancelled->Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(cancelled->Progress.Percent.load(), 0u);
     EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, 0.0L);
 }
 
@@ -141,8 +139,8 @@ TEST_F(ThreadDeviationLines, HorizontalLine1IsIntersectedNormally)
     Prepare_Pairs_Of_First_Value(worker);
     const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
     EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
-    EXPECT_EQ(worker.Deviation_Max, 0.0L);
-    EXPECT_EQ(worker.Percent_Inner.load(), 98u);
+    EXPECT_EQ(worker.Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.Progress.Percent_Inner.load(), 98u);
 }
 
 TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
@@ -153,8 +151,8 @@ TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
     // no pair with a deviation.
     const cLine_Point first{0.0L, 0.0L, 1.0L, 0.0L};
     EXPECT_TRUE(worker.Sweep_Intersections({&first, 1}));
-    EXPECT_EQ(worker.Deviation_Max, 0.0L);
-    EXPECT_EQ(worker.X2_Line1, 0.0L);
+    EXPECT_EQ(worker.Results.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.Results.Line1.X2, 0.0L);
 
     // The 219,616th pair: line 1 through (0, 0), (1, 2,160,000); line 2 through
     // (0, 2,160,000), (1, 32,400,000).
@@ -175,8 +173,8 @@ TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
     // The sweep of that second point records it or something larger.
     const cLine_Point second{0.0L, 0.0L, 1.0L, Dl};
     EXPECT_TRUE(worker.Sweep_Intersections({&second, 1}));
-    EXPECT_GE(worker.Deviation_Max, 0x1p-46L);
-    EXPECT_EQ(worker.Y2_Line1, Dl);
+    EXPECT_GE(worker.Results.Deviation_Max, 0x1p-46L);
+    EXPECT_EQ(worker.Results.Line1.Y2, Dl);
     EXPECT_TRUE(Services.Messages().empty());
 }
 
@@ -185,14 +183,14 @@ TEST_F(ThreadDeviationLines, CancelInsideLine2SweepStopsAndMergesDeviationAlone)
     // A whole intersections range never ends in a test; a cancel after the first pairs with a
     // deviation stops it at the next line-2 Y1 head.
     auto worker = Run_Worker(Run.State, cMode::Intersections, 0, D, std::chrono::milliseconds(400));
-    EXPECT_GE(worker->Deviation_Max, 0x1p-46L);
-    EXPECT_EQ(worker->Percent.load(), 0u);
-    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, worker->Deviation_Max);
+    EXPECT_GE(worker->Results.Deviation_Max, 0x1p-46L);
+    EXPECT_EQ(worker->Progress.Percent.load(), 0u);
+    EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, worker->Results.Deviation_Max);
     EXPECT_EQ(Run.State.Deviation_Max_Global.X1, 0.0L);
     EXPECT_EQ(Run.State.Deviation_Max_Global.Y1, 0.0L);
     EXPECT_EQ(Run.State.Deviation_Max_Global.X2, 0.0L);
     EXPECT_EQ(Run.State.Deviation_Max_Global.Y2, 0.0L);
-    EXPECT_EQ(worker->X1_Deviation_Max, 0.0L);
+    EXPECT_EQ(worker->Results.Worst_Line.X1, 0.0L);
 }
 
 TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
@@ -202,7 +200,7 @@ TEST_F(ThreadDeviationLines, CancelledPairSweepReturnsAtOnce)
     Run.Cancel_Flag.store(1);
     const cLine_Point point{0.0L, 0.0L, 1.0L, Dl};
     EXPECT_FALSE(worker.Sweep_Intersections({&point, 1}));
-    EXPECT_EQ(worker.Deviation_Max, 0.0L);
+    EXPECT_EQ(worker.Results.Deviation_Max, 0.0L);
 }
 
 TEST_F(ThreadDeviationLines, TieWithSharedRecordLeavesItUnchanged)
@@ -210,7 +208,7 @@ TEST_F(ThreadDeviationLines, TieWithSharedRecordLeavesItUnchanged)
     auto first = Run_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
     Run.State.Deviation_Max_Global.X1 = -7.0L; // marks the record as the earlier worker's
     auto second = Run_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
-    EXPECT_EQ(second->Deviation_Max, first->Deviation_Max);
+    EXPECT_EQ(second->Results.Deviation_Max, first->Results.Deviation_Max);
     EXPECT_EQ(Run.State.Deviation_Max_Global.X1, -7.0L);
 }
 
@@ -225,9 +223,15 @@ TEST(RunState, MergeKeepsTheLowestNumberedWorkerAmongEqualDeviations)
         long double X1;
     };
     const cCase cases[] = {
-        {"reverse order", {{1.0L, 3, 0, 0, 0, 3}, {1.0L, 2, 0, 0, 0, 2}, {1.0L, 1, 0, 0, 0, 1}}, 1, 1},
+        {"reverse order",
+         {{1.0L, 3, 0, 0, 0, 3}, {1.0L, 2, 0, 0, 0, 2}, {1.0L, 1, 0, 0, 0, 1}},
+         1,
+         1},
         {"in order", {{1.0L, 1, 0, 0, 0, 1}, {1.0L, 2, 0, 0, 0, 2}, {1.0L, 3, 0, 0, 0, 3}}, 1, 1},
-        {"larger later", {{1.0L, 1, 0, 0, 0, 1}, {2.0L, 3, 0, 0, 0, 3}, {2.0L, 2, 0, 0, 0, 2}}, 2, 2},
+        {"larger later",
+         {{1.0L, 1, 0, 0, 0, 1}, {2.0L, 3, 0, 0, 0, 3}, {2.0L, 2, 0, 0, 0, 2}},
+         2,
+         2},
         {"smaller later", {{2.0L, 3, 0, 0, 0, 3}, {1.0L, 1, 0, 0, 0, 1}}, 3, 3},
         {"zeros", {{0.0L, 5, 0, 0, 0, 2}, {0.0L, 4, 0, 0, 0, 1}}, 0, 0},
     };
@@ -247,11 +251,11 @@ TEST(RunState, MergeKeepsTheLowestNumberedWorkerAmongEqualDeviations)
 TEST_F(ThreadDeviationLines, WorkersEndingInReverseOrderLeaveTheFirstOnesRecord)
 {
     auto later = Make_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
-    later->Number = 2;
+    later->Settings.Number = 2;
     Run_To_End(*later);
     auto first = Make_Worker(Run.State, cMode::Lines, 3 * D, 4 * D);
     Run_To_End(*first);
-    EXPECT_EQ(first->Deviation_Max, later->Deviation_Max);
+    EXPECT_EQ(first->Results.Deviation_Max, later->Results.Deviation_Max);
     EXPECT_EQ(Run.State.Copy_Deviation_Max_Global().Worker, 1);
 }
 

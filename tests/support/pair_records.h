@@ -22,10 +22,16 @@ inline std::string Hex(long double value)
 // The deviation and the ten coordinates of two intersections records, bit for bit.
 inline void Expect_Same_Record(const cPair_Record& fast, const cPair_Record& reference)
 {
-    for (size_t i = 0; i < cPair_Record::Fields.size(); ++i) {
-        const auto field = cPair_Record::Fields[i];
-        EXPECT_TRUE(Same_Bits(fast.*field, reference.*field))
-            << "field " << i << ": fast " << Hex(fast.*field) << ", reference "
-            << Hex(reference.*field);
-    }
+    const auto fast_values = fast.Values();
+    const auto reference_values = reference.Values();
+    for (size_t i = 0; i < fast_values.size(); ++i)
+        EXPECT_TRUE(Same_Bits(fast_values[i], reference_values[i]))
+            << "field " << i << ": fast " << Hex(fast_values[i]) << ", reference "
+            << Hex(reference_values[i]);
+}
+
+inline void Expect_Same_Record(const cThread_Deviation_Lines& fast,
+                               const cThread_Deviation_Lines& reference)
+{
+    Expect_Same_Record(fast.Results, reference.Results);
 }

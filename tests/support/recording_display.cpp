@@ -54,7 +54,7 @@ bool cRecording_Display::Context_Menu_Key_Down()
 
 void cRecording_Display::Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker)
 {
-    Finished_Deviation[row] = worker.Deviation_Max;
+    Finished_Deviation[row] = worker.Results.Deviation_Max;
 }
 
 void cRecording_Display::Run_Ended(const cRun_End& end)
