@@ -48,6 +48,7 @@ touch runs.csv notes.txt worst.png worst.svg page.html
 expect 'linedrift-cli ' 'intersections lines '
 expect 'linedrift-cli i' 'intersections '
 expect 'linedrift-cli --workers 4 ' 'intersections lines '
+expect 'linedrift-cli --tone ' 'intersections lines '
 expect 'linedrift-cli lines --prec' '--precision '
 expect 'linedrift-cli lines --precision ' '53 64 '
 expect 'linedrift-cli lines --precision=5' '53 '
