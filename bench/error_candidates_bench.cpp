@@ -17,6 +17,9 @@
 #include <random>
 #include <vector>
 
+using namespace core;
+using namespace search;
+
 namespace {
 
 constexpr uint32_t Values = 60;

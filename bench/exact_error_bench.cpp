@@ -10,6 +10,9 @@
 #include <random>
 #include <vector>
 
+using namespace core;
+using namespace search;
+
 namespace {
 
 template <class Real> struct cCandidate {

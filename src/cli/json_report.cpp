@@ -6,6 +6,9 @@
 
 #include <charconv>
 
+namespace cli {
+using namespace run;
+
 namespace {
 
 using cJson = nlohmann::ordered_json;
@@ -220,3 +223,5 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
         {"count", Optional_Int(series.Count)},
         {"reports", reports}};
 }
+
+} // namespace cli

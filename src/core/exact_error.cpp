@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace core {
+
 namespace {
 
 cUint128 Magnitude(cInt128 value)
@@ -244,3 +246,5 @@ template long double Nearest_Of<long double>(const cExact_Error&);
 template double Nearest_Of<double>(const cExact_Error&);
 template long double Truncated_Of<long double>(const cExact_Error&);
 template double Truncated_Of<double>(const cExact_Error&);
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace core {
+
 // The true error of a computed intersection coordinate, exactly, in fixed-width integers.
 //
 // A line through the whole points (X1, Y1), (X2, Y2) of a sweep (nudges included; every
@@ -70,3 +72,5 @@ extern template long double Nearest_Of<long double>(const cExact_Error&);
 extern template double Nearest_Of<double>(const cExact_Error&);
 extern template long double Truncated_Of<long double>(const cExact_Error&);
 extern template double Truncated_Of<double>(const cExact_Error&);
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include "core/question.h"
 #include "platform/language.h"
 
+namespace core {
+
 // The measures of the intersections mode as the window names them.
 inline constexpr platform::cText Text_Measure = {"Мера:"};
 inline constexpr platform::cText Text_Measure_Deviation = {"Расхождение формул"};
@@ -21,3 +23,5 @@ inline const platform::cText& Measure_Text(cMeasure measure)
     }
     return Text_Measure_Deviation;
 }
+
+} // namespace core

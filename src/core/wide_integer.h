@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace core {
+
 // Fixed-width unsigned integers of L 64-bit limbs (least significant first) for the exact errors:
 // only the operations they need, no allocation, every carry kept.
 
@@ -165,3 +167,5 @@ template <size_t L> struct cWide {
     }
     friend constexpr bool operator==(const cWide&, const cWide&) = default;
 };
+
+} // namespace core

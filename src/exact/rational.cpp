@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace exact {
+
 static_assert(sizeof(unsigned long) == 8, "GMP's unsigned long must hold 64 bits");
 
 namespace {
@@ -212,7 +214,8 @@ std::string Decimal_Text(const mpq_class& value)
     return text;
 }
 
-mpq_class Exact_Value(const cExact_Error& error)
+
+mpq_class Exact_Value(const core::cExact_Error& error)
 {
     mpz_class numerator;
     mpz_import(numerator.get_mpz_t(), error.Numerator.Limb.size(), -1, sizeof(uint64_t), 0, 0,
@@ -224,3 +227,5 @@ mpq_class Exact_Value(const cExact_Error& error)
     value.canonicalize();
     return value;
 }
+
+} // namespace exact

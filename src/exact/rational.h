@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace exact {
+
 // Exact rationals for the values of a run: the conversion of a computed value to the rational it
 // stands for, the unit in the last place of an exact value, and the texts of a rational.
 
@@ -15,7 +17,7 @@ mpq_class Exact_Value(long double value);
 mpq_class Exact_Value(double value);
 
 // The rational a fixed-width true error stands for.
-mpq_class Exact_Value(const cExact_Error& error);
+mpq_class Exact_Value(const core::cExact_Error& error);
 
 // The double nearest to `value` (ties to even), for values whose double is normal.
 double Nearest_Double(const mpq_class& value);
@@ -33,3 +35,5 @@ std::string Rational_Text(const mpq_class& value);
 // printf's %.21g: fixed notation for decimal exponents -4 to 20, otherwise d.ddde±XX, trailing
 // zeros dropped; "." whatever the locale.
 std::string Decimal_Text(const mpq_class& value);
+
+} // namespace exact

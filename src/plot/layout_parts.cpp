@@ -35,11 +35,12 @@ void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, do
 bool Measures_Error(const cAnalysis& analysis)
 {
     return analysis.Mode == cMode::Intersections &&
-           analysis.Question.Measure != cMeasure::Deviation;
+           analysis.Question.Measure != core::cMeasure::Deviation;
 }
 
-std::string Titled(std::string title, const cAnalysis& analysis)
+std::string Titled(const std::string& title_text, const cAnalysis& analysis)
 {
+    std::string title = title_text;
     if (Measures_Error(analysis))
         title += ": " + Measure_Text(analysis.Question.Measure).Shown();
     return analysis.Partial ? title + Text_Partial : title;

@@ -14,6 +14,8 @@
 #include <string>
 
 namespace ui {
+using namespace core;
+using namespace run;
 
 namespace {
 

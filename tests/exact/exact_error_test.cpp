@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace core;
+using namespace search;
+using namespace exact;
+
 namespace {
 
 mpz_class Mpz_Of(cInt128 value)

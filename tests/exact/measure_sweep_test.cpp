@@ -12,6 +12,10 @@
 #include <map>
 #include <vector>
 
+using namespace core;
+using namespace search;
+using namespace exact;
+
 namespace {
 
 struct cPoints {

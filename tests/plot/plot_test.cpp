@@ -109,7 +109,10 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text)
 uint32_t Pixel(const cImage& image, int x, int y)
 {
     uint32_t pixel;
-    std::memcpy(&pixel, image.Pixels.data() + static_cast<size_t>(y) * image.Stride + 4 * x, 4);
+    std::memcpy(&pixel,
+                image.Pixels.data() + static_cast<size_t>(y) * image.Stride +
+                    4 * static_cast<size_t>(x),
+                4);
     return pixel;
 }
 
@@ -127,7 +130,8 @@ std::pair<size_t, double> Colour_Census(cairo_surface_t* surface)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint32_t pixel;
-            std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + 4 * x, 4);
+            std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x),
+                        4);
             colours.insert(pixel);
             inked += pixel != Opaque_White;
         }
@@ -238,7 +242,8 @@ TEST(PlotFiles, MemoryImageIsThePictureOfTheFile)
         for (int x = 0; x < picture.Width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel,
-                        data + static_cast<size_t>(y + static_cast<int>(place.Y)) * stride + 4 * x,
+                        data + static_cast<size_t>(y + static_cast<int>(place.Y)) * stride +
+                            4 * static_cast<size_t>(x),
                         4);
             differing += pixel != Pixel(picture, x, y);
         }
@@ -473,7 +478,7 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
     partial.Partial = true;
     // The longest titles: a partial analysis of an error measure.
     cAnalysis partial_error = partial;
-    partial_error.Question.Measure = cMeasure::Error_1;
+    partial_error.Question.Measure = core::cMeasure::Error_1;
     for (const cAnalysis& analysis : {plot_fixture::Lines(), partial, partial_error}) {
         const cFigure_Layout figure = Layout_Figure(analysis);
         for (const cFigure_Layout::cPlace& place : figure.Places) {
@@ -497,11 +502,11 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
 
 TEST(PlotDrawing, PicturesOfAnErrorMeasureNameIt)
 {
-    for (cMeasure measure : {cMeasure::Deviation, cMeasure::Error_1, cMeasure::Error_2}) {
+    for (core::cMeasure measure : {core::cMeasure::Deviation, core::cMeasure::Error_1, core::cMeasure::Error_2}) {
         cAnalysis analysis = plot_fixture::Intersections();
         analysis.Question.Measure = measure;
-        const bool error = measure != cMeasure::Deviation;
-        const std::string name = Measure_Text(measure).Shown();
+        const bool error = measure != core::cMeasure::Deviation;
+        const std::string name = core::Measure_Text(measure).Shown();
         for (cPicture_Kind kind : {cPicture_Kind::Tail, cPicture_Kind::Heat_Map}) {
             const cLayout layout = Layout_Picture(analysis, kind, 0, 0, 640, 440);
             bool named = false;
