@@ -29,8 +29,9 @@ constexpr size_t Samples = 400000;
 
 template <class Real> double Half_Ulp(Real value)
 {
-    if (value == 0)
+    if (value == 0) {
         return 0;
+    }
     int exponent = 0;
     std::frexp(value, &exponent);
     return std::ldexp(1.0, exponent - std::numeric_limits<Real>::digits);
@@ -98,8 +99,9 @@ template <class Real> void Candidates(benchmark::State& state)
     auto line = [&] {
         cSampled_Line p{in_range(random) * Step, any(random) * Step, any(random) * Step,
                         any(random) * Step};
-        if (p.X2 >= p.X1)
+        if (p.X2 >= p.X1) {
             p.X2 += 1;
+        }
         return p;
     };
     for (auto _ : state) {
@@ -111,13 +113,15 @@ template <class Real> void Candidates(benchmark::State& state)
         while (evaluated < Samples) {
             const cComputed<Real> l1 = Compute<Real>(line());
             const cComputed<Real> l2 = Compute<Real>(line());
-            if (!(Abs_Of(static_cast<Real>(l1.K - l2.K)) > 0.5 && Abs_Of(l2.K) > 0.5))
+            if (!(Abs_Of(static_cast<Real>(l1.K - l2.K)) > 0.5 && Abs_Of(l2.K) > 0.5)) {
                 continue;
+            }
             ++evaluated;
             const cIntersection_Of<Real> at = Intersect(l1.K, l1.B, l2.K, l2.B);
             cExact_Point_Integers exact;
-            if (!Intersection_Integers(l1.Integers, l2.Integers, exact))
+            if (!Intersection_Integers(l1.Integers, l2.Integers, exact)) {
                 continue;
+            }
             const cExact_Error ex = Error_Of(formula == 1 ? at.Xa : at.Xb, exact.P_X, exact.Q);
             const cExact_Error ey = Error_Of(formula == 1 ? at.Ya : at.Yb, exact.P_Y, exact.Q);
             const double error =
@@ -126,8 +130,9 @@ template <class Real> void Candidates(benchmark::State& state)
             bounds.push_back(bound);
             worst = std::max(worst, error);
             above += error > bound;
-            if (error > 0)
+            if (error > 0) {
                 ratios.push_back(bound / error);
+            }
         }
         const auto candidates =
             std::count_if(bounds.begin(), bounds.end(), [&](double b) { return b >= worst; });
@@ -142,9 +147,11 @@ template <class Real> void Candidates(benchmark::State& state)
 
 void Ranges(benchmark::internal::Benchmark* b)
 {
-    for (int formula : {1, 2})
-        for (int range : {1, 7, 11, 14})
+    for (int formula : {1, 2}) {
+        for (int range : {1, 7, 11, 14}) {
             b->Args({range, formula});
+        }
+    }
     b->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 

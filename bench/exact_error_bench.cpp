@@ -30,17 +30,20 @@ template <class Real> std::vector<cCandidate<Real>> Candidates()
         int64_t points[2][4];
         cLine_Of<Real> lines[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         for (int i = 0; i < 2; ++i) {
-            for (int64_t& value : points[i])
+            for (int64_t& value : points[i]) {
                 value = index(random) * 2160000;
-            if (points[i][2] >= points[i][0])
+            }
+            if (points[i][2] >= points[i][0]) {
                 points[i][2] += 1;
+            }
             lines[i] =
                 cLine_Of<Real>(static_cast<Real>(points[i][0]), static_cast<Real>(points[i][1]),
                                static_cast<Real>(points[i][2]), static_cast<Real>(points[i][3]));
             lines[i].Calc_K_B(false);
         }
-        if (!(std::fabs(lines[0].K - lines[1].K) > 0.5 && std::fabs(lines[1].K) > 0.5))
+        if (!(std::fabs(lines[0].K - lines[1].K) > 0.5 && std::fabs(lines[1].K) > 0.5)) {
             continue;
+        }
         candidates.push_back(
             {lines[0].K, lines[0].B, lines[1].K, lines[1].B,
              Line_Integers(points[0][0], points[0][1], points[0][2], points[0][3]),

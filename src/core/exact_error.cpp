@@ -25,15 +25,17 @@ int Bit_Length(cUint128 value)
 template <class tValue>
 tValue Distance(const tValue& a, bool a_negative, const tValue& b, bool b_negative)
 {
-    if (a_negative != b_negative)
+    if (a_negative != b_negative) {
         return a.Plus(b);
+    }
     return Compare(a, b) >= 0 ? a.Minus(b) : b.Minus(a);
 }
 
 cUint128 Distance(cUint128 a, bool a_negative, cUint128 b, bool b_negative)
 {
-    if (a_negative != b_negative)
+    if (a_negative != b_negative) {
         return a + b;
+    }
     return a >= b ? a - b : b - a;
 }
 
@@ -48,8 +50,9 @@ template <size_t L> int Compare_Shifted(const cWide<L>& x, const cWide<L>& y, in
 {
     const int x_length = x.Bit_Length();
     const int y_length = y.Is_Zero() ? 0 : y.Bit_Length() + shift;
-    if (x_length != y_length)
+    if (x_length != y_length) {
         return x_length < y_length ? -1 : 1;
+    }
     return Compare(x, y.Shifted_Left(shift));
 }
 
@@ -80,8 +83,9 @@ cScaled Scaled(const cExact_Error& error, int digits)
 
 template <class Real> Real Rounded_Of(const cExact_Error& error, bool nearest)
 {
-    if (error.Is_Zero())
+    if (error.Is_Zero()) {
         return 0;
+    }
     constexpr int digits = std::numeric_limits<Real>::digits;
     const cScaled scaled = Scaled(error, digits);
     uint64_t significand = scaled.Whole.Shifted_Right(2).Limb[0];
@@ -90,8 +94,9 @@ template <class Real> Real Rounded_Of(const cExact_Error& error, bool nearest)
         (scaled.Whole.Bit(0) || scaled.Sticky || (significand & 1) != 0)) {
         ++significand;
         bool carried = significand == 0;
-        if constexpr (digits < 64)
+        if constexpr (digits < 64) {
             carried = significand >> digits != 0;
+        }
         if (carried) {
             // Rounded up to the next power of two.
             return std::ldexp(static_cast<Real>(1), binade + 1);
@@ -141,8 +146,9 @@ bool Intersection_Integers(const cLine_Integers& line_1, const cLine_Integers& l
                            cExact_Point_Integers& point)
 {
     const cInt128 q = cInt128{line_1.A} * line_2.C - cInt128{line_2.A} * line_1.C;
-    if (q == 0)
+    if (q == 0) {
         return false;
+    }
     cInt128 p_x = cInt128{line_2.B} * line_1.C - cInt128{line_1.B} * line_2.C;
     cInt128 p_y = cInt128{line_1.A} * line_2.B - cInt128{line_2.A} * line_1.B;
     if (q < 0) {
@@ -183,8 +189,9 @@ template <class Real> cExact_Error Error_Of(Real computed, cInt128 p, uint64_t q
         error.Numerator = cWide<4>::From(Distance(a, negative, b, p_negative));
         return error;
     }
-    if (computed_length > 255 || exact_length > 255)
+    if (computed_length > 255 || exact_length > 255) {
         throw std::overflow_error("a true error too wide to be held exactly");
+    }
     const cWide<4> a = cWide<4>::From(m_q).Shifted_Left(up);
     const cWide<4> b = cWide<4>::From(p_magnitude).Shifted_Left(down);
     error.Numerator = Distance(a, negative, b, p_negative);
@@ -195,15 +202,18 @@ int Compare(const cExact_Error& a, const cExact_Error& b)
 {
     const bool a_zero = a.Is_Zero();
     const bool b_zero = b.Is_Zero();
-    if (a_zero || b_zero)
+    if (a_zero || b_zero) {
         return a_zero && b_zero ? 0 : (a_zero ? -1 : 1);
+    }
     // The filter: binades two apart decide without a product.
     const int a_rough = Rough_Binade(a);
     const int b_rough = Rough_Binade(b);
-    if (a_rough >= b_rough + 2)
+    if (a_rough >= b_rough + 2) {
         return 1;
-    if (b_rough >= a_rough + 2)
+    }
+    if (b_rough >= a_rough + 2) {
         return -1;
+    }
     // a ? b  <=>  Na·Qb·2^Kb ? Nb·Qa·2^Ka.
     const cWide<5> x = a.Numerator.Times(b.Denominator);
     const cWide<5> y = b.Numerator.Times(a.Denominator);

@@ -33,18 +33,22 @@ template <size_t L> struct cWide {
 
     constexpr bool Is_Zero() const
     {
-        for (uint64_t limb : Limb)
-            if (limb != 0)
+        for (uint64_t limb : Limb) {
+            if (limb != 0) {
                 return false;
+            }
+        }
         return true;
     }
 
     // The number of significant bits: 0 for zero.
     constexpr int Bit_Length() const
     {
-        for (size_t i = L; i-- > 0;)
-            if (Limb[i] != 0)
+        for (size_t i = L; i-- > 0;) {
+            if (Limb[i] != 0) {
                 return static_cast<int>(64 * i) + Bit_Width(Limb[i]);
+            }
+        }
         return 0;
     }
 
@@ -63,8 +67,9 @@ template <size_t L> struct cWide {
         const int bits = shift % 64;
         for (size_t i = L; i-- > limbs;) {
             uint64_t value = Limb[i - limbs] << bits;
-            if (bits != 0 && i > limbs)
+            if (bits != 0 && i > limbs) {
                 value |= Limb[i - limbs - 1] >> (64 - bits);
+            }
             result.Limb[i] = value;
         }
         return result;
@@ -78,8 +83,9 @@ template <size_t L> struct cWide {
         const int bits = shift % 64;
         for (size_t i = 0; i + limbs < L; ++i) {
             uint64_t value = Limb[i + limbs] >> bits;
-            if (bits != 0 && i + limbs + 1 < L)
+            if (bits != 0 && i + limbs + 1 < L) {
                 value |= Limb[i + limbs + 1] << (64 - bits);
+            }
             result.Limb[i] = value;
         }
         return result;
@@ -91,8 +97,9 @@ template <size_t L> struct cWide {
         for (size_t i = 0; i < L && static_cast<int>(64 * i) < count; ++i) {
             const int in_limb = count - static_cast<int>(64 * i);
             const uint64_t mask = in_limb >= 64 ? ~uint64_t{0} : (uint64_t{1} << in_limb) - 1;
-            if ((Limb[i] & mask) != 0)
+            if ((Limb[i] & mask) != 0) {
                 return true;
+            }
         }
         return false;
     }
@@ -141,8 +148,9 @@ template <size_t L> struct cWide {
     template <size_t W> constexpr cWide<W> Resized() const
     {
         cWide<W> result;
-        for (size_t i = 0; i < L && i < W; ++i)
+        for (size_t i = 0; i < L && i < W; ++i) {
             result.Limb[i] = Limb[i];
+        }
         return result;
     }
 
@@ -160,9 +168,11 @@ template <size_t L> struct cWide {
 
     friend constexpr int Compare(const cWide& a, const cWide& b)
     {
-        for (size_t i = L; i-- > 0;)
-            if (a.Limb[i] != b.Limb[i])
+        for (size_t i = L; i-- > 0;) {
+            if (a.Limb[i] != b.Limb[i]) {
                 return a.Limb[i] < b.Limb[i] ? -1 : 1;
+            }
+        }
         return 0;
     }
     friend constexpr bool operator==(const cWide&, const cWide&) = default;

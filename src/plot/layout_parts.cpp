@@ -41,8 +41,9 @@ bool Measures_Error(const cAnalysis& analysis)
 std::string Titled(const std::string& title_text, const cAnalysis& analysis)
 {
     std::string title = title_text;
-    if (Measures_Error(analysis))
+    if (Measures_Error(analysis)) {
         title += ": " + Measure_Text(analysis.Question.Measure).Shown();
+    }
     return analysis.Partial ? title + Text_Partial : title;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/analysis.h"
 #include "core/mode.h"
 #include "core/question.h"
 #include "exact/truth.h"
-#include "core/analysis.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,7 +44,7 @@ struct cRun_Details {
     std::vector<std::vector<cTop_Case>> Worker_Top; // per worker, index d = row d
     std::optional<cAnalysis> Analysis;              // the run's analysis, when asked for
     std::vector<std::optional<cAnalysis>> Worker_Analysis; // per worker
-    std::optional<cRun_Failure> Failure;    // the run's first failure, when one failed
+    std::optional<cRun_Failure> Failure; // the run's first failure, when one failed
 };
 
 } // namespace run

@@ -32,8 +32,9 @@ constexpr int Control_Gap = 10; // between a control and the next caption
 int Combo_Width(const QComboBox* combo)
 {
     int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
+    for (int i = 0; i < combo->count(); ++i) {
         widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    }
     QStyleOptionComboBox option;
     option.initFrom(combo);
     return combo->style()
@@ -111,9 +112,10 @@ cQuestion_Controls Create_Question_Controls(QWidget* client)
           Edit_Width(controls.Edit_Grid_Step, "1073741824"), left);
     controls.Label_Measure = Make_Caption(client, "Label_Measure", Text_Measure.Source, left);
     controls.ComboBox_Measure = new QComboBox(client);
-    for (cMeasure measure : {cMeasure::Deviation, cMeasure::Error_1, cMeasure::Error_2})
+    for (cMeasure measure : {cMeasure::Deviation, cMeasure::Error_1, cMeasure::Error_2}) {
         controls.ComboBox_Measure->addItem(ui::Tr(Measure_Text(measure)),
                                            static_cast<int>(measure));
+    }
     Place(controls.ComboBox_Measure, "ComboBox_Measure", Combo_Width(controls.ComboBox_Measure),
           left);
     Enable_Measure(controls, false);
@@ -122,8 +124,9 @@ cQuestion_Controls Create_Question_Controls(QWidget* client)
 
 void Enable_Measure(const cQuestion_Controls& controls, bool intersections)
 {
-    if (!intersections)
+    if (!intersections) {
         controls.ComboBox_Measure->setCurrentIndex(0);
+    }
     controls.ComboBox_Measure->setEnabled(intersections);
 }
 
@@ -142,8 +145,9 @@ cQuestion Read_Question_Controls(const cQuestion_Controls& controls)
         throw std::invalid_argument(Russian_Message(*error, *caption));
     }
     cQuestion asked = std::get<cQuestion>(question);
-    if (controls.ComboBox_Measure->isEnabled())
+    if (controls.ComboBox_Measure->isEnabled()) {
         asked.Measure = static_cast<cMeasure>(controls.ComboBox_Measure->currentData().toInt());
+    }
     return asked;
 }
 

@@ -55,8 +55,9 @@ TEST(CliMeasure, JsonCsvAndTextNameTheMeasureAndItsExactValues)
         mpq_class largest(0);
         for (const json& worker : run["workers"]) {
             const mpq_class value = Rational(worker["deviation"]);
-            if (value > largest)
+            if (value > largest) {
                 largest = value;
+            }
             EXPECT_EQ(worker["top"][0]["deviation"], worker["deviation"]);
         }
         EXPECT_GT(largest, 0);

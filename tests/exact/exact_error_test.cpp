@@ -50,8 +50,9 @@ std::vector<std::pair<cLine_Points, cLine_Points>> Swept_Pairs(uint32_t values, 
     auto line = [&] {
         cLine_Points points{int64_t{index(random)} * step, int64_t{index(random)} * step,
                             int64_t{index(random)} * step, int64_t{index(random)} * step};
-        if (points.X2 >= points.X1)
+        if (points.X2 >= points.X1) {
             points.X2 += 1;
+        }
         return points;
     };
     std::vector<std::pair<cLine_Points, cLine_Points>> pairs;
@@ -63,8 +64,9 @@ std::vector<std::pair<cLine_Points, cLine_Points>> Swept_Pairs(uint32_t values, 
                                        static_cast<Real>(p.X2), static_cast<Real>(p.Y2))
                 .K;
         };
-        if (std::fabs(k(one) - k(two)) > 0.5 && std::fabs(k(two)) > 0.5)
+        if (std::fabs(k(one) - k(two)) > 0.5 && std::fabs(k(two)) > 0.5) {
             pairs.emplace_back(one, two);
+        }
     }
     return pairs;
 }
@@ -99,14 +101,16 @@ template <class Real> void Check_Against_Gmp(uint32_t values, uint32_t step, uin
             ASSERT_EQ(Exact_Value(error), truth) << "coordinate " << i;
             errors.push_back(error);
             truths.push_back(truth);
-            if (truth == 0)
+            if (truth == 0) {
                 continue;
+            }
             const int binade = Binade_Of(error);
             mpq_class low(1);
-            if (binade >= 0)
+            if (binade >= 0) {
                 low = mpq_class(mpz_class(1) << binade);
-            else
+            } else {
                 low = mpq_class(mpz_class(1), mpz_class(1) << -binade);
+            }
             ASSERT_TRUE(low <= truth && truth < 2 * low) << "binade " << binade;
             // Nearest: no neighbour is nearer; truncated: at most the truth, its successor above.
             const Real nearest = Nearest_Of<Real>(error);
@@ -200,7 +204,8 @@ TEST(ExactError, ComputedZeroAgainstAnExactValue)
     // A tiny computed value against an exact 0: the error is the value itself.
     const long double tiny = std::ldexp(1.0L, -100);
     EXPECT_EQ(Exact_Value(Error_Of(tiny, 0, 7)), Exact_Value(tiny));
-    EXPECT_EQ(Exact_Value(Error_Of(-std::ldexp(1.0, -90), 0, 3)), Exact_Value(std::ldexp(1.0, -90)));
+    EXPECT_EQ(Exact_Value(Error_Of(-std::ldexp(1.0, -90), 0, 3)),
+              Exact_Value(std::ldexp(1.0, -90)));
     EXPECT_EQ(Exact_Value(Error_Of(-0.0L, 5, 1)), mpq_class(5));
 }
 

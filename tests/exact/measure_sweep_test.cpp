@@ -28,11 +28,15 @@ std::vector<cPoints> Swept_Lines(const cGrid& grid, uint32_t begin, uint32_t end
     std::vector<cPoints> lines;
     const long double step = grid.Step;
     const long double bound = static_cast<long double>(grid.Extent());
-    for (long double x1 = begin; x1 < end; x1 += step)
-        for (long double y1 = 0; y1 < bound; y1 += step)
-            for (long double x2 = 0; x2 < bound; x2 += step)
-                for (long double y2 = 0; y2 < bound; y2 += step)
+    for (long double x1 = begin; x1 < end; x1 += step) {
+        for (long double y1 = 0; y1 < bound; y1 += step) {
+            for (long double x2 = 0; x2 < bound; x2 += step) {
+                for (long double y2 = 0; y2 < bound; y2 += step) {
                     lines.push_back({x1, y1, x2 >= x1 ? x2 + 1 : x2, y2});
+                }
+            }
+        }
+    }
     return lines;
 }
 
@@ -61,16 +65,19 @@ int Binade(const mpq_class& value)
              static_cast<long>(mpz_sizeinbase(value.get_den_mpz_t(), 2));
     auto power = [](long k) {
         mpq_class p(1);
-        if (k >= 0)
+        if (k >= 0) {
             mpz_mul_2exp(p.get_num_mpz_t(), p.get_num_mpz_t(), static_cast<mp_bitcnt_t>(k));
-        else
+        } else {
             mpz_mul_2exp(p.get_den_mpz_t(), p.get_den_mpz_t(), static_cast<mp_bitcnt_t>(-k));
+        }
         return p;
     };
-    while (power(e) > value)
+    while (power(e) > value) {
         --e;
-    while (power(e + 1) <= value)
+    }
+    while (power(e + 1) <= value) {
         ++e;
+    }
     return static_cast<int>(e);
 }
 
@@ -98,8 +105,9 @@ cExpected Enumerate(const std::vector<cPoints>& lines_1, const std::vector<cPoin
         const cExact_Line exact_1 = Exact_Line(p1.X1, p1.Y1, p1.X2, p1.Y2);
         for (size_t j = 0; j < lines_2.size(); ++j, ++order) {
             const cLine_Of<Real>& line_2 = computed_2[j];
-            if (!(std::fabs(line_1.K - line_2.K) > 0.5 && std::fabs(line_2.K) > 0.5))
+            if (!(std::fabs(line_1.K - line_2.K) > 0.5 && std::fabs(line_2.K) > 0.5)) {
                 continue;
+            }
             const cIntersection_Of<Real> at = Intersect(line_1.K, line_1.B, line_2.K, line_2.B);
             const Real x = second ? at.Xb : at.Xa;
             const Real y = second ? at.Yb : at.Ya;
@@ -145,13 +153,15 @@ std::vector<cExpected_Entry> Top_Of(std::vector<cExpected_Entry> entries, size_t
         [](const cExpected_Entry& a, const cExpected_Entry& b) { return a.Value > b.Value; });
     std::vector<cExpected_Entry> top;
     for (const cExpected_Entry& entry : entries) {
-        if (top.size() >= count)
+        if (top.size() >= count) {
             break;
+        }
         const bool seen = std::any_of(top.begin(), top.end(), [&](const cExpected_Entry& listed) {
             return listed.Value == entry.Value && listed.Key == entry.Key;
         });
-        if (!seen)
+        if (!seen) {
             top.push_back(entry);
+        }
     }
     return top;
 }
@@ -199,8 +209,9 @@ template <class Real> void Check_Sweeps(cPrecision precision)
                 EXPECT_EQ(Exact_Value(worker->Results.Measure_Max), expected.Worst);
                 Expect_Nearest<Real>(worker->Results.Deviation_Max, expected.Worst);
                 const std::array<long double, 10> coordinates = worker->Results.Coordinates();
-                for (size_t i = 0; i < 10; ++i)
+                for (size_t i = 0; i < 10; ++i) {
                     EXPECT_EQ(coordinates[i], expected.Coordinates[i]) << "coordinate " << i;
+                }
                 EXPECT_EQ(worker->Results.Record_Formula, Measured_Formula(measure));
                 EXPECT_EQ(worker->Results.Record_Axis, expected.Axis);
                 EXPECT_EQ(worker->Results.Over_Tolerance, expected.Worst > mpq_class(1, 2));
@@ -213,16 +224,18 @@ template <class Real> void Check_Sweeps(cPrecision precision)
                     Expect_Nearest<Real>(entries[i].Deviation, list[i].Value);
                     EXPECT_EQ(entries[i].Axis, list[i].Axis) << "rank " << i;
                     EXPECT_EQ(entries[i].Formula, Measured_Formula(measure));
-                    for (size_t c = 0; c < 10; ++c)
+                    for (size_t c = 0; c < 10; ++c) {
                         EXPECT_EQ(entries[i].Coordinates[c], list[i].Coordinates[c])
                             << "rank " << i << ", coordinate " << c;
+                    }
                 }
 
                 const cDeviation_Tally& tally = *worker->Results.Tally;
                 EXPECT_EQ(tally.Over_Tolerance, expected.Over_Half);
                 EXPECT_EQ(tally.Zero(), expected.Zeros);
-                for (const auto& [binade, count] : expected.Binades)
+                for (const auto& [binade, count] : expected.Binades) {
                     EXPECT_EQ(tally.Count_Of_Binade(binade), count) << "binade " << binade;
+                }
             }
         }
     }
@@ -263,8 +276,9 @@ TEST(MeasureSweep, HandCheckedWorstsOfTheTenValueGrid)
             const std::array<long double, 8> pair = {0,        0,         1,        103680000,
                                                      25920000, 116640000, 25920001, 0};
             const std::array<long double, 10> coordinates = worker->Results.Coordinates();
-            for (size_t i = 0; i < pair.size(); ++i)
+            for (size_t i = 0; i < pair.size(); ++i) {
                 EXPECT_EQ(coordinates[i], pair[i]) << "coordinate " << i;
+            }
         }
     }
 }

@@ -502,7 +502,8 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
 
 TEST(PlotDrawing, PicturesOfAnErrorMeasureNameIt)
 {
-    for (core::cMeasure measure : {core::cMeasure::Deviation, core::cMeasure::Error_1, core::cMeasure::Error_2}) {
+    for (core::cMeasure measure :
+         {core::cMeasure::Deviation, core::cMeasure::Error_1, core::cMeasure::Error_2}) {
         cAnalysis analysis = plot_fixture::Intersections();
         analysis.Question.Measure = measure;
         const bool error = measure != core::cMeasure::Deviation;
@@ -568,9 +569,11 @@ TEST(PlotDrawing, EnglishFiguresHaveNoRussianText)
             }
         }
         std::string all;
-        for (const cLayout& layout : layouts)
-            for (const cText& text : layout.Texts)
+        for (const cLayout& layout : layouts) {
+            for (const cText& text : layout.Texts) {
                 all += text.Text + "\n";
+            }
+        }
         EXPECT_FALSE(russian(all)) << all;
         EXPECT_NE(
             all.find(analysis.Mode == cMode::Lines ? "Lines analysis" : "Intersections analysis"),

@@ -30,8 +30,9 @@ void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cance
     worker.Resume();
     const auto start = std::chrono::steady_clock::now();
     while (worker.Progress.Busy.load(std::memory_order_acquire) != 0) {
-        if (cancel_after.count() > 0 && std::chrono::steady_clock::now() - start > cancel_after)
+        if (cancel_after.count() > 0 && std::chrono::steady_clock::now() - start > cancel_after) {
             worker.Run.Cancel_Flag.store(1);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
