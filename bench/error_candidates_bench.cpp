@@ -63,7 +63,7 @@ template <class Real> cComputed<Real> Compute(const cSampled_Line& p)
 template <class Real>
 double Error_Bound(const cComputed<Real>& l1, const cComputed<Real>& l2, int formula)
 {
-    constexpr double u = std::ldexp(1.0, -std::numeric_limits<Real>::digits);
+    const double u = std::ldexp(1.0, -std::numeric_limits<Real>::digits);
     const double k1 = static_cast<double>(l1.K), b1 = static_cast<double>(l1.B);
     const double k2 = static_cast<double>(l2.K), b2 = static_cast<double>(l2.B);
     const double d = std::fabs(k1 - k2);
@@ -136,7 +136,9 @@ template <class Real> void Candidates(benchmark::State& state)
         }
         const auto candidates =
             std::count_if(bounds.begin(), bounds.end(), [&](double b) { return b >= worst; });
-        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        std::nth_element(ratios.begin(),
+                         ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2),
+                         ratios.end());
         state.counters["candidate_share_pct"] =
             100.0 * static_cast<double>(candidates) / static_cast<double>(bounds.size());
         state.counters["worst_sampled"] = worst;

@@ -43,7 +43,7 @@ constexpr auto Progress_Interval = std::chrono::milliseconds(100);
 
 cTerminal_View::cTerminal_View(cConfig config, cSession& session, std::ostream& out,
                                std::ostream& err)
-    : Config(std::move(config)), Session(session), Out(out), Err(err)
+    : Config(config), Session(session), Out(out), Err(err)
 {
     // The window as built: the labels' headings; each number label reads its row's number, the
     // rest "-", all grey (the store's colour of an unwritten row).
