@@ -4,8 +4,8 @@
 #include "search/thread_deviation_lines.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The grid step of every sweep, as an integer and as the workers' extended value.
@@ -39,6 +39,6 @@ cWorker_Ptr Make_Worker(cRun_State& run, const cQuestion& question, cMode mode, 
                         cIntersection_Engine engine = cIntersection_Engine::Reference);
 
 // Starts the worker as a run does and waits until it has published its results; it is then
-// parked until its owner destroys it. With `cancel_after`, its run's Cancel_Flag is set once
-// that much time has gone by.
-void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cancel_after = {});
+// parked until its owner destroys it. With `cancel_when`, its run's Cancel_Flag is set once
+// that condition holds (looked at every millisecond while the worker runs).
+void Run_To_End(cThread_Deviation_Lines& worker, const std::function<bool()>& cancel_when = {});
