@@ -378,7 +378,8 @@ private slots:
         cSteps steps({
             {[&] { return !All_Slots_Empty(form.Session()); },
              [&] { before_close = std::make_unique<cWorker_Box>("open at the close", "c"); }},
-            {[&] { return cBox_Watcher::Visible_Boxes().size() == 1; },
+            // Once the watcher has recorded the box, so that the check below sees only later ones.
+            {[&] { return watcher.Seen.size() == 1; },
              [&] {
                  boxes_open_at_close = int(cBox_Watcher::Visible_Boxes().size());
                  close_refused = !form.close();
