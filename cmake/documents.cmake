@@ -2,7 +2,7 @@
 #
 # linedrift-cli(1) is generated at build time by help2man from the program's --help and
 # --version, with the hand-written sections of docs/man/linedrift-cli.h2m (exit status, files);
-# linedrift(1) is written by hand, since the window takes no command line. Both are installed
+# linedrift(1) is written by hand (its version filled in), since the window takes no command line. Both are installed
 # gzipped, as are the changelog beside the copyright file in the documentation folder.
 find_program(LINEDRIFT_HELP2MAN help2man REQUIRED)
 find_program(LINEDRIFT_GZIP gzip REQUIRED)
@@ -31,7 +31,8 @@ set(outputs ${cli_page}.gz ${documents}/changelog.gz)
 install(FILES ${cli_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(LINEDRIFT_BUILD_UI)
-  linedrift_gzipped(${PROJECT_SOURCE_DIR}/docs/man/linedrift.1 ${documents}/linedrift.1.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/linedrift.1.in ${documents}/linedrift.1 @ONLY)
+  linedrift_gzipped(${documents}/linedrift.1 ${documents}/linedrift.1.gz)
   list(APPEND outputs ${documents}/linedrift.1.gz)
   install(FILES ${documents}/linedrift.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

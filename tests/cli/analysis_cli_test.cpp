@@ -3,6 +3,7 @@
 
 #include "support/bad_input.h"
 #include "support/child_process.h"
+#include "support/json_schema.h"
 #include "support/scratch_folder.h"
 
 #include <cstdio>
@@ -62,7 +63,7 @@ TEST(AnalysisCli, LinesAnalysisJsonAndFigure)
     arguments.insert(arguments.end(), grid.begin(), grid.end());
     const cChild_Result result = Run_Cli_Process(arguments);
     ASSERT_EQ(result.Exit_Code, 0) << result.Err;
-    const auto json = nlohmann::json::parse(result.Out);
+    const auto json = Parse_Valid_Json(result.Out);
     const auto& run = json["runs"][0];
     const auto& analysis = run["analysis"];
     EXPECT_EQ(analysis["partial"], false);
@@ -127,7 +128,7 @@ TEST(AnalysisCli, IntersectionsAnalysisIsTheSameWithBothEngines)
         arguments.push_back(engine == 0 ? "reference" : "fast");
         const cChild_Result result = Run_Cli_Process(arguments);
         ASSERT_EQ(result.Exit_Code, 1) << "over the tolerance: " << result.Err;
-        reports[engine] = nlohmann::json::parse(result.Out)["runs"][0];
+        reports[engine] = Parse_Valid_Json(result.Out)["runs"][0];
     }
     const auto& run = reports[1];
     const auto& tail = run["analysis"]["tail"];
@@ -152,7 +153,7 @@ TEST(AnalysisCli, PlainRunHasNoAnalysis)
     const cChild_Result result = Run_Cli_Process(
         {"lines", "--workers", "3", "--json", "--grid-values", "20", "--grid-step", "6480000"});
     ASSERT_EQ(result.Exit_Code, 0);
-    const auto json = nlohmann::json::parse(result.Out);
+    const auto json = Parse_Valid_Json(result.Out);
     EXPECT_FALSE(json["runs"][0].contains("analysis"));
     EXPECT_FALSE(json["runs"][0]["workers"][0].contains("analysis"));
 }

@@ -1,5 +1,6 @@
 #include "support/bad_input.h"
 #include "support/child_process.h"
+#include "support/json_schema.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,7 +83,7 @@ TEST(CommandLine, NumbersFollowOneGrammar)
          "+3", "--seed", " +18446744073709551615", "--tail", " 2", "--top", "+2", "--workers",
          " 3 ", "--runs", " +1", "--json"});
     ASSERT_EQ(result.Exit_Code, 0) << result.Err;
-    const auto out = nlohmann::json::parse(result.Out);
+    const auto out = Parse_Valid_Json(result.Out);
     EXPECT_EQ(out["thread_count"], 3);
     ASSERT_EQ(out["runs"].size(), 1u);
     const auto& run = out["runs"][0];
@@ -115,7 +116,7 @@ TEST(CommandLine, NoRunForZeroOrNegativeRuns)
             Run_Cli_Process({"intersections", "--runs", runs, "--workers", "3", "--json"});
         EXPECT_EQ(result.Exit_Code, 0);
         EXPECT_EQ(result.Err, "");
-        const auto json = nlohmann::json::parse(result.Out);
+        const auto json = Parse_Valid_Json(result.Out);
         EXPECT_EQ(json["mode"], "intersections");
         EXPECT_EQ(json["engine"], "fast");
         EXPECT_EQ(json["thread_count"], 3);

@@ -8,6 +8,7 @@
 #include "platform/services.h"
 #include "support/bad_input.h"
 #include "support/child_process.h"
+#include "support/json_schema.h"
 #include "support/scratch_folder.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ TEST(CliOutputFile, FullDiskLeavesTheOldFileAndNoPartialOne)
     EXPECT_EQ(result.Err, csv_error + plot_error + "exit 74\n");
     const size_t json_end = result.Out.find("}\n") + 2;
     ASSERT_NE(json_end, std::string::npos + 2) << result.Out;
-    EXPECT_EQ(json::parse(result.Out.substr(0, json_end))["runs"].size(), 1u);
+    EXPECT_EQ(Parse_Valid_Json(result.Out.substr(0, json_end))["runs"].size(), 1u);
     EXPECT_EQ(result.Out.substr(json_end), "fill\nold.csv\nkeep\n");
 }
 
@@ -195,7 +196,7 @@ TEST(CliOutputFile, FirstSignalWritesTheResultsSoFar)
     kill(child.Pid_Of(), SIGINT);
     const cChild_Result result = child.Finish(std::chrono::seconds(10));
     EXPECT_EQ(result.Exit_Code, 130) << result.Err;
-    const json top = json::parse(result.Out)["runs"][0]["top"];
+    const json top = Parse_Valid_Json(result.Out)["runs"][0]["top"];
     const std::string csv = Read_File(scratch.Path("a.csv"));
     ASSERT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + static_cast<long>(top.size())) << csv;
     EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
@@ -222,7 +223,7 @@ TEST(CliOutputFile, FileThatAppearedDuringTheRunIsKept)
                               "linedrift-cli: --plot: '" +
                               svg +
                               "' appeared during the run and is kept (--force replaces it)\n");
-    EXPECT_EQ(json::parse(result.Out)["runs"].size(), 1u) << "stdout is whole";
+    EXPECT_EQ(Parse_Valid_Json(result.Out)["runs"].size(), 1u) << "stdout is whole";
     EXPECT_EQ(Read_File(csv), "theirs");
     EXPECT_TRUE(fs::is_symlink(svg));
     EXPECT_EQ(Read_File(scratch.Path("target")), "target");

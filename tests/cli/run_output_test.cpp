@@ -9,6 +9,7 @@
 #include "search/shared_state.h"
 #include "support/allocation/failing_new.h"
 #include "support/child_process.h"
+#include "support/json_schema.h"
 #include "support/quiet_services.h"
 #include "support/same_bits.h"
 
@@ -131,7 +132,7 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
     ASSERT_EQ(expected.Reports, 0u);
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
-    const json out = json::parse(result.Out);
+    const json out = Parse_Valid_Json(result.Out);
     EXPECT_EQ(out["mode"], "lines");
     EXPECT_EQ(out["engine"], "fast");
     EXPECT_EQ(out["thread_count"], 2);
@@ -281,7 +282,7 @@ TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
         const cChild_Result result = child.Finish(std::chrono::seconds(10));
         EXPECT_EQ(result.Exit_Code, 128 + signal_number);
         EXPECT_EQ(result.Err, "");
-        const json out = json::parse(result.Out);
+        const json out = Parse_Valid_Json(result.Out);
         EXPECT_EQ(out["mode"], "intersections");
         EXPECT_EQ(out["engine"], "reference");
         ASSERT_EQ(out["runs"].size(), 1u) << "no run after the cancelled one";
@@ -338,7 +339,7 @@ TEST(CliRun, JsonOfAnotherQuestionCarriesItsGridAndExactValues)
              std::to_string(static_cast<int>(c.Question.Precision)), "--grid-values",
              std::to_string(grid.Values), "--grid-step", std::to_string(grid.Step)});
         const cReference_Run expected = Lines_Run(c.Question, c.Workers);
-        const json out = json::parse(result.Out);
+        const json out = Parse_Valid_Json(result.Out);
         EXPECT_EQ(out["precision"], static_cast<int>(c.Question.Precision));
         EXPECT_EQ(out["grid"], json({{"values", grid.Values}, {"step", grid.Step}}));
         ASSERT_EQ(out["runs"].size(), 1u);
@@ -385,7 +386,7 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
 
     const cChild_Result lines = Run_Cli_Process(arguments("lines", true));
     EXPECT_EQ(lines.Exit_Code, 1);
-    const json run = json::parse(lines.Out)["runs"][0];
+    const json run = Parse_Valid_Json(lines.Out)["runs"][0];
     const json& over = run["over_tolerance"];
     ASSERT_EQ(over["over"], true);
     uint64_t count = 0;
@@ -420,7 +421,7 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
     // In the intersections mode only the over-tolerance state is known.
     const cChild_Result pairs = Run_Cli_Process(arguments("intersections", true));
     EXPECT_EQ(pairs.Exit_Code, 1);
-    const json pairs_run = json::parse(pairs.Out)["runs"][0];
+    const json pairs_run = Parse_Valid_Json(pairs.Out)["runs"][0];
     Expect_Over_Tolerance(pairs_run["over_tolerance"], true, std::nullopt, "");
     EXPECT_EQ(pairs.Err.rfind("Over the tolerance of 0.5 in run 1; worst deviation ", 0), 0u)
         << pairs.Err;
@@ -457,7 +458,7 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
         } else {
             // The reference engine builds no tables.
             EXPECT_EQ(exit_code, 0) << err.str();
-            EXPECT_EQ(json::parse(out.str())["grid"]["values"], 100);
+            EXPECT_EQ(Parse_Valid_Json(out.str())["grid"]["values"], 100);
         }
     }
 }
@@ -541,7 +542,7 @@ TEST(CliRun, FailedWorkerIsMarkedAndExitsOne)
     const int exit_code = Run_Cli(7, argv, out, err);
     EXPECT_EQ(exit_code, 1);
     EXPECT_NE(err.str().find("std::bad_alloc"), std::string::npos) << err.str();
-    const json report = json::parse(out.str());
+    const json report = Parse_Valid_Json(out.str());
     ASSERT_EQ(report["runs"].size(), 1u) << "no run after the one with the failure";
     const json& workers = report["runs"][0]["workers"];
     ASSERT_EQ(workers.size(), 2u);

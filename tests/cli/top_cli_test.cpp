@@ -2,6 +2,7 @@
 
 #include "support/bad_input.h"
 #include "support/child_process.h"
+#include "support/json_schema.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -88,7 +89,7 @@ TEST(CliTop, JsonListsAndCsvRoundTrip)
     const cChild_Result result = Run_Cli_Process(
         {"lines", "--workers", "3", "--top", "4", "--runs", "2", "--json", "--csv", path});
     ASSERT_EQ(result.Exit_Code, 0) << result.Err;
-    const json out = json::parse(result.Out);
+    const json out = Parse_Valid_Json(result.Out);
     ASSERT_EQ(out["runs"].size(), 2u);
     const std::vector<std::vector<std::string>> rows = Csv_Rows(Read_File(path));
     ASSERT_EQ(rows.size(), 1u + 2u * 4u);
@@ -145,7 +146,7 @@ TEST(CliTop, DefaultListsHoldTheRecordAndTextShowsNoTable)
 {
     const cChild_Result json_result = Run_Cli_Process({"lines", "--workers", "2", "--json"});
     ASSERT_EQ(json_result.Exit_Code, 0);
-    const json run = json::parse(json_result.Out)["runs"][0];
+    const json run = Parse_Valid_Json(json_result.Out)["runs"][0];
     ASSERT_EQ(run["top"].size(), 1u);
     EXPECT_EQ(run["top"][0]["deviation"], run["overall"]["deviation"]);
     for (const json& worker : run["workers"])
@@ -171,7 +172,7 @@ TEST(CliTop, IntersectionsListsAgreeAcrossEngines)
             {"intersections", "--grid-values", "8", "--grid-step", "16200000", "--precision", "53",
              "--workers", "3", "--top", "6", "--engine", engine, "--json", "--csv", path});
         ASSERT_TRUE(result.Exit_Code == 0 || result.Exit_Code == 1) << result.Err;
-        const json run = json::parse(result.Out)["runs"][0];
+        const json run = Parse_Valid_Json(result.Out)["runs"][0];
         const json& top = run["top"];
         ASSERT_EQ(top.size(), 6u);
         for (const json& entry : top) {

@@ -62,9 +62,12 @@ LC_ALL=en_US.UTF-8 "$cli" lines --grid-values 5 --grid-step 3 --workers 2 |
 # man prints its warnings on stderr and the page on stdout.
 for page in linedrift linedrift-cli; do
   file=$root/usr/share/man/man1/$page.1.gz
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >"$scratch/$page.txt")
-  [ -z "$warnings" ] || fail "man warns about $page(1): $warnings"
+  for locale in C C.UTF-8; do
+    warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$file" 2>&1 >"$scratch/$page.txt")
+    [ -z "$warnings" ] || fail "man warns about $page(1) in the $locale locale: $warnings"
+  done
   grep -q "^NAME" "$scratch/$page.txt" || fail "$page(1) has no NAME section"
+  grep -q "$page $version" "$scratch/$page.txt" || fail "$page(1) is not the page of version $version"
 done
 for section in "EXIT STATUS" FILES "SEE ALSO"; do
   grep -q "^$section" "$scratch/linedrift-cli.txt" || fail "linedrift-cli(1) has no $section section"

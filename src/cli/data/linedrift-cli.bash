@@ -1,11 +1,11 @@
-# Bash completion for linedrift-cli: its options (read from its own --help, so they are always
-# the program's), the modes, the values of the options that take a word, and file names after
-# the options that name an output file.
+# Bash completion for linedrift-cli. The options, and the values of those that take one of a few
+# words, are read from the program's own --help ("--engine reference|fast"), so they are always
+# the program's; file names follow the options that name an output file.
 
-# The options that take a value, as --help lists them: "  --runs N    Number of runs ...".
-_linedrift_cli_value_options()
+# Each option that takes a value, with the name of its value: "--runs N", "--engine reference|fast".
+_linedrift_cli_values()
 {
-    "$1" --help 2>/dev/null | sed -n 's/^ *\(--[a-z0-9-]*\) [^ ].*/\1/p'
+    "$1" --help 2>/dev/null | sed -n 's/^ *\(--[a-z0-9-]*\) \([^ ]\{1,\}\)\( .*\)\{0,1\}$/\1 \2/p'
 }
 
 _linedrift_cli()
@@ -13,45 +13,31 @@ _linedrift_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    case $prev in
-        --engine)
-            COMPREPLY=($(compgen -W 'fast reference' -- "$cur"))
-            return
-            ;;
-        --precision)
-            COMPREPLY=($(compgen -W '64 53' -- "$cur"))
-            return
-            ;;
-        --measure)
-            COMPREPLY=($(compgen -W 'deviation error-1 error-2 errors' -- "$cur"))
-            return
-            ;;
-        --csv)
-            _filedir csv
-            return
-            ;;
-        --plot)
-            _filedir '@(png|svg)'
-            return
-            ;;
-        --report)
-            _filedir html
-            return
-            ;;
-    esac
-
-    local value_options
-    value_options=" $(_linedrift_cli_value_options "$1" | tr '\n' ' ') "
-    # Any other option that takes a value takes a number: nothing to offer.
-    if [[ $prev == --* && $value_options == *" $prev "* ]] || $split; then
+    local values value_name
+    values=$(_linedrift_cli_values "$1")
+    value_name=$(awk -v option="$prev" '$1 == option { print $2 }' <<<"$values")
+    if [[ -n $value_name ]]; then
+        case $prev in
+            --csv) _filedir csv ;;
+            --plot) _filedir '@(png|svg)' ;;
+            --report) _filedir html ;;
+            *)
+                # One of a few words, else a number or a name: nothing to offer.
+                [[ $value_name == *'|'* ]] &&
+                    COMPREPLY=($(compgen -W "${value_name//|/ }" -- "$cur"))
+                ;;
+        esac
         return
     fi
+    $split && return
 
     # The mode is the one word that is neither an option nor an option's value.
     local i have_mode=false
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} == -* ]]; then
-            [[ ${words[i]} != *=* && $value_options == *" ${words[i]} "* ]] && ((i++))
+            [[ ${words[i]} != *=* ]] &&
+                awk -v option="${words[i]}" '$1 == option { found = 1 } END { exit !found }' \
+                    <<<"$values" && ((i++))
         else
             have_mode=true
         fi
@@ -59,7 +45,6 @@ _linedrift_cli()
 
     if [[ $cur == -* ]] || $have_mode; then
         COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
-        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     else
         COMPREPLY=($(compgen -W 'lines intersections' -- "$cur"))
     fi
