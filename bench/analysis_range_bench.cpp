@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+using namespace search;
+using namespace run;
+
 namespace {
 
 struct cSweep_Result {

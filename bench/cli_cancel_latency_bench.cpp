@@ -18,6 +18,9 @@
 #include <streambuf>
 #include <thread>
 
+using namespace run;
+using namespace cli;
+
 namespace {
 
 using cClock = std::chrono::steady_clock;

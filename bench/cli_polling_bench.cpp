@@ -14,6 +14,10 @@
 #include <streambuf>
 #include <thread>
 
+using namespace search;
+using namespace run;
+using namespace cli;
+
 namespace {
 
 platform::cServices Silent_Services()

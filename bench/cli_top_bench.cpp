@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+using namespace cli;
+
 namespace {
 
 void Run_Of(benchmark::State& state, const char* mode)

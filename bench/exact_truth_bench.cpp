@@ -8,6 +8,10 @@
 #include <random>
 #include <vector>
 
+using namespace core;
+using namespace search;
+using namespace exact;
+
 namespace {
 
 constexpr size_t Case_Count = 1000;

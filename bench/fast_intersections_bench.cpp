@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+using namespace search;
+using namespace run;
+
 namespace {
 
 constexpr uint32_t D = 2160000;

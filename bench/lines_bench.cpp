@@ -13,6 +13,9 @@
 
 #include <thread>
 
+using namespace search;
+using namespace run;
+
 namespace {
 
 constexpr uint32_t D = 2160000;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace run;
+
 extern char** environ;
 
 namespace {

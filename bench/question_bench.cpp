@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+using namespace search;
+using namespace run;
+
 namespace {
 
 double Peak_Rss_Megabytes()

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+using namespace run;
+
 namespace {
 
 std::vector<cSample_Range> Default_Ranges()

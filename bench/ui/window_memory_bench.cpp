@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+using namespace ui;
+
 namespace {
 
 double Resident_Megabytes()

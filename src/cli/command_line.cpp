@@ -12,6 +12,11 @@
 #include <memory>
 #include <unistd.h>
 
+namespace cli {
+using namespace core;
+using namespace search;
+using namespace run;
+
 namespace {
 
 // The option texts as given; they are checked after the parser has accepted their shape, so
@@ -323,3 +328,5 @@ std::string Usage()
     cRaw_Arguments raw;
     return Make_Parser(raw)->help();
 }
+
+} // namespace cli

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+namespace cli {
+using namespace core;
+using namespace search;
+
 // What linedrift-cli was asked to do.
 struct cCommand_Line {
     cMode Mode = cMode::Lines;
@@ -52,3 +56,5 @@ std::string Usage();
 
 // The line that --version prints: the program's name and the project's version.
 std::string Version_Text();
+
+} // namespace cli

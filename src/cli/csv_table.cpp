@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace cli {
+
 std::string Csv_Field(std::string_view field)
 {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos)
@@ -45,3 +47,5 @@ void cCsv_Writer::Write_Fields(const std::vector<std::string>& fields)
     line += "\r\n";
     Out << line;
 }
+
+} // namespace cli

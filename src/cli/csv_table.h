@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cli {
+
 // Comma-separated values as RFC 4180 has them: a header row naming the columns, then rows of
 // exactly as many fields; a field holding a comma, a double quote, CR or LF is enclosed in double
 // quotes with its quotes doubled, any other is written as it is; every row ends with CRLF.
@@ -28,3 +30,5 @@ private:
 
 // One field as it is written: quoted where needed.
 std::string Csv_Field(std::string_view field);
+
+} // namespace cli

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // The handler touches nothing but these lock-free atomics, the temporary output files (unlink) and
@@ -73,3 +75,5 @@ void Reapply_Interrupt()
     if (Interrupted() && cancel_flag)
         cancel_flag->store(1, std::memory_order_relaxed);
 }
+
+} // namespace cli

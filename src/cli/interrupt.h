@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <signal.h>
 
+namespace cli {
+
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP as the Cancel button. The first of them sets the session's
 // Cancel_Flag and a sticky request that Reapply_Interrupt re-applies (a run clears Cancel_Flag at
 // its start, so a signal between two runs of a series would otherwise be lost); a second one
@@ -33,3 +35,5 @@ int Interrupt_Signal();
 
 // Sets the handler's Cancel_Flag again if a signal came; called by the view at every event pump.
 void Reapply_Interrupt();
+
+} // namespace cli

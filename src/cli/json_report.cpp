@@ -5,6 +5,9 @@
 
 #include <charconv>
 
+namespace cli {
+using namespace run;
+
 namespace {
 
 using cJson = nlohmann::ordered_json;
@@ -193,3 +196,5 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
         {"count", Optional_Int(series.Count)},
         {"reports", reports}};
 }
+
+} // namespace cli

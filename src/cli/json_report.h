@@ -7,6 +7,11 @@
 #include <optional>
 #include <string>
 
+namespace cli {
+using namespace core;
+using namespace search;
+using namespace run;
+
 // A C99 hexadecimal float ("0xc.ccccccccccccccdp-7") that strtold reads back to the same
 // long double, every bit of the significand included.
 std::string Hex_Float(long double value);
@@ -26,3 +31,5 @@ nlohmann::ordered_json Analysis_Json(const cAnalysis& analysis);
 nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread_count,
                                    const std::vector<cRun_Result>& runs,
                                    const cSeries_Figures& series, unsigned reports);
+
+} // namespace cli

@@ -8,5 +8,5 @@ int main(int argc, char** argv)
 {
     platform::Bound_Thread_Memory();
     platform::Set_Locale_From_Environment();
-    return Run_Cli(argc, argv, std::cout, std::cerr);
+    return cli::Run_Cli(argc, argv, std::cout, std::cerr);
 }

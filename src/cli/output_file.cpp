@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace cli {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,3 +311,5 @@ void Remove_Temporary_Outputs()
         if (slot.Live.load())
             unlink(slot.Path);
 }
+
+} // namespace cli

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cli {
+
 // The files linedrift-cli writes its results to are complete or untouched. Each is checked before
 // any run; at the end it is written whole to a temporary file in its own folder (mode 0666 less
 // the umask), flushed to the disk, and only then renamed into place: without --force by a rename
@@ -68,3 +70,5 @@ std::string Write_Output_File(const cOutput_Target& target, bool force, std::str
 // Removes every temporary file being written. Async-signal-safe: for a handler that ends the
 // program at once.
 void Remove_Temporary_Outputs();
+
+} // namespace cli

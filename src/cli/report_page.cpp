@@ -12,6 +12,10 @@
 #include <initializer_list>
 #include <vector>
 
+namespace cli {
+using namespace exact;
+using namespace run;
+
 namespace {
 
 namespace text = report_text;
@@ -392,3 +396,5 @@ std::string Report_Page(const cReport_Facts& facts)
     page.Raw("</body>\n</html>\n");
     return page.Html;
 }
+
+} // namespace cli

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <string>
 
+namespace cli {
+using namespace core;
+using namespace search;
+using namespace run;
+
 // What the report of a series shows: its question, and its last run.
 struct cReport_Facts {
     const cCommand_Line& Options;
@@ -24,3 +29,5 @@ struct cReport_Facts {
 // address outside itself, and every id in it is unique (tables: "question", "run", "overall",
 // "workers", "top", "figures-*"; the figure's own ids begin with "figure-").
 std::string Report_Page(const cReport_Facts& facts);
+
+} // namespace cli

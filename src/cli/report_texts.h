@@ -2,6 +2,8 @@
 
 #include "platform/language.h"
 
+namespace cli {
+
 // The report page's texts, with the window's words: Russian in the sources, each use shown in the
 // user's language.
 
@@ -79,3 +81,5 @@ inline constexpr platform::cText Formula_2{"Формула 2"};
 inline constexpr platform::cText Pictures{"Графики анализа"};
 
 } // namespace report_text
+
+} // namespace cli

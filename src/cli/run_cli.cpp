@@ -27,6 +27,11 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace cli {
+using namespace core;
+using namespace search;
+using namespace run;
+
 namespace {
 
 // The series the command line asks for: built here alone.
@@ -365,3 +370,5 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     facts.Write_Error = Deliver_Results(options, *session, view, out, err);
     return Exit_Code(facts);
 }
+
+} // namespace cli

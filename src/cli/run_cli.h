@@ -6,6 +6,11 @@
 #include <iosfwd>
 #include <vector>
 
+namespace cli {
+using namespace core;
+using namespace search;
+using namespace run;
+
 // The exit codes of linedrift-cli. Where several apply, the first of these wins: a failed write
 // of the results, 128 + the number of the signal that cut the series short (130 Ctrl-C, 143
 // SIGTERM, 129 SIGHUP), bad input, a report or a fault.
@@ -30,3 +35,5 @@ bool Signal_Cut_Series(const std::vector<cRun_Result>& runs, int32_t requested);
 // linedrift-cli: parses the arguments, runs the series as the window's Start button would and
 // prints the results. Returns the exit code.
 int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+} // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/svg_inline.h"
 
+namespace cli {
+
 namespace {
 
 // Copies `svg` with `prefix` put after each occurrence of `marker`.
@@ -35,3 +37,5 @@ std::string Svg_For_Page(std::string_view svg, std::string_view prefix)
     result = Prefixed_After(result, "url(#", prefix);
     return result;
 }
+
+} // namespace cli

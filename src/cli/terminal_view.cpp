@@ -10,6 +10,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace cli {
+using namespace core;
+using namespace search;
+using namespace run;
+
 namespace {
 
 // Every label of the main window that the run control writes, in the window's order.
@@ -292,3 +297,5 @@ void cTerminal_View::End_Progress()
     std::lock_guard<std::mutex> lock(Err_Lock);
     Clear_Progress_Locked();
 }
+
+} // namespace cli

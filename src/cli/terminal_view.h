@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+using namespace core;
+using namespace search;
+using namespace run;
+
 // Whether deviations went over the tolerance, how many checks did (where known) and the report
 // text of the first failing line (the lines mode).
 struct cOver_Tolerance {
@@ -130,3 +135,5 @@ private:
     // Interface thread only.
     std::optional<std::chrono::steady_clock::time_point> Last_Progress;
 };
+
+} // namespace cli

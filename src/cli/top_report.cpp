@@ -6,6 +6,10 @@
 #include "platform/convert.h"
 #include "platform/language.h"
 
+namespace cli {
+using namespace exact;
+using namespace run;
+
 namespace {
 
 using cJson = nlohmann::ordered_json;
@@ -134,3 +138,5 @@ std::string Top_Table(const cRun_Details& details)
     }
     return text;
 }
+
+} // namespace cli

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+using namespace run;
+
 // The JSON of a worst-T list: [{"worker", "deviation", "formula" (pairs only), "coordinates",
 // "truth"}],
 // reals as the rest of the report has them, the truth as truth_json gives it (null when the exact
@@ -20,3 +23,5 @@ std::vector<std::vector<std::string>> Top_Csv_Rows(const cRun_Details& details, 
 
 // The run's list as a text table, a line per case.
 std::string Top_Table(const cRun_Details& details);
+
+} // namespace cli

@@ -2,6 +2,9 @@
 
 #include <array>
 
+namespace cli {
+using namespace exact;
+
 namespace {
 
 using cJson = nlohmann::ordered_json;
@@ -81,3 +84,5 @@ cFields Truth_Table_Fields(const cJson& truth)
     Add_Fields(truth, "", fields);
     return fields;
 }
+
+} // namespace cli

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+namespace cli {
+using namespace exact;
+
 // The JSON form of a truth. A rational value Q is {"text", "rational"}: its decimal text with 21
 // significant digits and "p/q" in lowest terms. An error E is {"text", "rational", "ulps"}, the
 // size in ulps a number, null where the exact value is 0.
@@ -25,3 +28,5 @@ nlohmann::ordered_json Pair_Truth_Json(const cPair_Truth& truth);
 // check_x1 ... check_y2, a nested key joins its parent's with "_" ("formula_1_x_error").
 std::vector<std::pair<std::string, std::string>>
 Truth_Table_Fields(const nlohmann::ordered_json& truth);
+
+} // namespace cli

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace core {
+
 // What a run's analysis found: plain values, filled by the workers and the run, read by the
 // reports and the pictures.
 
@@ -91,3 +93,5 @@ struct cAnalysis_Options {
     uint64_t Sample = 1'000'000;
     uint64_t Seed = 1;
 };
+
+} // namespace core

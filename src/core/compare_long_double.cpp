@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace core {
+
 long double Report_Over_Tolerance(long double diff)
 {
     std::string text;
@@ -17,3 +19,5 @@ long double Report_Over_Tolerance(long double diff)
     platform::Message_Box(text, Caption_Compare);
     return Over_Tolerance_Marker;
 }
+
+} // namespace core

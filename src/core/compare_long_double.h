@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+namespace core {
+
 static_assert(LDBL_MANT_DIG == 64,
               "linedrift needs the x87 80-bit long double (64-bit significand)");
 static_assert(DBL_MANT_DIG == 53, "linedrift needs IEEE binary64 double");
@@ -50,3 +52,5 @@ inline long double Compare_Long_Double(const long double& a, const long double& 
 {
     return Compare_Real<long double>(a, b, report);
 }
+
+} // namespace core

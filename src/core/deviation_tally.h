@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace core {
+
 // Measured deviations by binade (key k counts 2^k <= d < 2^(k+1)), exact zeros apart, with the
 // worst one since the last reset of the current cell (a heat map's cell is one first point).
 // Deviations are never negative; NaN does not arise (every slope and offset of the sweeps is
@@ -94,3 +96,5 @@ struct cDeviation_Tally {
         Over_Tolerance += other.Over_Tolerance;
     }
 };
+
+} // namespace core

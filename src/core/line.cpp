@@ -3,6 +3,8 @@
 #include "core/texts.h"
 #include "platform/convert.h"
 
+namespace core {
+
 namespace {
 
 // The texts of the report in the record's own precision (the same text either way).
@@ -137,3 +139,5 @@ void cLine_Of<Real>::Fill_Error_Text(Real x1_check, Real y1_check, Real x2_check
 
 template class cLine_Of<long double>;
 template class cLine_Of<double>;
+
+} // namespace core

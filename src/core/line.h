@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace core {
+
 // One straight line y = K*x + B through (X1, Y1) and (X2, Y2), in the precision of Real
 // (long double: the x87 80-bit format; double: IEEE binary64 computed with SSE2), with the worst
 // deviation that its back-calculation checks have measured over its whole life.
@@ -94,3 +96,5 @@ using cLine_Double = cLine_Of<double>;
 
 extern template class cLine_Of<long double>;
 extern template class cLine_Of<double>;
+
+} // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // The two points of a line, (X1, Y1) and (X2, Y2), as a sweep places them. Every grid value and
 // its nudge is exact in both precisions, so one point type serves both.
 struct cLine_Point {
@@ -10,3 +12,5 @@ struct cLine_Point {
 
     friend bool operator==(const cLine_Point&, const cLine_Point&) = default;
 };
+
+} // namespace core

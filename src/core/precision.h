@@ -2,6 +2,8 @@
 
 #include "core/question.h"
 
+namespace core {
+
 // Calls `run` with a value of the real type of `precision` (double at 53 bits, long double at
 // 64) and returns what it returns: the one place where a run's precision picks the templates
 // written for both, e.g. With_Precision(p, [&]<class Real>(Real) { return Sweep<Real>(); }).
@@ -11,3 +13,5 @@ template <class Run> decltype(auto) With_Precision(cPrecision precision, Run&& r
         return run(0.0);
     return run(0.0L);
 }
+
+} // namespace core

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace core {
+
 // The question a run answers: the precision of its arithmetic and the grid of its points.
 
 // 64: the x87 80-bit extended format (long double); 53: IEEE binary64 double computed with SSE2.
@@ -42,3 +44,5 @@ struct cQuestion {
 };
 
 inline constexpr cQuestion Default_Question{};
+
+} // namespace core

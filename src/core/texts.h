@@ -2,6 +2,8 @@
 
 #include "platform/language.h"
 
+namespace core {
+
 // The line arithmetic's report texts and captions, as the sources hold them (Russian); each use
 // shows them in the user's language.
 
@@ -17,3 +19,5 @@ inline constexpr platform::cText Text_Line_Heading = {
 inline constexpr platform::cText Text_Line_Input = {"Исходные данные: "};
 inline constexpr platform::cText Text_Line_Result = {"Расчётные данные: "};
 inline constexpr platform::cText Text_Line_Check = {"Проверочные данные: "};
+
+} // namespace core

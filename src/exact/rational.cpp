@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace exact {
+
 static_assert(sizeof(unsigned long) == 8, "GMP's unsigned long must hold 64 bits");
 
 namespace {
@@ -211,3 +213,5 @@ std::string Decimal_Text(const mpq_class& value)
     }
     return text;
 }
+
+} // namespace exact

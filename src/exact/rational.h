@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace exact {
+
 // Exact rationals for the values of a run: the conversion of a computed value to the rational it
 // stands for, the unit in the last place of an exact value, and the texts of a rational.
 
@@ -28,3 +30,5 @@ std::string Rational_Text(const mpq_class& value);
 // printf's %.21g: fixed notation for decimal exponents -4 to 20, otherwise d.ddde±XX, trailing
 // zeros dropped; "." whatever the locale.
 std::string Decimal_Text(const mpq_class& value);
+
+} // namespace exact

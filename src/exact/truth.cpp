@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace exact {
+
 namespace {
 
 // 1 when a is the smaller error, 2 when b is, 0 for a tie.
@@ -119,3 +121,5 @@ template cLine_Truth Line_Truth(const cLine_Case<long double>&, const std::array
 template cLine_Truth Line_Truth(const cLine_Case<double>&, const std::array<double, 4>&);
 template cPair_Truth Pair_Truth(const cPair_Case<long double>&);
 template cPair_Truth Pair_Truth(const cPair_Case<double>&);
+
+} // namespace exact

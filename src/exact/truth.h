@@ -7,6 +7,8 @@
 #include <optional>
 #include <type_traits>
 
+namespace exact {
+
 // The truth of a case: every line of a sweep passes through two points with whole coordinates,
 // so its K and B, and the intersection of two such lines, are exact rationals. A truth sets the
 // values a run computed against them. tReal is the run's arithmetic: long double for precision
@@ -106,3 +108,5 @@ struct cPair_Truth {
 };
 
 template <cRun_Real tReal> cPair_Truth Pair_Truth(const cPair_Case<tReal>& pair);
+
+} // namespace exact

@@ -95,7 +95,8 @@ cFigure_Layout Layout_Figure(const cAnalysis& analysis)
     figure.Height =
         heading + static_cast<double>(std::max<size_t>(rows, 1)) * Default_Picture_Height;
     for (size_t i = 0; i < kinds.size(); ++i) {
-        const double row_y = heading + static_cast<double>(i / 2) * Default_Picture_Height;
+        const size_t row = i / 2;
+        const double row_y = heading + static_cast<double>(row) * Default_Picture_Height;
         const bool spans = i % 2 == 0 && i + 1 == kinds.size();
         figure.Places.push_back(
             {kinds[i], spans ? 0 : static_cast<double>(i % 2) * Default_Picture_Width, row_y,

@@ -31,7 +31,7 @@ void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, do
              bold, colour);
 }
 
-std::string Titled(std::string title, const cAnalysis& analysis)
+std::string Titled(const std::string& title, const cAnalysis& analysis)
 {
     return analysis.Partial ? title + Text_Partial : title;
 }

@@ -39,7 +39,7 @@ void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, do
                      double right, double size, bool bold, cColour colour);
 
 // A picture's title, marked when the run was cancelled.
-std::string Titled(std::string title, const cAnalysis& analysis);
+std::string Titled(const std::string& title, const cAnalysis& analysis);
 
 // The title of a picture, left-aligned over its rectangle.
 void Add_Title(cLayout& layout, const std::string& title, double x, double y, double w);

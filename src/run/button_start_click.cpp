@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+namespace run {
+using namespace core;
+
 namespace {
 
 std::string Truncated(float value)
@@ -66,3 +69,5 @@ void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request&
             return;
     }
 }
+
+} // namespace run

@@ -1,5 +1,7 @@
 #include "run/caption_store.h"
 
+namespace run {
+
 void cCaption_Store::Set_Caption(std::string_view label, const std::string& text)
 {
     Captions.insert_or_assign(std::string(label), text);
@@ -54,3 +56,5 @@ void cCaption_Store::Set_Row_Text_Colour(std::string_view table, unsigned row, u
 {
     Row_Text_Colours.insert_or_assign({std::string(table), row}, colour);
 }
+
+} // namespace run

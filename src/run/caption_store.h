@@ -7,6 +7,9 @@
 #include <string>
 #include <utility>
 
+namespace run {
+using namespace search;
+
 // A display that shows nothing: it keeps every caption by label name (and panel labels by table
 // and row) and every row colour, read back exactly as set; no events, no context-menu key.
 // Headless front ends, tests and benchmarks build on it.
@@ -34,3 +37,5 @@ private:
     std::map<std::string, uint32_t, std::less<>> Text_Colours;
     std::map<std::pair<std::string, unsigned>, uint32_t, std::less<>> Row_Text_Colours;
 };
+
+} // namespace run

@@ -9,7 +9,15 @@
 #include <string>
 #include <string_view>
 
+namespace search {
 class cThread_Deviation_Lines;
+}
+
+namespace run {
+using namespace core;
+using namespace search;
+using namespace exact;
+
 struct cRun_Details;
 
 // Label colours the run writes into the number label of a tracking-panel row (0xRRGGBB as shown;
@@ -106,3 +114,5 @@ public:
         (void)colour;
     }
 };
+
+} // namespace run

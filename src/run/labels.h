@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+namespace run {
+
 // Names of the main window's labels that the run control writes, and their headings as the
 // window shows them before the first run (in the user's language where they are used).
 struct cLabel_Heading {
@@ -50,3 +52,5 @@ inline constexpr std::array<std::string_view, 7> Track_Panel_Tables{
     Labels_Thread_Part_Size,   Labels_Thread_Percent,
     Labels_Thread_Time,        Labels_Thread_Deviation,
     Labels_Thread_XY};
+
+} // namespace run

@@ -1,5 +1,8 @@
 #include "run/run_search.h"
 
+namespace run {
+using namespace core;
+
 float Part_Size_Float_For(const cGrid& grid, uint32_t thread_count)
 {
     const long double quotient =
@@ -35,3 +38,5 @@ cRange Partition(const cGrid& grid, uint32_t d, uint32_t thread_count, float par
         begin = axis_end;
     return {static_cast<uint32_t>(begin), static_cast<uint32_t>(end)};
 }
+
+} // namespace run

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <vector>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 namespace {
 
 std::string Quoted(std::string_view text)
@@ -245,3 +249,5 @@ std::optional<std::string> Memory_Refusal_Shown(const cSeries_Request& request,
            Bytes_Text(refused->Available, gigabytes, megabytes) +
            Translate(": задайте меньше значений по оси");
 }
+
+} // namespace run

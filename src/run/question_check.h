@@ -11,6 +11,10 @@
 #include <string_view>
 #include <variant>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 // The question as a front end reads it from its user, and the checks it must pass before a
 // series starts: each value in its range, and the fast engine's tables within the memory the
 // process can take.
@@ -71,3 +75,5 @@ std::optional<std::string> Memory_Refusal_Shown(const cSeries_Request& request,
 // units.
 std::string Bytes_Text(uint64_t bytes, const char* gigabytes = " GB",
                        const char* megabytes = " MB");
+
+} // namespace run

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 namespace {
 
 // The highest binade with a count, or none when every deviation was 0.
@@ -128,3 +132,5 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
                 result.Sample_Ranges.push_back({worker->Settings.Begin, worker->Settings.End});
     return result;
 }
+
+} // namespace run

@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 // A run's analysis and its workers' (index d = panel row d; empty for a worker that tallied
 // nothing, e.g. one that never started).
 struct cRun_Analysis {
@@ -27,3 +31,5 @@ struct cRun_Analysis {
 // Sample_Ranges says whether the run's analysis gets one.
 cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> workers, cMode mode,
                           const cAnalysis_Options& options, bool partial);
+
+} // namespace run

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace run {
+using namespace core;
+using namespace exact;
+
 // One case of a worst-T list.
 struct cTop_Case {
     long double Deviation = 0.0L;
@@ -40,3 +44,5 @@ struct cRun_Details {
     std::vector<std::optional<cAnalysis>> Worker_Analysis; // per worker
     std::optional<cRun_Failure> Failure;    // the run's first failure, when one failed
 };
+
+} // namespace run

@@ -6,6 +6,10 @@
 
 #include <exception>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 namespace {
 
 template <class Real> cLine_Truth Truth_Of_Line(const cTop_Case& c)
@@ -91,3 +95,5 @@ cRun_Details Build_Run_Details(cMode mode, const cQuestion& question, bool parti
     Add_Truths(details);
     return details;
 }
+
+} // namespace run

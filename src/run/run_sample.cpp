@@ -19,6 +19,11 @@
 #include <stop_token>
 #include <thread>
 
+namespace run {
+using namespace core;
+using namespace search;
+using namespace exact;
+
 namespace {
 
 // 128-bit products for the bounded draw and the shares.
@@ -734,3 +739,5 @@ std::optional<cSample> cSample_Job::Take()
         std::rethrow_exception(Failure);
     return std::move(Result);
 }
+
+} // namespace run

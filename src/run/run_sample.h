@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 // The sampled body of an intersections run: pairs drawn uniformly from the pairs the reference
 // sweep evaluates (both slope tests passed; identical lines as often as the sweep meets them).
 
@@ -102,3 +106,5 @@ private:
     // Last: it starts once everything it writes exists.
     std::jthread Thread;
 };
+
+} // namespace run

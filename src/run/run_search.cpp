@@ -19,6 +19,10 @@
 #include <limits>
 #include <stdexcept>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 using platform::Float_To_Str;
 
 namespace {
@@ -510,3 +514,5 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
     return cRun_Outcome{seconds, run.State.Copy_Deviation_Max_Global(), run.State.Worker_Failed,
                         collected.Failure};
 }
+
+} // namespace run

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 // One worker's X1 range [Begin, End) for index d of `thread_count` workers.
 struct cRange {
     uint32_t Begin;
@@ -56,3 +60,5 @@ bool Refuse_Start_During_Run(const cSession& session);
 // with a failed worker. Throws std::invalid_argument for a question whose grid is not valid
 // (the front ends refuse it first).
 void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request& request);
+
+} // namespace run

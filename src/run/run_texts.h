@@ -2,6 +2,8 @@
 
 #include "platform/language.h"
 
+namespace run {
+
 // The run control's texts and captions, in Russian as the user sees them; each use shows them in
 // the user's language.
 
@@ -27,3 +29,5 @@ inline constexpr platform::cText Text_Minutes = {" мин"};
 inline constexpr platform::cText Text_Seconds = {" с"};
 // While the sample of an intersections analysis is measured: "Выборка: 40%".
 inline constexpr platform::cText Text_Sample_Progress = {"Выборка: "};
+
+} // namespace run

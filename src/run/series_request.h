@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+namespace run {
+using namespace core;
+using namespace search;
+
 // A series of runs as a front end asks for it, read from its user in one place and handed to
 // Button_StartClick, which holds it for every run of the series.
 struct cSeries_Request {
@@ -26,3 +30,5 @@ struct cSeries_Request {
     // Each run also computes its analysis (histogram or tail, heat map, sample), as these say.
     std::optional<cAnalysis_Options> Analysis;
 };
+
+} // namespace run

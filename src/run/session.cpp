@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+namespace run {
+using namespace search;
+
 cSession::cSession(uint32_t thread_count, int64_t frequency)
     : Thread_Count(std::clamp<uint32_t>(thread_count, 1, Max_Threads)), Frequency(frequency)
 {
@@ -60,3 +63,5 @@ void Button_CancelClick(cSession& session)
 {
     session.Cancel_Flag.store(1, std::memory_order_relaxed);
 }
+
+} // namespace run

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace run {
+using namespace core;
+using namespace search;
+using namespace exact;
+
 inline constexpr unsigned Max_Threads = 128;
 
 // What every run of a program shares for the program's whole life: the facts of its start-up
@@ -52,3 +57,5 @@ void Snapshot_Thread_States(const cSession& session, int32_t* States);
 void Set_Process_Priority(uint8_t Idle);
 // The Cancel button: with or without a run.
 void Button_CancelClick(cSession& session);
+
+} // namespace run

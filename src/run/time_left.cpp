@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace run {
+
 std::optional<long double> Time_Left(std::span<const cWorker_Progress> running, long double elapsed)
 {
     if (running.empty() || !(elapsed >= 1.0L))
@@ -37,3 +39,5 @@ std::string Time_Left_Text(long double seconds)
     text += std::to_string(minutes / 60) + Text_Hours;
     return minutes % 60 == 0 ? text : text + " " + std::to_string(minutes % 60) + Text_Minutes;
 }
+
+} // namespace run

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+namespace run {
+
 // The estimate of the time a run has left, from its running workers' progress.
 
 // One running worker's progress as its row shows it: Percent of its X1 range, and Pass_Percent of
@@ -26,3 +28,5 @@ std::optional<long double> Time_Left(std::span<const cWorker_Progress> running,
 // The estimate as the window and the terminal show it, rounded to the second, or the minute from
 // an hour on: "Осталось около 45 с", "Осталось около 1 мин 20 с", "Осталось около 2 ч 5 мин".
 std::string Time_Left_Text(long double seconds);
+
+} // namespace run

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace search {
+
 void cCall_Board::Enroll()
 {
     std::lock_guard<std::mutex> lock(Mutex);
@@ -54,3 +56,5 @@ void cCall_Board::Help_Until_Done()
         Changed.wait(lock);
     }
 }
+
+} // namespace search

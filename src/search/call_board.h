@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+namespace search {
+
 // A call of a worker's sweep whose line-1 groups other workers may take; the fast engine's calls
 // are.
 class cShared_Call {
@@ -52,3 +54,5 @@ private:
     uint32_t Sweeping = 0;
     std::atomic<uint64_t> Helped{0};
 };
+
+} // namespace search

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+namespace search {
+using namespace core;
+
 // A-priori bounds on the two deviations of an intersection pair (K1, B1) x (K2, B2), in double,
 // for the fast engine: a pair, or a whole box of lines 2, is skipped only when its bound is
 // strictly below the record to beat. Every formula is written once for both precisions,
@@ -391,3 +394,5 @@ template <class Real> inline double Bound(double numerator, double gap)
 }
 
 } // namespace fast_bounds
+
+} // namespace search

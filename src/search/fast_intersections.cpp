@@ -20,6 +20,9 @@
 #include <tuple>
 #include <unordered_map>
 
+namespace search {
+using namespace core;
+
 using namespace fast_lines;
 
 namespace {
@@ -463,3 +466,5 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
     for (const cShown& s : shown)
         Sink->Report(s.Diff);
 }
+
+} // namespace search

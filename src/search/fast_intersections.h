@@ -20,6 +20,9 @@
 #include <span>
 #include <vector>
 
+namespace search {
+using namespace core;
+
 // The fast intersections engine: for the worker's range it gives the reference pair step's
 // results of the same precision to the last bit (deviation, the ten coordinates, the formula that
 // set them, the same reports in the same order on the default question) by doing less work,
@@ -374,3 +377,5 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 // precisions (the 64-bit tables are the larger).
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
                                   bool analysis = false);
+
+} // namespace search

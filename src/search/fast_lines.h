@@ -12,6 +12,9 @@
 #include <cassert>
 #include <cstdint>
 
+namespace search {
+using namespace core;
+
 namespace fast_lines {
 
 // A value as the exact sum hi + lo of two doubles (hi the nearest double; for an extended value
@@ -142,3 +145,5 @@ inline constexpr size_t Slab_Size = Block_Size * Fan_Out; // one level-1 box
 inline constexpr uint64_t Poll_Interval = 1u << 17;
 
 } // namespace fast_lines
+
+} // namespace search

@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <tuple>
 
+namespace search {
+using namespace core;
+
 using namespace fast_lines;
 
 namespace {
@@ -379,3 +382,5 @@ template <class Real> cLine_Point cFast_Intersections::Line2_At(uint32_t index) 
 
 template cLine_Point cFast_Intersections::Line2_At<long double>(uint32_t) const;
 template cLine_Point cFast_Intersections::Line2_At<double>(uint32_t) const;
+
+} // namespace search

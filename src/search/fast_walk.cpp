@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace search {
+using namespace core;
+
 using namespace fast_lines;
 using fast_bounds::cLine1;
 
@@ -462,3 +465,5 @@ void cFast_Intersections::Poll(cWalk& w)
     const uint64_t percent = Points_Total == 0 ? 0 : done * 100 / Points_Total;
     Sink->Show_Progress(static_cast<uint32_t>(std::min<uint64_t>(percent, 99)));
 }
+
+} // namespace search

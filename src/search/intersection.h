@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace search {
+
 // The intersection of y = K1*x + B1 with y = K2*x + B2 by the two formulas whose disagreement the
 // intersections mode measures. Every operation is one operation of the precision of Real
 // (long double: x87, 64-bit significand; double: SSE2, 53 bits) in exactly this order;
@@ -34,3 +36,5 @@ template <class Real> inline cIntersection_Of<Real> Intersect(Real k1, Real b1, 
     result.Xb = yb_b2 / k2;
     return result;
 }
+
+} // namespace search

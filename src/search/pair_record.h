@@ -4,6 +4,9 @@
 
 #include <array>
 
+namespace search {
+using namespace core;
+
 // The intersections mode's worst case: the deviation, the two points of each line and the
 // intersection by the formula whose deviation set it. At 53 bits every value is a double's,
 // held exactly.
@@ -28,3 +31,5 @@ struct cPair_Record {
         return {Deviation_Max, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]};
     }
 };
+
+} // namespace search

@@ -10,6 +10,9 @@
 #include <span>
 #include <vector>
 
+namespace search {
+using namespace core;
+
 // A pair of lines as the intersections sweep met it: both lines' points, their K and B and the
 // intersection by each formula in the run's precision, the two deviations, and where it stands
 // in the worker's sweep order.
@@ -69,3 +72,5 @@ protected:
     cPair_Sink(const cPair_Sink&) = default;
     cPair_Sink& operator=(const cPair_Sink&) = default;
 };
+
+} // namespace search

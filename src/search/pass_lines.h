@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+namespace search {
+using namespace core;
+
 // Walks the lines of one X1 pass (at x1) in sweep order, the X nudge included (Y1, X2, Y2 over
 // the grid, X2 moved by 1 from X1 upward), in the precision of Real, handing each line to
 // `visit(index, line)`, indexes from `index`. False when `visit` stopped it.
@@ -41,3 +44,5 @@ void Visit_Range_Lines(const cGrid& grid, uint32_t begin, uint32_t end, Visit&& 
         if (!Visit_Pass_Lines<Real>(grid, x1, index, visit))
             return;
 }
+
+} // namespace search

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace search {
+
 // The workers' report captions and texts, in Russian as the user sees them; each use shows them in
 // the user's language.
 
@@ -25,3 +27,5 @@ inline constexpr platform::cText Caption_Sse_Mode = {"Неверный режи�
 inline constexpr platform::cText Text_Sse_Mode_Body = {
     ": блок SSE считает не с округлением к ближайшему или обнуляет денормализованные числа, "
     "результаты будут неточными. Регистр MXCSR: "};
+
+} // namespace search

@@ -1,5 +1,7 @@
 #include "search/shared_state.h"
 
+namespace search {
+
 void cRun_State::Merge(const cDeviation_Max_Global& worst)
 {
     std::lock_guard<std::mutex> lock(Deviation_Lock);
@@ -23,3 +25,5 @@ void cRun_State::Raise_Analysis_Worst_Binade(int32_t binade)
            !Analysis_Worst_Binade.compare_exchange_weak(seen, binade, std::memory_order_relaxed)) {
     }
 }
+
+} // namespace search

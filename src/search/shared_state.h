@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace search {
+
 // The run's overall worst deviation, where it occurred and which worker found it.
 struct cDeviation_Max_Global {
     long double Deviation = 0.0L;
@@ -63,3 +65,5 @@ public:
     // after a cancel.
     bool Worker_Failed = false;
 };
+
+} // namespace search

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace search {
+using namespace core;
+
 // The grid as a sweep in the precision of Real sees it: the step D, the exclusive bound N·D of
 // Y1, X2, Y2 (and of the whole axis), both exact, and the inner progress's R, the Real nearest
 // to 1/(N·D) (one correctly rounded division).
@@ -18,3 +21,5 @@ template <class Real> struct cSweep_Grid {
     {
     }
 };
+
+} // namespace search

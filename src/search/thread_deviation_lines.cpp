@@ -15,6 +15,9 @@
 #include <exception>
 #include <vector>
 
+namespace search {
+using namespace core;
+
 namespace {
 
 // Truncates toward zero and stores as unsigned 32 bits; a progress value a rounding below 0
@@ -574,3 +577,5 @@ bool cThread_Deviation_Lines::Sweep_Every_Pair(std::span<const cLine_Point> poin
 {
     return Sweep_Intersections_Reference(points);
 }
+
+} // namespace search

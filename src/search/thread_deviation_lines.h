@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace search {
+using namespace core;
+
 class cFast_Intersections;
 
 // How a worker sweeps the intersections mode: the reference sweep as written, or the fast engine
@@ -202,3 +205,5 @@ private:
     std::unique_ptr<cFast_Intersections> Fast;
     std::vector<cLine_Point> Pass_Points;
 };
+
+} // namespace search

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <tuple>
 
+namespace search {
+using namespace core;
+
 bool cTop_Entry::Before(const cTop_Entry& other) const
 {
     return std::tie(Call, Point, Line2) < std::tie(other.Call, other.Point, other.Line2);
@@ -92,3 +95,5 @@ std::vector<cMerged_Entry> Merge_Top_Lists(std::span<const std::vector<cTop_Entr
     }
     return merged;
 }
+
+} // namespace search

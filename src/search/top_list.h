@@ -7,6 +7,9 @@
 #include <span>
 #include <vector>
 
+namespace search {
+using namespace core;
+
 // One case of a worker's worst-T list. A line counts once, with the largest of its four
 // deviations; a pair once, with the larger of its two deviations.
 struct cTop_Entry {
@@ -75,3 +78,5 @@ struct cMerged_Entry {
 };
 std::vector<cMerged_Entry> Merge_Top_Lists(std::span<const std::vector<cTop_Entry>> lists,
                                            uint32_t count, bool pairs);
+
+} // namespace search

@@ -11,6 +11,9 @@
 #include <QFont>
 #include <QStringList>
 
+namespace ui {
+using namespace run;
+
 // The window's fonts were laid out for "MS Sans Serif", which Linux has not: a condensed sans of
 // about its width keeps the captions within their fixed bounds. New controls default to it at
 // 8 points (11 pixels at 96 pixels per inch), like the window's own font.
@@ -55,3 +58,5 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
     }
     return 0;
 }
+
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+namespace ui {
+
 class TForm_Main;
 
 // The program: the application object, the window, the event loop. Returns 0 in every case; an
@@ -12,3 +14,5 @@ int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main
 // The window's fonts, as Application_Main sets them before the window is made: the sans that
 // stands in for the face the sizes were laid out for, and the default font of new controls.
 void Install_Fonts();
+
+} // namespace ui

@@ -25,6 +25,8 @@
 #include <set>
 
 namespace ui {
+using namespace run;
+using namespace plot;
 
 namespace {
 
@@ -145,8 +147,6 @@ void cPicture_Widget::mouseMoveEvent(QMouseEvent* event)
     }
     QWidget::mouseMoveEvent(event);
 }
-
-} // namespace ui
 
 TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -331,3 +331,5 @@ void TForm_Details::Copy_To_Clipboard() const
 {
     QApplication::clipboard()->setText(Copy_Text());
 }
+
+} // namespace ui

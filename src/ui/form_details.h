@@ -16,6 +16,8 @@ class QTableWidget;
 class QVBoxLayout;
 
 namespace ui {
+using namespace run;
+using namespace plot;
 
 // One picture of an analysis, drawn by the pictures layer at the widget's size into an image
 // and shown; hovering a bin or a cell shows its value in a tooltip.
@@ -39,8 +41,6 @@ private:
     plot::cPicture_Kind Picture_Kind;
     QImage Painted;
 };
-
-} // namespace ui
 
 // The details of the latest run: its worst cases with their truths in a sortable table that
 // copies to the clipboard, and the pictures of its analysis. Not modal; refreshed after each run.
@@ -71,3 +71,5 @@ private:
     QVBoxLayout* Pictures_Layout;
     std::vector<ui::cPicture_Widget*> Picture_Widgets;
 };
+
+} // namespace ui

@@ -28,6 +28,10 @@
 #include <array>
 #include <stdexcept>
 
+namespace ui {
+using namespace run;
+using namespace plot;
+
 TForm_Main* Form_Main = nullptr;
 
 namespace {
@@ -120,15 +124,19 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Wind
     layout->addWidget(Scroll);
 
     // Creation order is stacking order: later controls lie on top.
-    Label_Time_Min = Make_Label(Client, ::Label_Time_Min, {1096, 0, 194, 20}, true);
-    Label_Time_Max = Make_Label(Client, ::Label_Time_Max, {1096, 24, 202, 20}, true);
-    Label_Time_Count = Make_Label(Client, ::Label_Time_Count, {1096, 48, 149, 20}, true);
-    Label_Time_Last = Make_Label(Client, ::Label_Time_Last, {1096, 72, 201, 20}, false);
-    Label_Deviation_Max = Make_Label(Client, ::Label_Deviation_Max, {8, 0, 489, 20}, false);
-    Label_X1_Deviation_Max = Make_Label(Client, ::Label_X1_Deviation_Max, {8, 16, 497, 20}, false);
-    Label_Y1_Deviation_Max = Make_Label(Client, ::Label_Y1_Deviation_Max, {8, 32, 497, 20}, false);
-    Label_X2_Deviation_Max = Make_Label(Client, ::Label_X2_Deviation_Max, {8, 48, 497, 20}, false);
-    Label_Y2_Deviation_Max = Make_Label(Client, ::Label_Y2_Deviation_Max, {8, 64, 497, 20}, false);
+    Label_Time_Min = Make_Label(Client, run::Label_Time_Min, {1096, 0, 194, 20}, true);
+    Label_Time_Max = Make_Label(Client, run::Label_Time_Max, {1096, 24, 202, 20}, true);
+    Label_Time_Count = Make_Label(Client, run::Label_Time_Count, {1096, 48, 149, 20}, true);
+    Label_Time_Last = Make_Label(Client, run::Label_Time_Last, {1096, 72, 201, 20}, false);
+    Label_Deviation_Max = Make_Label(Client, run::Label_Deviation_Max, {8, 0, 489, 20}, false);
+    Label_X1_Deviation_Max =
+        Make_Label(Client, run::Label_X1_Deviation_Max, {8, 16, 497, 20}, false);
+    Label_Y1_Deviation_Max =
+        Make_Label(Client, run::Label_Y1_Deviation_Max, {8, 32, 497, 20}, false);
+    Label_X2_Deviation_Max =
+        Make_Label(Client, run::Label_X2_Deviation_Max, {8, 48, 497, 20}, false);
+    Label_Y2_Deviation_Max =
+        Make_Label(Client, run::Label_Y2_Deviation_Max, {8, 64, 497, 20}, false);
     Button_Cancel = Make_Control<QPushButton>(Client, "Button_Cancel", {512, 8, 329, 65},
                                               "Отмена (можно кнопкой конт. меню)");
     Button_Start =
@@ -192,7 +200,7 @@ void TForm_Main::Button_CancelClick()
 {
     platform::qt::Guard([this] {
         if (Run_Session != nullptr) {
-            ::Button_CancelClick(*Run_Session);
+            run::Button_CancelClick(*Run_Session);
         }
     });
 }
@@ -244,7 +252,7 @@ void TForm_Main::Button_StartClick()
             }
         } scope{*this};
         Details_Wanted = request.Analysis.has_value();
-        ::Button_StartClick(Window_Display, *Run_Session, request);
+        run::Button_StartClick(Window_Display, *Run_Session, request);
     });
     if (Start_Depth == 0 && Closing) {
         // The run has wound down and nothing of it is left on the stack: close now, from the
@@ -266,7 +274,7 @@ void TForm_Main::Run_Details_Ready(const cRun_Details& details)
         const QString tip =
             list.empty() ? QString()
                          : QString::fromStdString(ui::Truth_Tooltip(list.front(), details.Mode));
-        for (std::string_view table : {Labels_Thread_Deviation, Labels_Thread_XY}) {
+        for (std::string_view table : {run::Labels_Thread_Deviation, run::Labels_Thread_XY}) {
             ui::cLabel_Table* labels = ui::Table_By_Name(table);
             if (labels != nullptr && d < labels->size() && (*labels)[d] != nullptr) {
                 (*labels)[d]->setToolTip(tip);
@@ -298,7 +306,7 @@ cLabel* TForm_Main::Label_By_Name(std::string_view name) const
         Label_Time_Last,        Label_Deviation_Max,    Label_X1_Deviation_Max,
         Label_Y1_Deviation_Max, Label_X2_Deviation_Max, Label_Y2_Deviation_Max};
     // The panel's label of the time left exists while the panel does.
-    if (name == ::Label_Time_Left.Name) {
+    if (name == run::Label_Time_Left.Name) {
         return ui::Label_Time_Left;
     }
     const QString wanted = Text(name);
@@ -326,7 +334,7 @@ bool TForm_Main::Close_Pending() const
 void TForm_Main::After_Events()
 {
     if (Close_Pending()) {
-        ::Button_CancelClick(*Run_Session);
+        run::Button_CancelClick(*Run_Session);
     }
 }
 
@@ -428,7 +436,7 @@ void TForm_Main::closeEvent(QCloseEvent* event)
         event->ignore();
         if (!Closing) {
             Closing = true;
-            ::Button_CancelClick(*Run_Session);
+            run::Button_CancelClick(*Run_Session);
             if (Boxes != nullptr) {
                 Boxes->Answer_All();
             }
@@ -442,3 +450,5 @@ void TForm_Main::closeEvent(QCloseEvent* event)
     }
     event->accept();
 }
+
+} // namespace ui

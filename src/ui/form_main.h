@@ -16,12 +16,20 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
-class TForm_Details;
-struct cRun_Details;
 
 namespace platform::qt {
 class cMessage_Boxes;
 }
+
+namespace run {
+struct cRun_Details;
+}
+
+namespace ui {
+using namespace core;
+using namespace run;
+
+class TForm_Details;
 
 // The main window: fourteen controls at fixed pixel bounds on a client area that scrolls when
 // the tracking panel lies outside it, and the four handlers. A run lives inside
@@ -116,3 +124,5 @@ private:
 
 // The one window, set by the entry point while it exists.
 extern TForm_Main* Form_Main;
+
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+namespace ui {
+
 cLabel::cLabel(QWidget* parent, bool auto_size) : QLabel(parent), Auto_Size_On(auto_size)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -53,3 +55,5 @@ void cLabel::changeEvent(QEvent* event)
         adjustSize();
     }
 }
+
+} // namespace ui

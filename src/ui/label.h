@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <cstdint>
 
+namespace ui {
+
 // A label as the window's form description has it: opaque, text at the top left, and with
 // AutoSize on it takes its text's width and height after every change of its text or font;
 // with AutoSize off it keeps its bounds and a longer text is cut off at its right edge.
@@ -26,3 +28,5 @@ protected:
 private:
     bool Auto_Size_On;
 };
+
+} // namespace ui

@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return Application_Main(argc, argv);
+    return ui::Application_Main(argc, argv);
 }

@@ -10,6 +10,8 @@
 #include <string>
 
 namespace ui {
+using namespace core;
+using namespace run;
 
 namespace {
 

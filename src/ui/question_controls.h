@@ -8,6 +8,7 @@ class QLineEdit;
 class QWidget;
 
 namespace ui {
+using namespace core;
 
 // The question's controls in the strip left of RadioButton_Lines: the precision's combo box and
 // the grid's N and D, each after a short caption, in the form's own 8-point font.

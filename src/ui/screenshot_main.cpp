@@ -53,7 +53,7 @@ int main(int argc, char** argv)
 
     bool saved = false;
     int qt_argc = 1;
-    Application_Main(qt_argc, argv, [&](TForm_Main& form) {
+    ui::Application_Main(qt_argc, argv, [&](ui::TForm_Main& form) {
         // Time for the window manager to frame the window and for the window to size itself.
         QTimer::singleShot(1500, &form, [&] {
             form.RadioButton_Intersections->setChecked(true);
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
             form.resize(contents.width(), contents.height());
             QTimer::singleShot(1500, &form, [&] {
                 saved = Framed_Window(form).save(output, "PNG");
-                TForm_Details* details = form.Details_Window();
+                ui::TForm_Details* details = form.Details_Window();
                 if (details_output.isEmpty()) {
                     form.close();
                     return;

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 namespace ui {
+using namespace run;
 
 QGroupBox* GroupBox_Track_Threads = nullptr;
 cLabel_Table Labels_Thread_Number_Busy{};
@@ -33,13 +34,13 @@ struct cColumn {
 
 // The seven columns in order, with their Left and creation Width; every label is created 100 high.
 const std::array<cColumn, 7> Columns{{
-    {::Labels_Thread_Number_Busy, &Labels_Thread_Number_Busy, 10, 20},
-    {::Labels_Thread_Begin_End_Discrete, &Labels_Thread_Begin_End_Discrete, 40, 60},
-    {::Labels_Thread_Part_Size, &Labels_Thread_Part_Size, 290, 0},
-    {::Labels_Thread_Percent, &Labels_Thread_Percent, 540, 0},
-    {::Labels_Thread_Time, &Labels_Thread_Time, 610, 0},
-    {::Labels_Thread_Deviation, &Labels_Thread_Deviation, 760, 0},
-    {::Labels_Thread_XY, &Labels_Thread_XY, 970, 0},
+    {run::Labels_Thread_Number_Busy, &Labels_Thread_Number_Busy, 10, 20},
+    {run::Labels_Thread_Begin_End_Discrete, &Labels_Thread_Begin_End_Discrete, 40, 60},
+    {run::Labels_Thread_Part_Size, &Labels_Thread_Part_Size, 290, 0},
+    {run::Labels_Thread_Percent, &Labels_Thread_Percent, 540, 0},
+    {run::Labels_Thread_Time, &Labels_Thread_Time, 610, 0},
+    {run::Labels_Thread_Deviation, &Labels_Thread_Deviation, 760, 0},
+    {run::Labels_Thread_XY, &Labels_Thread_XY, 970, 0},
 }};
 
 // The default font of a new control, set as the widget's own so that it does not follow the
@@ -189,8 +190,9 @@ void Create_Track_Panel(TForm_Main& Owner)
     const QRect title = Title_Bounds(*GroupBox_Track_Threads);
     Time_Left_Least_Left = title.right() + 1 + Title_Gap;
     Label_Time_Left = new cLabel(GroupBox_Track_Threads, true);
-    Label_Time_Left->setObjectName(QString::fromUtf8(
-        ::Label_Time_Left.Name.data(), static_cast<qsizetype>(::Label_Time_Left.Name.size())));
+    Label_Time_Left->setObjectName(
+        QString::fromUtf8(run::Label_Time_Left.Name.data(),
+                          static_cast<qsizetype>(run::Label_Time_Left.Name.size())));
     Label_Time_Left->setFont(Own_Default_Font());
     Label_Time_Left->setAutoFillBackground(false);
     Label_Time_Left->move(std::max(Column_Lefts[4], Time_Left_Least_Left), title.top());

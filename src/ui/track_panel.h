@@ -8,11 +8,14 @@
 #include <string_view>
 
 class QGroupBox;
+
+namespace ui {
+using namespace run;
+
 class TForm_Main;
 
 // The thread tracking panel: a group box on the main window with seven labels per worker row.
 // One panel per program, built by FormShow and freed by FormClose; all on the interface thread.
-namespace ui {
 
 using cLabel_Table = std::array<cLabel*, Max_Threads>;
 

@@ -7,6 +7,8 @@
 #include <array>
 
 namespace ui {
+using namespace exact;
+using namespace run;
 
 namespace {
 

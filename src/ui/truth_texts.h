@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace ui {
+using namespace run;
 
 // One cell of the details table: its text, the exact number it sorts by (none sorts first: an
 // error whose exact value was 0 has no size in ulps) and, for an exact value, its rational.

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 
+namespace ui {
+using namespace run;
+
 namespace {
 
 cLabel* Row_Label(std::string_view table, unsigned row)
@@ -39,7 +42,7 @@ void cWindow_Display::Set_Row_Caption(std::string_view table, unsigned row, cons
     if (cLabel* target = Row_Label(table, row)) {
         target->Set_Caption(QString::fromStdString(text));
         // A worst case's truth belongs to the caption it was shown with.
-        if (table == Labels_Thread_Deviation || table == Labels_Thread_XY) {
+        if (table == run::Labels_Thread_Deviation || table == run::Labels_Thread_XY) {
             target->setToolTip(QString());
         }
         ui::Fit_Track_Panel(Form, *target);
@@ -48,13 +51,13 @@ void cWindow_Display::Set_Row_Caption(std::string_view table, unsigned row, cons
 
 uint32_t cWindow_Display::Row_Colour(unsigned row)
 {
-    const cLabel* target = Row_Label(Labels_Thread_Number_Busy, row);
+    const cLabel* target = Row_Label(run::Labels_Thread_Number_Busy, row);
     return target == nullptr ? clBlack : target->Colour();
 }
 
 void cWindow_Display::Set_Row_Colour(unsigned row, uint32_t colour)
 {
-    if (cLabel* target = Row_Label(Labels_Thread_Number_Busy, row)) {
+    if (cLabel* target = Row_Label(run::Labels_Thread_Number_Busy, row)) {
         target->Set_Colour(colour);
     }
 }
@@ -100,3 +103,5 @@ void cWindow_Display::Run_Details_Ready(const cRun_Details& details)
 {
     Form.Run_Details_Ready(details);
 }
+
+} // namespace ui

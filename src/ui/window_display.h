@@ -2,6 +2,9 @@
 
 #include "run/display.h"
 
+namespace ui {
+using namespace run;
+
 class TForm_Main;
 
 // The run control's view of the main window: captions and colours go into the form's labels and
@@ -27,3 +30,5 @@ public:
 private:
     TForm_Main& Form;
 };
+
+} // namespace ui

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace cli;
+
 namespace {
 
 using cRows = std::vector<std::vector<std::string>>;

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+using namespace core;
+using namespace cli;
+
 // docs/linedrift-cli.schema.json: the outputs that the other command-line tests do not make,
 // and the schema's strictness (a key or a value it does not describe is refused).
 

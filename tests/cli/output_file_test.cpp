@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+using namespace cli;
+
 namespace {
 
 namespace fs = std::filesystem;

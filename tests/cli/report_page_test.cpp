@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+using namespace core;
+using namespace cli;
+
 namespace {
 
 namespace fs = std::filesystem;

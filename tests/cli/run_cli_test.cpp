@@ -4,6 +4,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+using namespace cli;
+
 namespace {
 
 // Where several apply, the first of these wins: a failed write (74), 128 + the signal that cut

@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+using namespace search;
+using namespace run;
+using namespace cli;
+
 namespace {
 
 using nlohmann::json;

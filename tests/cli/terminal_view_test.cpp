@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+using namespace search;
+using namespace run;
+using namespace cli;
+
 namespace {
 
 cTerminal_View::cConfig Lines_Config()

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace search;
+using namespace exact;
+using namespace cli;
+
 namespace {
 
 using nlohmann::json;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+
 namespace {
 
 cLine Line_Through(long double x1, long double y1, long double x2, long double y2)

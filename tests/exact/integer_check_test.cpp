@@ -10,6 +10,10 @@
 #include <random>
 #include <vector>
 
+using namespace core;
+using namespace search;
+using namespace exact;
+
 namespace {
 
 struct cFraction {

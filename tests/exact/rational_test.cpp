@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace exact;
+
 namespace {
 
 // Long doubles over the whole exponent range, both signs, and the edges of the format.

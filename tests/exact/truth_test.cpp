@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+using namespace core;
+using namespace search;
+using namespace exact;
+
 namespace {
 
 void Expect_Exact(const cError& error, bool on_zero)

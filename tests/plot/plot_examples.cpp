@@ -28,14 +28,14 @@ int main(int argc, char** argv)
     const std::string folder = argc > 1 ? argv[1] : ".";
     plot::cAnalysis empty;
     empty.Mode = plot::cMode::Intersections;
-    empty.Question.Precision = cPrecision::Double_53;
+    empty.Question.Precision = core::cPrecision::Double_53;
     empty.Question.Grid = {12, 1000};
     empty.Partial = true;
     empty.Tail = plot::cTail{};
     empty.Heat_Map = plot_fixture::Heat_Map(12, 1000, 1, [](uint32_t, uint32_t) { return true; });
     // Deviations beyond the tolerance, as at 53 bits: the tolerance inside the tail and the scale.
     plot::cAnalysis over = plot_fixture::Intersections();
-    over.Question.Precision = cPrecision::Double_53;
+    over.Question.Precision = core::cPrecision::Double_53;
     over.Question.Grid = {100, 1000000};
     over.Tail = plot::cTail{1, -3, {{1, 2}, {0, 40}, {-1, 9'000}, {-2, 0}, {-3, 7'000'000}}};
     over.Heat_Map = plot_fixture::Heat_Map(

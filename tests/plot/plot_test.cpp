@@ -108,7 +108,10 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text)
 uint32_t Pixel(const cImage& image, int x, int y)
 {
     uint32_t pixel;
-    std::memcpy(&pixel, image.Pixels.data() + static_cast<size_t>(y) * image.Stride + 4 * x, 4);
+    std::memcpy(&pixel,
+                image.Pixels.data() + static_cast<size_t>(y) * image.Stride +
+                    4 * static_cast<size_t>(x),
+                4);
     return pixel;
 }
 
@@ -126,7 +129,8 @@ std::pair<size_t, double> Colour_Census(cairo_surface_t* surface)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint32_t pixel;
-            std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + 4 * x, 4);
+            std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x),
+                        4);
             colours.insert(pixel);
             inked += pixel != Opaque_White;
         }
@@ -237,7 +241,8 @@ TEST(PlotFiles, MemoryImageIsThePictureOfTheFile)
         for (int x = 0; x < picture.Width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel,
-                        data + static_cast<size_t>(y + static_cast<int>(place.Y)) * stride + 4 * x,
+                        data + static_cast<size_t>(y + static_cast<int>(place.Y)) * stride +
+                            4 * static_cast<size_t>(x),
                         4);
             differing += pixel != Pixel(picture, x, y);
         }

@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+using namespace core;
+using namespace search;
+using namespace run;
+
 namespace {
 
 // The binade of a positive value by frexp: d = m·2^e with 0.5 <= m < 1 lies in binade e - 1.

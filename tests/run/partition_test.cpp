@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace run;
+
 namespace {
 
 constexpr uint32_t D = 2160000;

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <variant>
 
+using namespace search;
+using namespace run;
+
 namespace {
 
 TEST(ReadQuestion, GoodTextsGiveTheirQuestion)

@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+using namespace core;
+using namespace search;
+using namespace run;
+
 namespace {
 
 // The lines of the whole sweep of [begin, end) written out from grid indexes (the nudges as the

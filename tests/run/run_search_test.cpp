@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace search;
+using namespace run;
+
 namespace {
 
 using platform::Float_To_Str;

@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+using namespace core;
+using namespace search;
+using namespace run;
+
 namespace {
 
 using cPair_Key = std::array<long double, 8>;

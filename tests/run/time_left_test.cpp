@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace run;
+
 namespace {
 
 struct cTime_Left_Case {

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+using namespace search;
+using namespace run;
+
 namespace {
 
 cTop_Entry Entry(long double deviation, uint64_t point, long double key = 0.0L)

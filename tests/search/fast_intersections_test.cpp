@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+using namespace search;
+
 namespace {
 
 // The line-1 points of the X1 pass at x1, in sweep order, as the frame builds them.

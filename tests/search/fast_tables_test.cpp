@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace core;
+using namespace search;
+
 namespace {
 
 // The fast engine's count of kept lines (read before the tables are built, for the memory

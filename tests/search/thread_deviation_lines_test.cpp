@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+using namespace search;
+
 namespace {
 
 // Runs one worker to its end the way a run does and returns it (parked, not yet destroyed).

@@ -56,6 +56,7 @@ public:
         for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             posix_spawn_file_actions_addclose(&actions, fd);
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);

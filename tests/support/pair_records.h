@@ -20,7 +20,8 @@ inline std::string Hex(long double value)
 }
 
 // The deviation and the ten coordinates of two intersections records, bit for bit.
-inline void Expect_Same_Record(const cPair_Record& fast, const cPair_Record& reference)
+inline void Expect_Same_Record(const search::cPair_Record& fast,
+                               const search::cPair_Record& reference)
 {
     const auto fast_values = fast.Values();
     const auto reference_values = reference.Values();
@@ -30,8 +31,8 @@ inline void Expect_Same_Record(const cPair_Record& fast, const cPair_Record& ref
             << Hex(reference_values[i]);
 }
 
-inline void Expect_Same_Record(const cThread_Deviation_Lines& fast,
-                               const cThread_Deviation_Lines& reference)
+inline void Expect_Same_Record(const search::cThread_Deviation_Lines& fast,
+                               const search::cThread_Deviation_Lines& reference)
 {
     Expect_Same_Record(fast.Results, reference.Results);
 }

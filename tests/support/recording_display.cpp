@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+using namespace search;
+using namespace run;
+
 void cRecording_Display::Set_Caption(std::string_view label, const std::string& text)
 {
     Writes.push_back(std::string(label) + "=" + text);

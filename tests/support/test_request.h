@@ -4,12 +4,12 @@
 
 // The series a run's test asks for: one run of `mode` on `question`, T = 1, no analysis, with the
 // reference engine (it builds no tables, and a cancel ends it at once).
-inline cSeries_Request Test_Request(std::optional<cMode> mode = std::nullopt,
-                                    const cQuestion& question = Default_Question)
+inline run::cSeries_Request Test_Request(std::optional<core::cMode> mode = std::nullopt,
+                                         const core::cQuestion& question = core::Default_Question)
 {
-    cSeries_Request request;
+    run::cSeries_Request request;
     request.Mode = mode;
     request.Question = question;
-    request.Engine = cIntersection_Engine::Reference;
+    request.Engine = search::cIntersection_Engine::Reference;
     return request;
 }

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,7 +34,7 @@ struct cWindow {
     explicit cWindow(unsigned processors) : Services(Quiet_Services(processors)) { Form.show(); }
     platform::cScoped_Services Services;
     platform::qt::cMessage_Boxes Boxes;
-    TForm_Main Form{&Boxes};
+    ui::TForm_Main Form{&Boxes};
 };
 
 struct cSeen_Box {
@@ -196,7 +197,7 @@ inline const cColumn_Look Panel_Columns[] = {
 // What keeps a panel row from being read, or empty: the labels of a column share one left edge,
 // at or right of the column's own Left and at least 10 pixels after the widest caption of the
 // column before it, and the group box holds every label whole, within its frame.
-inline QString Panel_Columns_Fault(const cSession& session)
+inline QString Panel_Columns_Fault(const run::cSession& session)
 {
     const QRect inside = ui::GroupBox_Track_Threads->rect().adjusted(1, 1, -1, -1);
     int previous_right = 0;
@@ -208,7 +209,7 @@ inline QString Panel_Columns_Fault(const cSession& session)
         }
         previous_right = 0;
         for (unsigned i = 0; i < session.Thread_Count; ++i) {
-            const cLabel& label = *(*column.Table)[i];
+            const ui::cLabel& label = *(*column.Table)[i];
             if (label.x() != left || !inside.contains(label.geometry())) {
                 return label.objectName() + " stands apart at " + QString::number(label.x());
             }
@@ -218,7 +219,7 @@ inline QString Panel_Columns_Fault(const cSession& session)
     return {};
 }
 
-inline bool All_Slots_Empty(const cSession& session)
+inline bool All_Slots_Empty(const run::cSession& session)
 {
     for (const auto* worker : session.Threads) {
         if (worker != nullptr) {

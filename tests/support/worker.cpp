@@ -2,6 +2,8 @@
 
 #include <thread>
 
+using namespace search;
+
 cWorker_Ptr Make_Worker(cRun_State& run, cMode mode, uint32_t begin, uint32_t end,
                         cIntersection_Engine engine)
 {

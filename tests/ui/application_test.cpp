@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+using namespace run;
+using namespace ui;
+
 namespace {
 
 int Passed = 0;

@@ -24,6 +24,12 @@
 #include <memory>
 #include <set>
 
+using namespace core;
+using namespace search;
+using namespace exact;
+using namespace run;
+using namespace ui;
+
 namespace {
 
 std::vector<TForm_Details*> Details_Windows()

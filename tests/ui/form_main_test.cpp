@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <memory>
 
+using namespace search;
+using namespace run;
+using namespace ui;
+
 namespace {
 
 // The pixels of `label`'s glyphs, in its parent's coordinates: its text drawn alone, uncut, as
@@ -175,13 +179,14 @@ private slots:
         QCOMPARE(First_Label_With_Lost_Glyphs(*form.Client_Area()), QString());
 
         cDisplay& display = form.Display();
-        display.Set_Caption(::Label_Deviation_Max.Name, "0.883678376674652 (сверх допуска: 896)");
+        display.Set_Caption(run::Label_Deviation_Max.Name,
+                            "0.883678376674652 (сверх допуска: 896)");
         for (const cLabel_Heading& label : Overall_Labels) {
-            if (label.Name != ::Label_Deviation_Max.Name) {
+            if (label.Name != run::Label_Deviation_Max.Name) {
                 display.Set_Caption(label.Name, "127440001");
             }
         }
-        display.Set_Caption(::Label_Time_Last.Name, "1234");
+        display.Set_Caption(run::Label_Time_Last.Name, "1234");
         QCOMPARE(form.Label_Y2_Deviation_Max->pos(), QPoint(8, 64));
         QCOMPARE(First_Label_With_Lost_Glyphs(*form.Client_Area()), QString());
     }
@@ -403,14 +408,14 @@ private slots:
         const std::string long_text = "a caption much longer than the heading it replaces, 123";
 
         // AutoSize on: the label takes the text's size; off: the bounds stay, the text is cut.
-        display.Set_Caption(::Label_Time_Min.Name, long_text);
+        display.Set_Caption(run::Label_Time_Min.Name, long_text);
         QCOMPARE(form.Label_Time_Min->pos(), QPoint(1096, 0));
         QCOMPARE(form.Label_Time_Min->size(), form.Label_Time_Min->sizeHint());
         QVERIFY(form.Label_Time_Min->width() > 194);
-        display.Set_Caption(::Label_Time_Last.Name, long_text);
+        display.Set_Caption(run::Label_Time_Last.Name, long_text);
         QCOMPARE(form.Label_Time_Last->geometry(), QRect(1096, 72, 201, 20));
-        QCOMPARE(display.Caption(::Label_Time_Last.Name), long_text);
-        display.Set_Caption(::Label_Time_Count.Name, "7");
+        QCOMPARE(display.Caption(run::Label_Time_Last.Name), long_text);
+        display.Set_Caption(run::Label_Time_Count.Name, "7");
         QCOMPARE(form.Label_Time_Count->text(), QString("7"));
         QCOMPARE(form.Label_Time_Count->size(), form.Label_Time_Count->sizeHint());
 
@@ -420,7 +425,7 @@ private slots:
         for (int i = 0; i < 10; ++i) {
             coordinates += "X1(1): 3.711951327168e+16, ";
         }
-        display.Set_Row_Caption(::Labels_Thread_XY, 2, coordinates);
+        display.Set_Row_Caption(run::Labels_Thread_XY, 2, coordinates);
         cLabel* xy = ui::Labels_Thread_XY[2];
         QCOMPARE(xy->pos(), QPoint(970, 60));
         QCOMPARE(xy->text(), To_QString(coordinates));
@@ -431,12 +436,12 @@ private slots:
                      ui::GroupBox_Track_Threads->geometry().right() + 1 -
                          scroll->viewport()->width());
 
-        display.Set_Row_Caption(::Labels_Thread_Percent, 1, "37% (5%)");
+        display.Set_Row_Caption(run::Labels_Thread_Percent, 1, "37% (5%)");
         QCOMPARE(ui::Labels_Thread_Percent[1]->text(), QString("37% (5%)"));
         QCOMPARE(ui::Labels_Thread_Percent[1]->size(), ui::Labels_Thread_Percent[1]->sizeHint());
         // Rows the panel does not have are not written.
-        display.Set_Row_Caption(::Labels_Thread_Percent, 3, "x");
-        display.Set_Row_Caption(::Labels_Thread_Percent, 500, "x");
+        display.Set_Row_Caption(run::Labels_Thread_Percent, 3, "x");
+        display.Set_Row_Caption(run::Labels_Thread_Percent, 500, "x");
 
         for (uint32_t colour : {clLime, clBlack, clGray, 0x123456u, 0xFFFFFFu}) {
             display.Set_Row_Colour(2, colour);
@@ -473,8 +478,8 @@ private slots:
                                                          QStyle::SC_GroupBoxLabel, box);
         for (const char* text :
              {"Осталось около 59 мин 59 с", "Осталось около 277777 ч 47 мин", "Выборка: 100%"}) {
-            display.Set_Caption(::Label_Time_Left.Name, text);
-            QCOMPARE(display.Caption(::Label_Time_Left.Name), std::string(text));
+            display.Set_Caption(run::Label_Time_Left.Name, text);
+            QCOMPARE(display.Caption(run::Label_Time_Left.Name), std::string(text));
             const QRect bounds = left->geometry();
             QVERIFY(bounds.width() >= left->fontMetrics().horizontalAdvance(left->text()));
             QVERIFY(bounds.left() > title.right());
@@ -482,7 +487,7 @@ private slots:
             QVERIFY(bounds.bottom() < ui::Labels_Thread_Time[0]->y());
             QVERIFY(box->rect().contains(bounds));
         }
-        display.Set_Caption(::Label_Time_Left.Name, "");
+        display.Set_Caption(run::Label_Time_Left.Name, "");
         QCOMPARE(left->text(), QString());
     }
 
@@ -560,7 +565,7 @@ private slots:
         QVERIFY(!Window->Form.isVisible());
         QVERIFY(Panel_Freed());
         // Writes that come after the panel was freed are dropped.
-        Window->Form.Display().Set_Row_Caption(::Labels_Thread_Percent, 0, "x");
+        Window->Form.Display().Set_Row_Caption(run::Labels_Thread_Percent, 0, "x");
         Window->Form.Display().Set_Row_Colour(0, clLime);
     }
 

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <memory>
 
+using namespace run;
+using namespace ui;
+
 namespace {
 
 bool Russian(const QString& text)

@@ -9,6 +9,10 @@
 #include <QTest>
 #include <memory>
 
+using namespace search;
+using namespace run;
+using namespace ui;
+
 namespace {
 
 QMessageBox* Box_With_Text(const QString& text)

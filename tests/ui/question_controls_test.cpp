@@ -17,6 +17,10 @@
 #include <memory>
 #include <optional>
 
+using namespace search;
+using namespace run;
+using namespace ui;
+
 class cQuestion_Controls_Test : public QObject {
     Q_OBJECT
 
@@ -210,12 +214,12 @@ private slots:
     {
         cDisplay& display = Window->Form.Display();
         for (uint32_t colour : {clRed, clWindowText, 0x123456u}) {
-            display.Set_Text_Colour(::Label_Deviation_Max.Name, colour);
-            QCOMPARE(display.Text_Colour(::Label_Deviation_Max.Name), colour);
+            display.Set_Text_Colour(run::Label_Deviation_Max.Name, colour);
+            QCOMPARE(display.Text_Colour(run::Label_Deviation_Max.Name), colour);
             QCOMPARE(Window->Form.Label_Deviation_Max->palette().color(QPalette::WindowText),
                      QColor::fromRgb(colour));
-            display.Set_Row_Text_Colour(::Labels_Thread_Deviation, 2, colour);
-            QCOMPARE(display.Row_Text_Colour(::Labels_Thread_Deviation, 2), colour);
+            display.Set_Row_Text_Colour(run::Labels_Thread_Deviation, 2, colour);
+            QCOMPARE(display.Row_Text_Colour(run::Labels_Thread_Deviation, 2), colour);
             QCOMPARE(ui::Labels_Thread_Deviation[2]->palette().color(QPalette::WindowText),
                      QColor::fromRgb(colour));
         }
@@ -265,8 +269,8 @@ private slots:
         for (unsigned i = 0; i < session.Thread_Count; ++i) {
             QVERIFY(ui::Labels_Thread_Begin_End_Discrete[i]->text().endsWith(" с шагом " + step));
             for (std::string_view table :
-                 {::Labels_Thread_Begin_End_Discrete, ::Labels_Thread_Part_Size,
-                  ::Labels_Thread_Deviation, ::Labels_Thread_XY}) {
+                 {run::Labels_Thread_Begin_End_Discrete, run::Labels_Thread_Part_Size,
+                  run::Labels_Thread_Deviation, run::Labels_Thread_XY}) {
                 QCOMPARE(ui::Table_By_Name(table)->at(i)->text(),
                          To_QString(reference.Row_Caption(table, i)));
                 QCOMPARE(form.Display().Row_Text_Colour(table, i),
@@ -276,9 +280,9 @@ private slots:
         QVERIFY(ui::Labels_Thread_Begin_End_Discrete[session.Thread_Count - 1]->text().contains(
             "-->" + QString::number(values.toULongLong() * step.toULongLong()) + " "));
         QCOMPARE(form.Label_Deviation_Max->text(),
-                 To_QString(reference.Caption(::Label_Deviation_Max.Name)));
-        QCOMPARE(form.Display().Text_Colour(::Label_Deviation_Max.Name),
-                 reference.Text_Colour(::Label_Deviation_Max.Name));
+                 To_QString(reference.Caption(run::Label_Deviation_Max.Name)));
+        QCOMPARE(form.Display().Text_Colour(run::Label_Deviation_Max.Name),
+                 reference.Text_Colour(run::Label_Deviation_Max.Name));
     }
 
     // A run's long captions never reach into the next column of the panel: a column moves right

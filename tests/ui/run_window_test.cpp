@@ -17,6 +17,10 @@
 #include <map>
 #include <memory>
 
+using namespace search;
+using namespace run;
+using namespace ui;
+
 namespace {
 
 QString Row_Text(const ui::cLabel_Table& table, unsigned row)
@@ -91,9 +95,9 @@ private slots:
         for (unsigned i = 0; i < rows; ++i) {
             QCOMPARE(form.Display().Row_Colour(i), clBlack);
             QCOMPARE(Row_Text(ui::Labels_Thread_Begin_End_Discrete, i), ranges[int(i)]);
-            for (std::string_view table :
-                 {::Labels_Thread_Begin_End_Discrete, ::Labels_Thread_Part_Size,
-                  ::Labels_Thread_Percent, ::Labels_Thread_Deviation, ::Labels_Thread_XY}) {
+            for (std::string_view table : {run::Labels_Thread_Begin_End_Discrete,
+                                           run::Labels_Thread_Part_Size, run::Labels_Thread_Percent,
+                                           run::Labels_Thread_Deviation, run::Labels_Thread_XY}) {
                 QCOMPARE(Row_Text(*ui::Table_By_Name(table), i),
                          To_QString(reference.Row_Caption(table, i)));
             }
