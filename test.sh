@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian or Ubuntu machine and passes every test, three times over:
-#  1. the whole build in Release with warnings as errors, and every test;
+# Sets up a fresh Debian or Ubuntu machine and passes every test, three times over, and the checks
+# of the code:
+#  1. the whole build in Release with warnings as errors, and every test; then scripts/lint, the
+#     format and the clang-tidy checks of every source, on every processor;
 #  2. the whole suite again, the window's Qt Tests included, in a Debug build (with
 #     _GLIBCXX_ASSERTIONS, at -Og) under AddressSanitizer and UndefinedBehaviorSanitizer;
 #  3. the tests that load no Qt under ThreadSanitizer.
@@ -25,6 +27,7 @@ seed_test_costs() {
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEDRIFT_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+scripts/lint -j "$jobs"
 
 cmake -G Ninja -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLINEDRIFT_SANITIZE=address,undefined \
   -DLINEDRIFT_BUILD_BENCH=OFF -DLINEDRIFT_WERROR=ON

@@ -44,8 +44,9 @@ cSweep_Result Sweep_Range(cThread_Deviation_Lines& worker, const cQuestion& ques
 void Analysis_Range(benchmark::State& state)
 {
     cQuestion question = Default_Question;
-    if (state.range(1) == 53)
+    if (state.range(1) == 53) {
         question.Precision = cPrecision::Double_53;
+    }
     const int mode = static_cast<int>(state.range(2));
     const cRange range = Partition(question.Grid, static_cast<uint32_t>(state.range(0)), 14,
                                    Part_Size_Float_For(question.Grid, 14));
@@ -60,8 +61,9 @@ void Analysis_Range(benchmark::State& state)
         worker.Settings.Engine = cIntersection_Engine::Fast;
         worker.Settings.Question = question;
         run.Analysis_Worst_Binade.store(question.Precision == cPrecision::Double_53 ? 6 : -4);
-        if (mode >= 1)
+        if (mode >= 1) {
             worker.Start_Analysis();
+        }
         result = Sweep_Range(worker, question);
         if (mode == 2) {
             const std::vector<long double> cells = worker.Results.Heat_Worst;

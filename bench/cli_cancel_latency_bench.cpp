@@ -96,11 +96,15 @@ void Cancel_Window_Polling(benchmark::State& state)
 
 void Cases(benchmark::internal::Benchmark* bench)
 {
-    for (const int64_t precision : {64, 53})
-        for (const int64_t analysis : {0, 1})
-            for (const int64_t workers : {14, 128})
-                for (const int64_t at : {300, 3000})
+    for (const int64_t precision : {64, 53}) {
+        for (const int64_t analysis : {0, 1}) {
+            for (const int64_t workers : {14, 128}) {
+                for (const int64_t at : {300, 3000}) {
                     bench->Args({precision, analysis, workers, at});
+                }
+            }
+        }
+    }
     bench->ArgNames({"bits", "analysis", "workers", "cancel_at_ms"})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

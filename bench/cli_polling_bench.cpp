@@ -52,14 +52,16 @@ void Run_With(benchmark::State& state, cSession& session, cDisplay& display, cMo
     request.Engine = cIntersection_Engine::Fast;
     for (auto _ : state) {
         std::thread canceller;
-        if (cancel_after_ms != 0)
+        if (cancel_after_ms != 0) {
             canceller = std::thread([cancel_after_ms, &session] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(cancel_after_ms));
                 Button_CancelClick(session);
             });
+        }
         benchmark::DoNotOptimize(Run_Search(display, session, request));
-        if (canceller.joinable())
+        if (canceller.joinable()) {
             canceller.join();
+        }
     }
 }
 

@@ -22,8 +22,9 @@ void Run_Of(benchmark::State& state, const char* mode)
         std::ostringstream out;
         std::ostringstream err;
         const int code = Run_Cli(7, argv, out, err);
-        if (code != 0)
+        if (code != 0) {
             state.SkipWithError("the run did not end with 0");
+        }
         benchmark::DoNotOptimize(out.str().size());
     }
 }

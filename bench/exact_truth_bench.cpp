@@ -20,8 +20,9 @@ template <cRun_Real tReal> std::vector<cLine_Case<tReal>> Lines()
 {
     std::mt19937_64 random(1);
     std::vector<cLine_Case<tReal>> lines;
-    while (lines.size() < Case_Count)
+    while (lines.size() < Case_Count) {
         lines.push_back(Random_Grid_Line<tReal>(random));
+    }
     return lines;
 }
 
@@ -33,8 +34,9 @@ template <cRun_Real tReal> std::vector<cPair_Case<tReal>> Pairs()
     while (pairs.size() < Case_Count) {
         const cLine_Case<tReal> line_1 = Random_Grid_Line<tReal>(random);
         const cLine_Case<tReal> line_2 = Random_Grid_Line<tReal>(random);
-        if (std::fabs(line_1.K - line_2.K) > 0.5 && std::fabs(line_2.K) > 0.5)
+        if (std::fabs(line_1.K - line_2.K) > 0.5 && std::fabs(line_2.K) > 0.5) {
             pairs.push_back(Computed_Pair(line_1, line_2));
+        }
     }
     return pairs;
 }
@@ -48,8 +50,9 @@ template <cRun_Real tReal> void BM_Line_Truths(benchmark::State& state)
 {
     const std::vector<cLine_Case<tReal>> lines = Lines<tReal>();
     for (auto _ : state) {
-        for (const cLine_Case<tReal>& line : lines)
+        for (const cLine_Case<tReal>& line : lines) {
             benchmark::DoNotOptimize(Line_Truth(line));
+        }
     }
     Count_Cases(state);
 }
@@ -58,8 +61,9 @@ template <cRun_Real tReal> void BM_Pair_Truths(benchmark::State& state)
 {
     const std::vector<cPair_Case<tReal>> pairs = Pairs<tReal>();
     for (auto _ : state) {
-        for (const cPair_Case<tReal>& pair : pairs)
+        for (const cPair_Case<tReal>& pair : pairs) {
             benchmark::DoNotOptimize(Pair_Truth(pair));
+        }
     }
     Count_Cases(state);
 }

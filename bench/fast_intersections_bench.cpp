@@ -64,21 +64,26 @@ double Reference_Pair_Rate(uint32_t begin, uint32_t end, size_t point_count)
 {
     const std::vector<cLine_Point> pass = Pass_Points(static_cast<long double>(begin));
     std::vector<cLine_Point> points;
-    for (size_t i = 0; i < point_count; ++i)
+    for (size_t i = 0; i < point_count; ++i) {
         points.push_back(pass[(i * 2 + 1) * pass.size() / (2 * point_count)]);
+    }
     auto worker = Make_Worker(cIntersection_Engine::Reference, begin, end);
     const auto start = std::chrono::steady_clock::now();
     worker->Sweep_Intersections(points);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double values = static_cast<double>((end - begin) / D);
+    // Whole grid values of X1 in the range.
+    const uint32_t whole_values = (end - begin) / D;
+    const double values = static_cast<double>(whole_values);
     return static_cast<double>(point_count) * values * Pairs_Per_Point_Per_Value / seconds;
 }
 
 // One worker's whole range with the fast engine, pass by pass as the worker's frame does it.
 void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
 {
-    const double values = static_cast<double>((end - begin) / D);
+    // Whole grid values of X1 in the range.
+    const uint32_t whole_values = (end - begin) / D;
+    const double values = static_cast<double>(whole_values);
     const double pairs = values * values * 216000.0 * Pairs_Per_Point_Per_Value;
     cFast_Intersections::cStats stats;
     size_t memory = 0;
@@ -86,8 +91,9 @@ void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
     for (auto _ : state) {
         auto worker = Make_Worker(cIntersection_Engine::Fast, begin, end);
         cFast_Intersections engine(Default_Question, begin, end, Bench_Run);
-        for (long double x1 = begin; x1 < static_cast<long double>(end); x1 = x1 + Dl)
+        for (long double x1 = begin; x1 < static_cast<long double>(end); x1 = x1 + Dl) {
             engine.Sweep(*worker, Pass_Points(x1));
+        }
         stats = engine.Stats();
         memory = engine.Memory_Bytes();
         deviation = worker->Results.Deviation_Max;
@@ -155,8 +161,9 @@ void Fast_Whole_Run(benchmark::State& state)
     request.Mode = cMode::Intersections;
     request.Engine = cIntersection_Engine::Fast;
     cCaption_Store display;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Run_Search(display, session, request));
+    }
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
 }
 BENCHMARK(Fast_Whole_Run)
@@ -184,11 +191,13 @@ void Fast_Whole_Run_Analysis(benchmark::State& state)
         request.Analysis->Tail = static_cast<uint32_t>(state.range(0));
         request.Analysis->Sample = 0;
     }
-    if (state.range(1) == 53)
+    if (state.range(1) == 53) {
         request.Question.Precision = cPrecision::Double_53;
+    }
     cCaption_Store display;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Run_Search(display, session, request));
+    }
     state.SetLabel(
         (state.range(0) == 0 ? std::string("plain") : "tail " + std::to_string(state.range(0))) +
         ", " + std::to_string(state.range(1)) + " bits");

@@ -6,11 +6,9 @@
 #include "run/caption_store.h"
 #include "run/run_search.h"
 #include "search/shared_state.h"
-
 #include "support/quiet_services.h"
 
 #include <benchmark/benchmark.h>
-
 #include <thread>
 
 using namespace search;
@@ -34,8 +32,9 @@ void Lines_One_X1_Value(benchmark::State& state)
         worker.Settings.End = x1 + D;
         worker.Progress.Busy.store(1);
         worker.Resume();
-        while (worker.Progress.Busy.load(std::memory_order_acquire) != 0)
+        while (worker.Progress.Busy.load(std::memory_order_acquire) != 0) {
             std::this_thread::yield();
+        }
         benchmark::DoNotOptimize(worker.Results.Deviation_Max);
         worker.Release_And_Join();
     }
@@ -49,17 +48,24 @@ void Lines_Whole_Run(benchmark::State& state)
     platform::cScoped_Services services(Quiet_Services());
     const uint32_t workers =
         state.range(0) == 0 ? Detect_Thread_Count() : static_cast<uint32_t>(state.range(0));
-    if (state.range(0) == 0)
+    if (state.range(0) == 0) {
         state.SetLabel(std::to_string(workers) + " workers (this machine)");
+    }
     cSession session(workers, 1000000000);
     cSeries_Request request;
     request.Mode = cMode::Lines;
     cCaption_Store display;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Run_Search(display, session, request));
+    }
     state.SetItemsProcessed(state.iterations() * 12960000);
 }
-BENCHMARK(Lines_Whole_Run)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Lines_Whole_Run)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The same whole run with one worker, plain (0) and with the analysis (1): the histogram of every
 // check deviation and the heat map. Target: the analysed run under twice the plain one.
@@ -69,11 +75,13 @@ void Lines_Whole_Run_Analysis(benchmark::State& state)
     cSession session(1, 1000000000);
     cSeries_Request request;
     request.Mode = cMode::Lines;
-    if (state.range(0) != 0)
+    if (state.range(0) != 0) {
         request.Analysis = cAnalysis_Options{};
+    }
     cCaption_Store display;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Run_Search(display, session, request));
+    }
     state.SetItemsProcessed(state.iterations() * 12960000);
 }
 BENCHMARK(Lines_Whole_Run_Analysis)

@@ -27,8 +27,10 @@ uint64_t Peak_Of(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), LINEDRIFT_CLI_PATH);
     std::vector<char*> argv;
-    for (std::string& argument : arguments)
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) {
         argv.push_back(argument.data());
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -37,8 +39,9 @@ uint64_t Peak_Of(std::vector<std::string> arguments)
     pid_t child = 0;
     const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    if (error != 0) {
         return 0;
+    }
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);

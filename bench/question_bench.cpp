@@ -4,10 +4,10 @@
 // together, as a run starts them, without the window's polling.
 
 #include "platform/services.h"
-#include "support/quiet_services.h"
 #include "run/run_search.h"
 #include "search/fast_intersections.h"
 #include "search/shared_state.h"
+#include "support/quiet_services.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -66,16 +66,19 @@ cRun_Result Run_Workers(const cQuestion& question, cMode mode, uint32_t count)
         result.Estimated_Bytes += Fast_Intersections_Bytes(question.Grid, range.Begin, range.End);
         workers.push_back(std::move(worker));
     }
-    for (auto& worker : workers)
-        worker->Resume();
     for (auto& worker : workers) {
-        while (worker->Progress.Busy.load(std::memory_order_acquire) != 0)
+        worker->Resume();
+    }
+    for (auto& worker : workers) {
+        while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         result.Over = result.Over || worker->Results.Over_Tolerance;
         result.Over_Count += worker->Results.Over_Tolerance_Count;
     }
-    for (auto& worker : workers)
+    for (auto& worker : workers) {
         worker->Release_And_Join(); // before the vector deletes them
+    }
     result.Deviation = run.Copy_Deviation_Max_Global().Deviation;
     return result;
 }
@@ -98,8 +101,9 @@ void Intersections_Run(benchmark::State& state)
     const cQuestion question = Question_Of(state);
     const uint32_t workers = static_cast<uint32_t>(state.range(3));
     cRun_Result result;
-    for (auto _ : state)
+    for (auto _ : state) {
         result = Run_Workers(question, cMode::Intersections, workers);
+    }
     Label(state, question, result, workers);
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
     state.counters["estimate_MB"] = static_cast<double>(result.Estimated_Bytes) / 1048576.0;
@@ -130,8 +134,9 @@ void Lines_Whole_Axis(benchmark::State& state)
     platform::cScoped_Services services(Quiet_Services());
     const cQuestion question = Question_Of(state);
     cRun_Result result;
-    for (auto _ : state)
+    for (auto _ : state) {
         result = Run_Workers(question, cMode::Lines, 1);
+    }
     Label(state, question, result, 1);
     state.counters["over_tolerance"] = static_cast<double>(result.Over_Count);
     state.SetItemsProcessed(state.iterations() *

@@ -47,8 +47,9 @@ void Sample_Job_Polled(benchmark::State& state)
     for (auto _ : state) {
         cSample_Job job(Default_Question, Default_Ranges(), static_cast<uint64_t>(state.range(0)),
                         1);
-        while (!job.Done())
+        while (!job.Done()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         const std::optional<cSample> sample = job.Take();
         benchmark::DoNotOptimize(sample->Formula_1.Max);
     }
@@ -65,14 +66,17 @@ void Sample_Job_Stopped(benchmark::State& state)
     double stop_ms = 0;
     for (auto _ : state) {
         cSample_Job job(Default_Question, Default_Ranges(), cAnalysis_Options::Max_Sample, 1);
-        if (at_percent == 0)
+        if (at_percent == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        while (job.Percent() < at_percent && !job.Done())
+        }
+        while (job.Percent() < at_percent && !job.Done()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const auto stop = std::chrono::steady_clock::now();
         job.Stop();
-        while (!job.Done())
+        while (!job.Done()) {
             std::this_thread::yield();
+        }
         stop_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stop)
                       .count();
         benchmark::DoNotOptimize(job.Take());

@@ -128,8 +128,9 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
 std::string One_Line(std::string text)
 {
     std::replace(text.begin(), text.end(), '\n', ' ');
-    while (!text.empty() && text.back() == ' ')
+    while (!text.empty() && text.back() == ' ') {
         text.pop_back();
+    }
     return text;
 }
 
@@ -146,12 +147,15 @@ std::string Flag_Given_A_Value(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--")
+        if (argument == "--") {
             break;
-        for (const std::string_view flag : {"--json=", "--tone=", "--analysis=", "--force="})
-            if (argument.starts_with(flag))
+        }
+        for (const std::string_view flag : {"--json=", "--tone=", "--analysis=", "--force="}) {
+            if (argument.starts_with(flag)) {
                 return "'" + std::string(argument) +
                        "': " + std::string(flag.substr(0, flag.size() - 1)) + " takes no value";
+            }
+        }
     }
     return {};
 }
@@ -161,11 +165,13 @@ std::string Repeated_Option(const CLI::App& app)
 {
     for (const CLI::Option* option : app.get_options()) {
         const std::vector<std::string>& values = option->results();
-        if (option->get_type_size() == 0 || values.size() < 2)
+        if (option->get_type_size() == 0 || values.size() < 2) {
             continue;
+        }
         std::string texts;
-        for (size_t i = 0; i < values.size(); ++i)
+        for (size_t i = 0; i < values.size(); ++i) {
             texts += (i == 0 ? "'" : i + 1 == values.size() ? " and '" : ", '") + values[i] + "'";
+        }
         return option->get_name() + " is given " + std::to_string(values.size()) +
                " times: " + texts + "; give it once";
     }
@@ -186,18 +192,20 @@ std::optional<uint64_t> Number_Option(const char* option, const std::string& tex
 
 std::string Read_Words(const cRaw_Arguments& raw, cCommand_Line& options)
 {
-    if (raw.Mode == "lines")
+    if (raw.Mode == "lines") {
         options.Mode = cMode::Lines;
-    else if (raw.Mode == "intersections")
+    } else if (raw.Mode == "intersections") {
         options.Mode = cMode::Intersections;
-    else
+    } else {
         return "unknown MODE '" + raw.Mode + "': lines or intersections";
-    if (raw.Engine == "fast")
+    }
+    if (raw.Engine == "fast") {
         options.Engine = cIntersection_Engine::Fast;
-    else if (raw.Engine == "reference")
+    } else if (raw.Engine == "reference") {
         options.Engine = cIntersection_Engine::Reference;
-    else
+    } else {
         return "--engine: '" + raw.Engine + "' is neither reference nor fast";
+    }
     const auto question = Read_Question({raw.Precision, raw.Grid_Values, raw.Grid_Step});
     if (const auto* error = std::get_if<cQuestion_Error>(&question)) {
         const char* option = error->Field == cQuestion_Field::Precision ? "--precision"
@@ -221,13 +229,15 @@ std::string Read_Numbers(const cRaw_Arguments& raw, const CLI::App& app, cComman
     std::string error;
     if (app.count("--workers") != 0) {
         const auto workers = Number_Option("--workers", raw.Workers, 1, Max_Threads, error);
-        if (!workers)
+        if (!workers) {
             return error;
+        }
         options.Workers = static_cast<uint32_t>(*workers);
     }
     const auto top = Number_Option("--top", raw.Top, 1, cSeries_Request::Top_Count_Max, error);
-    if (!top)
+    if (!top) {
         return error;
+    }
     options.Top = static_cast<uint32_t>(*top);
     return {};
 }
@@ -235,28 +245,34 @@ std::string Read_Numbers(const cRaw_Arguments& raw, const CLI::App& app, cComman
 std::string Read_Analysis(const cRaw_Arguments& raw, const CLI::App& app, cCommand_Line& options)
 {
     options.Analysis = raw.Analysis;
-    for (const char* name : {"--tail", "--sample", "--seed", "--plot"})
-        if (app.count(name) != 0 && !raw.Analysis)
+    for (const char* name : {"--tail", "--sample", "--seed", "--plot"}) {
+        if (app.count(name) != 0 && !raw.Analysis) {
             return std::string(name) + " needs --analysis";
+        }
+    }
     cAnalysis_Options& analysis = options.Analysis_Options;
     std::string error;
     const auto read = [&](const char* name, const std::string& text, uint64_t lowest,
                           uint64_t highest, auto& value) {
-        if (app.count(name) == 0)
+        if (app.count(name) == 0) {
             return true;
+        }
         const auto number = Number_Option(name, text, lowest, highest, error);
-        if (number)
+        if (number) {
             value = static_cast<std::remove_reference_t<decltype(value)>>(*number);
+        }
         return number.has_value();
     };
     if (!read("--tail", raw.Tail, cAnalysis_Options::Min_Tail, cAnalysis_Options::Max_Tail,
               analysis.Tail) ||
         !read("--sample", raw.Sample, 0, cAnalysis_Options::Max_Sample, analysis.Sample) ||
-        !read("--seed", raw.Seed, 0, UINT64_MAX, analysis.Seed))
+        !read("--seed", raw.Seed, 0, UINT64_MAX, analysis.Seed)) {
         return error;
+    }
     if (app.count("--plot") != 0) {
-        if (!plot::Plot_Format_Of(raw.Plot))
+        if (!plot::Plot_Format_Of(raw.Plot)) {
             return "--plot: '" + raw.Plot + "' names neither a .png nor a .svg file";
+        }
         options.Plot_Path = raw.Plot;
     }
     return {};
@@ -268,18 +284,23 @@ std::string Read_Outputs(const cRaw_Arguments& raw, const CLI::App& app, cComman
     options.Json = raw.Json;
     options.Force = raw.Force;
     if (app.count("--report") != 0) {
-        if (raw.Report.empty())
+        if (raw.Report.empty()) {
             return "--report: no file name";
-        if (raw.Report == "-")
+        }
+        if (raw.Report == "-") {
             return "--report: '-': the report is a page of its own, written to a file";
+        }
         options.Report_Path = raw.Report;
     }
-    if (app.count("--csv") == 0)
+    if (app.count("--csv") == 0) {
         return {};
-    if (raw.Csv.empty())
+    }
+    if (raw.Csv.empty()) {
         return "--csv: no file name";
-    if (raw.Csv == "-" && raw.Json)
+    }
+    if (raw.Csv == "-" && raw.Json) {
         return "--csv -: the CSV goes to standard output, where --json would go too";
+    }
     options.Csv_Path = raw.Csv;
     return {};
 }
@@ -288,8 +309,9 @@ std::string Read_Outputs(const cRaw_Arguments& raw, const CLI::App& app, cComman
 
 cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
 {
-    if (std::string error = Flag_Given_A_Value(argc, argv); !error.empty())
+    if (std::string error = Flag_Given_A_Value(argc, argv); !error.empty()) {
         return Bad_Input(std::move(error));
+    }
     cRaw_Arguments raw;
     auto app = Make_Parser(raw);
     try {
@@ -308,13 +330,17 @@ cParsed_Command_Line Parse_Command_Line(int argc, const char* const* argv)
         return Bad_Input(error.what());
     }
     cParsed_Command_Line parsed;
-    if (std::string error = Repeated_Option(*app); !error.empty())
+    if (std::string error = Repeated_Option(*app); !error.empty()) {
         return Bad_Input(std::move(error));
-    if (std::string error = Read_Words(raw, parsed.Options); !error.empty())
+    }
+    if (std::string error = Read_Words(raw, parsed.Options); !error.empty()) {
         return Bad_Input(std::move(error));
-    for (const auto read : {Read_Numbers, Read_Analysis, Read_Outputs})
-        if (std::string error = read(raw, *app, parsed.Options); !error.empty())
+    }
+    for (const auto read : {Read_Numbers, Read_Analysis, Read_Outputs}) {
+        if (std::string error = read(raw, *app, parsed.Options); !error.empty()) {
             return Bad_Input(std::move(error));
+        }
+    }
     return parsed;
 }
 

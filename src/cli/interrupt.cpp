@@ -30,8 +30,9 @@ void On_Interrupt(int signal_number)
         Remove_Temporary_Outputs();
         _exit(128 + signal_number);
     }
-    if (std::atomic<uint8_t>* cancel_flag = Cancel_Target.load(std::memory_order_relaxed))
+    if (std::atomic<uint8_t>* cancel_flag = Cancel_Target.load(std::memory_order_relaxed)) {
         cancel_flag->store(1, std::memory_order_relaxed);
+    }
 }
 
 } // namespace
@@ -44,18 +45,21 @@ cInterrupt_Handler::cInterrupt_Handler(std::atomic<uint8_t>& cancel_flag)
     action.sa_handler = On_Interrupt;
     // The handler is not re-entered by another of the three while it runs.
     sigemptyset(&action.sa_mask);
-    for (const int signal_number : Interrupt_Signals)
+    for (const int signal_number : Interrupt_Signals) {
         sigaddset(&action.sa_mask, signal_number);
+    }
     // Restarted system calls: a signal must not make a write to the terminal fail.
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         sigaction(Interrupt_Signals[i], &action, &Previous[i]);
+    }
 }
 
 cInterrupt_Handler::~cInterrupt_Handler()
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         sigaction(Interrupt_Signals[i], &Previous[i], nullptr);
+    }
     Cancel_Target.store(nullptr, std::memory_order_relaxed);
 }
 
@@ -72,8 +76,9 @@ int Interrupt_Signal()
 void Reapply_Interrupt()
 {
     std::atomic<uint8_t>* cancel_flag = Cancel_Target.load(std::memory_order_relaxed);
-    if (Interrupted() && cancel_flag)
+    if (Interrupted() && cancel_flag) {
         cancel_flag->store(1, std::memory_order_relaxed);
+    }
 }
 
 } // namespace cli

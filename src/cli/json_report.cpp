@@ -27,8 +27,9 @@ cJson Binades_Json(const cBinade_Counts& counts)
 {
     // Highest binade first, as the pictures read.
     cJson binades = cJson::object();
-    for (auto it = counts.rbegin(); it != counts.rend(); ++it)
+    for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
         binades[std::to_string(it->first)] = it->second;
+    }
     return binades;
 }
 
@@ -60,19 +61,22 @@ cJson Optional_Bound(const std::optional<int>& bound)
 nlohmann::ordered_json Analysis_Json(const cAnalysis& analysis)
 {
     cJson json = cJson::object();
-    if (analysis.Histogram)
+    if (analysis.Histogram) {
         json["histogram"] = {{"zero", analysis.Histogram->Zero},
                              {"binades", Binades_Json(analysis.Histogram->Binades)}};
-    if (analysis.Tail)
+    }
+    if (analysis.Tail) {
         json["tail"] = {{"binades", Binades_Json(analysis.Tail->Binades)},
                         {"from", Optional_Bound(analysis.Tail->From)},
                         {"to", Optional_Bound(analysis.Tail->To)}};
+    }
     if (analysis.Heat_Map) {
         cJson worst = cJson::array();
         for (const auto& row : analysis.Heat_Map->Worst) {
             cJson cells = cJson::array();
-            for (const std::optional<long double>& cell : row)
+            for (const std::optional<long double>& cell : row) {
                 cells.push_back(Optional_Real(cell));
+            }
             worst.push_back(std::move(cells));
         }
         json["heat_map"] = {{"x1", analysis.Heat_Map->X1},
@@ -118,8 +122,9 @@ cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details, boo
     const std::vector<cTop_Case>& top =
         worker.Number >= 1 && row < details.Worker_Top.size() ? details.Worker_Top[row] : none;
     cJson coordinates = cJson::array();
-    for (long double value : worker.Coordinates)
+    for (long double value : worker.Coordinates) {
         coordinates.push_back(Real(value));
+    }
     cJson json{{"number", worker.Number},
                {"begin", worker.Begin},
                {"end", worker.End},
@@ -132,16 +137,18 @@ cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details, boo
                {"coordinates", std::move(coordinates)},
                {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
                {"top", Top_Json(top, details.Mode)}};
-    if (analysis)
+    if (analysis) {
         json["analysis"] = Optional_Analysis(worker.Analysis);
+    }
     return json;
 }
 
 cJson Run_Json(const cRun_Result& run, bool analysis)
 {
     cJson workers = cJson::array();
-    for (const cWorker_Result& worker : run.Workers)
+    for (const cWorker_Result& worker : run.Workers) {
         workers.push_back(Worker_Json(worker, run.Details, analysis));
+    }
     cJson json{{"cancelled", run.Cancelled},
                {"seconds", run.Seconds},
                {"overall",
@@ -154,10 +161,12 @@ cJson Run_Json(const cRun_Result& run, bool analysis)
                {"workers", std::move(workers)},
                {"partial", run.Details.Partial},
                {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
-    if (analysis)
+    if (analysis) {
         json["analysis"] = Optional_Analysis(run.Details.Analysis);
-    if (run.Details.Failure)
+    }
+    if (run.Details.Failure) {
         json["failed"] = {{"what", run.Details.Failure->What}, {"why", run.Details.Failure->Why}};
+    }
     return json;
 }
 
@@ -172,8 +181,9 @@ std::string Hex_Float(long double value)
     std::string digits(buffer, result.ptr);
     const bool negative = !digits.empty() && digits.front() == '-';
     const std::string magnitude = negative ? digits.substr(1) : digits;
-    if (magnitude == "inf" || magnitude == "nan")
+    if (magnitude == "inf" || magnitude == "nan") {
         return digits;
+    }
     return (negative ? "-0x" : "0x") + magnitude;
 }
 
@@ -182,8 +192,9 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
                                    const cSeries_Figures& series, unsigned reports)
 {
     cJson run_list = cJson::array();
-    for (const cRun_Result& run : runs)
+    for (const cRun_Result& run : runs) {
         run_list.push_back(Run_Json(run, options.Analysis));
+    }
     return cJson{
         {"mode", options.Mode == cMode::Lines ? "lines" : "intersections"},
         {"engine", options.Engine == cIntersection_Engine::Reference ? "reference" : "fast"},

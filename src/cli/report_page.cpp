@@ -63,8 +63,9 @@ cCell Count_Cell(uint64_t value)
 
 cCell Ulps_Cell(const std::optional<double>& ulps)
 {
-    if (!ulps)
+    if (!ulps) {
         return {text::No_Truth, {}};
+    }
     char buffer[32];
     const auto end =
         std::to_chars(buffer, buffer + sizeof buffer, *ulps, std::chars_format::general, 6);
@@ -93,8 +94,9 @@ public:
                const std::vector<std::vector<cCell>>& rows)
     {
         Html += "<table id=\"" + std::string(id) + "\">\n<thead><tr>";
-        for (const std::string& column : columns)
+        for (const std::string& column : columns) {
             Html += "<th>" + Escaped(column) + "</th>";
+        }
         Html += "</tr></thead>\n<tbody>\n";
         for (const std::vector<cCell>& row : rows) {
             Html += "<tr>";
@@ -149,22 +151,24 @@ void Question_Section(cPage& page, const cReport_Facts& facts)
                     {std::to_string(options.Question.Grid.Values) + " " + text::Grid_Values + ", " +
                          text::Grid_Step + " " + std::to_string(options.Question.Grid.Step),
                      {}}});
-    if (!lines)
+    if (!lines) {
         rows.push_back({text::Engine,
                         {options.Engine == cIntersection_Engine::Fast ? text::Engine_Fast
                                                                       : text::Engine_Reference,
                          {}}});
+    }
     rows.push_back({text::Workers, Count_Cell(facts.Thread_Count)});
     rows.push_back({text::Top, Count_Cell(options.Top)});
     std::string analysis = text::Analysis_Off;
     if (options.Analysis) {
         analysis = text::Yes;
-        if (!lines)
+        if (!lines) {
             analysis += std::string(": ") + std::to_string(options.Analysis_Options.Tail) + " " +
                         text::Analysis_Tail + ", " +
                         std::to_string(options.Analysis_Options.Sample) + " " +
                         text::Analysis_Sample + ", " + text::Analysis_Seed + " " +
                         std::to_string(options.Analysis_Options.Seed);
+        }
     }
     rows.push_back({text::Analysis, {analysis, {}}});
     page.Heading(2, text::Question);
@@ -176,8 +180,9 @@ void Run_Section(cPage& page, const cReport_Facts& facts)
     const cRun_Result& run = facts.Run;
     page.Heading(2, std::string(text::Run) + " " + std::to_string(facts.Run_Number) + " " +
                         text::Run_Of + " " + std::to_string(facts.Runs));
-    if (run.Cancelled)
+    if (run.Cancelled) {
         page.Paragraph(text::Run_Cancelled, "warning");
+    }
     if (const std::optional<cRun_Failure>& failure = run.Details.Failure) {
         const platform::cText what = failure->What == "worker"     ? text::Failed_Worker
                                      : failure->What == "analysis" ? text::Failed_Analysis
@@ -201,8 +206,9 @@ void Run_Section(cPage& page, const cReport_Facts& facts)
 std::string Over_Text(const cOver_Tolerance& over)
 {
     std::string words = over.Over ? text::Yes : text::No;
-    if (over.Count)
+    if (over.Count) {
         words += " (" + std::to_string(*over.Count) + ")";
+    }
     return words;
 }
 
@@ -211,8 +217,9 @@ std::string Coordinates_Text(const std::vector<long double>& coordinates)
     // Lines: X1, Y1, X2, Y2; pairs: line 1's four, line 2's four, then X12, Y12.
     std::string words;
     for (size_t i = 0; i < coordinates.size(); ++i) {
-        if (i != 0)
+        if (i != 0) {
             words += i == 4 || i == 8 ? "; " : ", ";
+        }
         words += platform::Float_To_Str(coordinates[i]);
     }
     return words;
@@ -225,10 +232,12 @@ void Overall_Section(cPage& page, const cRun_Result& run)
 {
     page.Heading(2, text::Overall);
     const cWorker_Result* source = nullptr;
-    for (const cWorker_Result& worker : run.Workers)
+    for (const cWorker_Result& worker : run.Workers) {
         if (!worker.Failed && worker.Deviation == run.Overall.Deviation &&
-            (!source || worker.Number < source->Number))
+            (!source || worker.Number < source->Number)) {
             source = &worker;
+        }
+    }
     page.Table("overall", {text::Deviation, text::Worker, text::Coordinates, text::Over_Tolerance},
                {{Real_Cell(run.Overall.Deviation),
                  source ? Count_Cell(static_cast<uint64_t>(source->Number)) : cCell{"-", {}},
@@ -242,8 +251,9 @@ void Workers_Section(cPage& page, const cRun_Result& run)
     std::vector<std::vector<cCell>> rows;
     for (const cWorker_Result& worker : run.Workers) {
         cCell deviation = Real_Cell(worker.Deviation);
-        if (worker.Failed)
+        if (worker.Failed) {
             deviation.Text = text::Failed;
+        }
         rows.push_back({Count_Cell(static_cast<uint64_t>(worker.Number)),
                         Count_Cell(worker.Begin),
                         Count_Cell(worker.End),
@@ -270,26 +280,31 @@ void Top_Section(cPage& page, const cRun_Details& details)
     const bool pairs = details.Mode == cMode::Intersections;
     page.Heading(2, details.Partial ? text::Top_Cases_Partial : text::Top_Cases);
     std::vector<std::string> columns = {text::Rank, text::Worker, text::Deviation};
-    if (pairs)
+    if (pairs) {
         columns.push_back(text::Formula);
+    }
     columns.insert(columns.end(), {text::Coordinates, text::True_Error, text::True_Error_Ulps});
-    if (pairs)
+    if (pairs) {
         columns.insert(columns.end(), {text::Exact_Point, text::Nearer});
+    }
     std::vector<std::vector<cCell>> rows;
     for (size_t rank = 0; rank < details.Top_Cases.size(); ++rank) {
         const cTop_Case& c = details.Top_Cases[rank];
         std::vector<cCell> row = {Count_Cell(rank + 1), Count_Cell(c.Worker),
                                   Real_Cell(c.Deviation)};
-        if (pairs)
+        if (pairs) {
             row.push_back(Count_Cell(c.Formula));
+        }
         row.push_back({Coordinates_Text(c.Coordinates), {}});
         // The true error: the worst of a line's four checks, the larger of a pair's formulas.
         const cError* error = nullptr;
         if (c.Line_Truth) {
             error = &c.Line_Truth->Checks[0];
-            for (const cError& check : c.Line_Truth->Checks)
-                if (check.Absolute > error->Absolute)
+            for (const cError& check : c.Line_Truth->Checks) {
+                if (check.Absolute > error->Absolute) {
                     error = &check;
+                }
+            }
         } else if (c.Pair_Truth) {
             error = &c.Pair_Truth->Larger_Error;
         }
@@ -317,10 +332,12 @@ std::vector<std::vector<cCell>> Binade_Rows(const cBinade_Counts& counts,
 {
     // Highest binade first, as the pictures read.
     std::vector<std::vector<cCell>> rows;
-    for (auto it = counts.rbegin(); it != counts.rend(); ++it)
+    for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
         rows.push_back({{std::to_string(it->first), {}}, Count_Cell(it->second)});
-    if (zero)
+    }
+    if (zero) {
         rows.push_back({{text::Zero, {}}, Count_Cell(*zero)});
+    }
     return rows;
 }
 
@@ -347,8 +364,9 @@ void Analysis_Section(cPage& page, const cAnalysis& analysis)
         page.Table("figures-tail", {text::Binade, text::Count},
                    Binade_Rows(analysis.Tail->Binades, std::nullopt));
     }
-    if (analysis.Sample_Stopped)
+    if (analysis.Sample_Stopped) {
         page.Paragraph(text::Sample_Stopped, "warning");
+    }
     if (analysis.Sample) {
         const cSample& sample = *analysis.Sample;
         page.Heading(3, text::Sample);
@@ -391,8 +409,9 @@ std::string Report_Page(const cReport_Facts& facts)
     Overall_Section(page, facts.Run);
     Workers_Section(page, facts.Run);
     Top_Section(page, facts.Run.Details);
-    if (facts.Run.Details.Analysis)
+    if (facts.Run.Details.Analysis) {
         Analysis_Section(page, *facts.Run.Details.Analysis);
+    }
     page.Raw("</body>\n</html>\n");
     return page.Html;
 }

@@ -43,17 +43,21 @@ cSeries_Request Request_Of(const cCommand_Line& options)
     request.Question = options.Question;
     request.Engine = options.Engine;
     request.Top_Count = options.Top;
-    if (options.Analysis)
+    if (options.Analysis) {
         request.Analysis = options.Analysis_Options;
+    }
     return request;
 }
 
 bool Any_Worker_Failed(const std::vector<cRun_Result>& runs)
 {
-    for (const cRun_Result& run : runs)
-        for (const cWorker_Result& worker : run.Workers)
-            if (worker.Failed)
+    for (const cRun_Result& run : runs) {
+        for (const cWorker_Result& worker : run.Workers) {
+            if (worker.Failed) {
                 return true;
+            }
+        }
+    }
     return false;
 }
 
@@ -62,8 +66,9 @@ int Write_Out(std::ostream& out, const std::string& text)
 {
     errno = 0;
     out << text << std::flush;
-    if (out)
+    if (out) {
         return 0;
+    }
     return errno != 0 ? errno : EIO;
 }
 
@@ -78,7 +83,7 @@ void Report_Stdout_Failure(std::ostream& err, int error_number)
 // reading), so that no file opened later takes its number and receives the results.
 void Reserve_Closed_Standard_Streams()
 {
-    for (const int fd : {STDOUT_FILENO, STDERR_FILENO})
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             const int reserved = open("/dev/null", O_RDONLY);
             if (reserved >= 0 && reserved != fd) {
@@ -86,6 +91,7 @@ void Reserve_Closed_Standard_Streams()
                 close(reserved);
             }
         }
+    }
 }
 
 // A closed pipe on stdout is a failed write (EPIPE) like any other, not the end of the program:
@@ -117,14 +123,18 @@ bool Csv_To_Stdout(const cCommand_Line& options)
 std::vector<cOutput_Target> Output_Targets(const cCommand_Line& options)
 {
     std::vector<cOutput_Target> targets;
-    if (options.Csv_Path)
+    if (options.Csv_Path) {
         targets.push_back({"--csv", *options.Csv_Path});
-    if (!options.Plot_Path.empty())
+    }
+    if (!options.Plot_Path.empty()) {
         targets.push_back({"--plot", options.Plot_Path});
-    if (!options.Report_Path.empty())
+    }
+    if (!options.Report_Path.empty()) {
         targets.push_back({"--report", options.Report_Path});
-    if (!Csv_To_Stdout(options))
+    }
+    if (!Csv_To_Stdout(options)) {
         targets.push_back(Stdout_Target());
+    }
     return targets;
 }
 
@@ -132,9 +142,11 @@ std::vector<cOutput_Target> Output_Targets(const cCommand_Line& options)
 std::string Outputs_Problem(const cCommand_Line& options)
 {
     const std::vector<cOutput_Target> targets = Output_Targets(options);
-    for (const cOutput_Target& target : targets)
-        if (std::string problem = Output_Problem(target, options.Force); !problem.empty())
+    for (const cOutput_Target& target : targets) {
+        if (std::string problem = Output_Problem(target, options.Force); !problem.empty()) {
             return problem;
+        }
+    }
     return Same_File_Problem(targets);
 }
 
@@ -148,8 +160,9 @@ platform::cServices Terminal_Services(const cCommand_Line& options,
     services.Message_Box = [&view_slot](const std::string& text, const std::string& caption) {
         view_slot->Report(text, caption);
     };
-    if (!options.Tone)
+    if (!options.Tone) {
         services.Beep = [](unsigned, unsigned) {};
+    }
     if (options.Workers) {
         // As on a machine with Workers + 1 processors, so that its runs are reproduced exactly.
         const unsigned processors = *options.Workers + 1;
@@ -164,8 +177,9 @@ std::optional<std::string> Run_Series(const cSeries_Request& request, cSession& 
                                       cTerminal_View& view, std::ostream& err, bool& fault)
 {
     // Before any worker starts: a grid whose tables cannot be held is refused, as bad input.
-    if (auto refusal = Memory_Refusal(request, session.Thread_Count))
+    if (auto refusal = Memory_Refusal(request, session.Thread_Count)) {
         return refusal;
+    }
     try {
         Button_StartClick(view, session, request);
     } catch (const std::exception& error) {
@@ -181,9 +195,11 @@ std::string Csv_Bytes(cMode mode, const std::vector<cRun_Result>& runs)
 {
     std::ostringstream text;
     cCsv_Writer writer(text, Top_Csv_Columns(mode));
-    for (size_t r = 0; r < runs.size(); ++r)
-        for (const std::vector<std::string>& row : Top_Csv_Rows(runs[r].Details, r + 1))
+    for (size_t r = 0; r < runs.size(); ++r) {
+        for (const std::vector<std::string>& row : Top_Csv_Rows(runs[r].Details, r + 1)) {
             writer.Write_Row(row);
+        }
+    }
     return text.str();
 }
 
@@ -226,11 +242,13 @@ std::string Report_Bytes(const cCommand_Line& options, const cSession& session,
 std::string File_Bytes(const cOutput_Target& target, const cCommand_Line& options,
                        const cSession& session, const cTerminal_View& view)
 {
-    if (target.Option == "--plot")
+    if (target.Option == "--plot") {
         return plot::Figure_Bytes(*view.Runs().back().Details.Analysis,
                                   *plot::Plot_Format_Of(target.Path));
-    if (target.Option == "--report")
+    }
+    if (target.Option == "--report") {
         return Report_Bytes(options, session, view);
+    }
     return Csv_Bytes(options.Mode, view.Runs());
 }
 
@@ -240,16 +258,18 @@ bool Left_Unwritten(const cOutput_Target& target, const cCommand_Line& options,
                     const cTerminal_View& view, std::ostream& err)
 {
     std::string reason;
-    if (view.Runs().empty())
+    if (view.Runs().empty()) {
         reason = platform::Str_To_Int(options.Runs_Text) <= 0
                      ? "no run was asked for (--runs " + options.Runs_Text + ")"
                      : "no run completed";
-    else if (target.Option == "--plot" && !view.Runs().back().Details.Analysis)
+    } else if (target.Option == "--plot" && !view.Runs().back().Details.Analysis) {
         reason = "the last run has no analysis";
-    if (!reason.empty())
+    }
+    if (!reason.empty()) {
         err << "linedrift-cli: " << target.Option << " '" << target.Path
             << "' is not written: " << reason << '\n'
             << std::flush;
+    }
     return !reason.empty();
 }
 
@@ -257,8 +277,9 @@ bool Left_Unwritten(const cOutput_Target& target, const cCommand_Line& options,
 bool Deliver_File(const cOutput_Target& target, const cCommand_Line& options,
                   const cSession& session, const cTerminal_View& view, std::ostream& err)
 {
-    if (Left_Unwritten(target, options, view, err))
+    if (Left_Unwritten(target, options, view, err)) {
         return true;
+    }
     std::string error;
     try {
         error =
@@ -266,8 +287,9 @@ bool Deliver_File(const cOutput_Target& target, const cCommand_Line& options,
     } catch (const std::exception& failure) {
         error = target.Option + ": cannot write '" + target.Path + "': " + failure.what();
     }
-    if (!error.empty())
+    if (!error.empty()) {
         err << "linedrift-cli: " << error << '\n' << std::flush;
+    }
     return error.empty();
 }
 
@@ -278,17 +300,22 @@ int Deliver_Results(const cCommand_Line& options, const cSession& session,
                     const cTerminal_View& view, std::ostream& out, std::ostream& err)
 {
     int stdout_error = view.Output_Error();
-    if (stdout_error == 0 && options.Json)
+    if (stdout_error == 0 && options.Json) {
         stdout_error = Write_Out(out, Json_Bytes(options, session, view));
+    }
     if (stdout_error == 0 && Csv_To_Stdout(options) &&
-        !Left_Unwritten({"--csv", "-"}, options, view, err))
+        !Left_Unwritten({"--csv", "-"}, options, view, err)) {
         stdout_error = Write_Out(out, Csv_Bytes(options.Mode, view.Runs()));
-    if (stdout_error != 0)
+    }
+    if (stdout_error != 0) {
         Report_Stdout_Failure(err, stdout_error);
+    }
     int file_error = 0;
-    for (const cOutput_Target& target : Output_Targets(options))
-        if (!target.Is_Stdout() && !Deliver_File(target, options, session, view, err))
+    for (const cOutput_Target& target : Output_Targets(options)) {
+        if (!target.Is_Stdout() && !Deliver_File(target, options, session, view, err)) {
             file_error = EIO;
+        }
+    }
     return stdout_error != 0 ? stdout_error : file_error;
 }
 
@@ -296,12 +323,15 @@ int Deliver_Results(const cCommand_Line& options, const cSession& session,
 
 int Exit_Code(const cExit_Facts& facts)
 {
-    if (facts.Write_Error != 0)
+    if (facts.Write_Error != 0) {
         return Exit_Write_Failed;
-    if (facts.Signal != 0 && facts.Signal_Cut_Series)
+    }
+    if (facts.Signal != 0 && facts.Signal_Cut_Series) {
         return 128 + facts.Signal;
-    if (facts.Report)
+    }
+    if (facts.Report) {
         return Exit_Report;
+    }
     return Exit_Done;
 }
 
@@ -322,8 +352,9 @@ int Run_Cli(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     case cParsed_Command_Line::cOutcome::Version: {
         const bool help = parsed.Outcome == cParsed_Command_Line::cOutcome::Help;
         const int error_number = Write_Out(out, help ? Usage() : Version_Text() + '\n');
-        if (error_number != 0)
+        if (error_number != 0) {
             Report_Stdout_Failure(err, error_number);
+        }
         return Exit_Code({.Write_Error = error_number});
     }
     case cParsed_Command_Line::cOutcome::Bad_Input:

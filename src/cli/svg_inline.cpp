@@ -27,8 +27,9 @@ std::string Svg_For_Page(std::string_view svg, std::string_view prefix)
     if (svg.starts_with("<?xml")) {
         const size_t end = svg.find("?>");
         svg.remove_prefix(end == std::string_view::npos ? svg.size() : end + 2);
-        while (!svg.empty() && (svg.front() == '\n' || svg.front() == '\r'))
+        while (!svg.empty() && (svg.front() == '\n' || svg.front() == '\r')) {
             svg.remove_prefix(1);
+        }
     }
     // The markers cover both attribute spellings cairo and the overlay use; a space before "id"
     // keeps names that merely end in "id" (e.g. "grid=") out.

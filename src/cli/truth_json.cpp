@@ -25,18 +25,21 @@ void Add_Fields(const cJson& value, const std::string& name, cFields& fields)
 {
     if (value.is_object() && value.contains("rational")) {
         fields.emplace_back(name, value["rational"].get<std::string>());
-        if (value.contains("ulps"))
+        if (value.contains("ulps")) {
             fields.emplace_back(name + "_ulps",
                                 value["ulps"].is_null() ? "" : value["ulps"].dump());
+        }
     } else if (value.is_object()) {
-        for (const auto& [key, member] : value.items())
+        for (const auto& [key, member] : value.items()) {
             Add_Fields(member, Joined(name, key), fields);
+        }
     } else if (value.is_array()) {
         // The one array of a truth: the checks of X1, Y1, X2, Y2.
         static const std::array<const char*, 4> names{"check_x1", "check_y1", "check_x2",
                                                       "check_y2"};
-        for (size_t i = 0; i < value.size() && i < names.size(); ++i)
+        for (size_t i = 0; i < value.size() && i < names.size(); ++i) {
             Add_Fields(value[i], names[i], fields);
+        }
     } else {
         fields.emplace_back(name, value.dump());
     }
@@ -59,8 +62,9 @@ cJson Error_Json(const cError& error)
 cJson Line_Truth_Json(const cLine_Truth& truth)
 {
     cJson checks = cJson::array();
-    for (const cError& check : truth.Checks)
+    for (const cError& check : truth.Checks) {
         checks.push_back(Error_Json(check));
+    }
     return cJson{{"k", Rational_Json(truth.K)},
                  {"b", Rational_Json(truth.B)},
                  {"k_error", Error_Json(truth.K_Error)},

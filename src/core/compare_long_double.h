@@ -41,8 +41,9 @@ template <class Real> inline Real Compare_Real(const Real& a, const Real& b, boo
     Real diff = a - b;
     diff = Abs_Of(diff);
     if (diff > static_cast<Real>(Tolerance)) {
-        if (!report)
+        if (!report) {
             return diff;
+        }
         return static_cast<Real>(Report_Over_Tolerance(diff));
     }
     return report ? diff : static_cast<Real>(Equal_Marker);

@@ -37,8 +37,9 @@ struct cDeviation_Tally {
 
     template <class Real> void Raise_Cell(Real deviation)
     {
-        if (deviation > Cell_Worst) [[unlikely]]
-            Cell_Worst = deviation;
+        if (deviation > Cell_Worst) {
+            [[unlikely]] Cell_Worst = deviation;
+        }
     }
 
     // A double's slot from its own exponent field.
@@ -46,8 +47,9 @@ struct cDeviation_Tally {
     {
         const uint64_t bits = std::bit_cast<uint64_t>(d);
         const unsigned field = static_cast<unsigned>(bits >> 52);
-        if ((field == 0) & (bits != 0)) [[unlikely]]
-            return Exact_Slot(d);
+        if ((field == 0) & (bits != 0)) {
+            [[unlikely]] return Exact_Slot(d);
+        }
         return field == 0 ? 0 : field + (16383 - 1023);
     }
 
@@ -63,36 +65,44 @@ struct cDeviation_Tally {
         const bool power_of_two = (bits & ((uint64_t{1} << 52) - 1)) == 0;
         const bool rounded_up = static_cast<long double>(near) > d;
         const unsigned index = field - static_cast<unsigned>(power_of_two && rounded_up);
-        if ((((index == 0) | (index == 2047)) & (d != 0)) | (field == 2047)) [[unlikely]]
-            return Exact_Slot(d);
+        if ((((index == 0) | (index == 2047)) & (d != 0)) | (field == 2047)) {
+            [[unlikely]] return Exact_Slot(d);
+        }
         return index == 0 ? 0 : index + (16383 - 1023);
     }
 
     // The slot from ilogb.
     [[gnu::noinline, gnu::cold]] static size_t Exact_Slot(long double d)
     {
-        if (d == 0)
+        if (d == 0) {
             return 0;
+        }
         const int k = std::ilogb(d);
-        if (k >= Lowest_Normal)
-            return static_cast<size_t>(k + 16383);
+        if (k >= Lowest_Normal) {
+            const int field = k + 16383;
+            return static_cast<size_t>(field);
+        }
         return Subnormal_Slots + static_cast<size_t>(k - Lowest_Binade);
     }
 
     uint64_t Zero() const { return Counts[0]; }
     uint64_t Count_Of_Binade(int k) const
     {
-        if (k >= Lowest_Normal && k <= Highest_Binade)
-            return Counts[static_cast<size_t>(k + 16383)];
-        if (k >= Lowest_Binade && k < Lowest_Normal)
+        if (k >= Lowest_Normal && k <= Highest_Binade) {
+            const int field = k + 16383;
+            return Counts[static_cast<size_t>(field)];
+        }
+        if (k >= Lowest_Binade && k < Lowest_Normal) {
             return Counts[Subnormal_Slots + static_cast<size_t>(k - Lowest_Binade)];
+        }
         return 0;
     }
     // Adds another tally's counts (not its cell).
     void Add_Counts(const cDeviation_Tally& other)
     {
-        for (size_t i = 0; i < Counts.size(); ++i)
+        for (size_t i = 0; i < Counts.size(); ++i) {
             Counts[i] += other.Counts[i];
+        }
         Over_Tolerance += other.Over_Tolerance;
     }
 };

@@ -22,8 +22,9 @@ std::string Text_Of(double value)
 
 template <class Real> bool cLine_Of<Real>::Check_K_B()
 {
-    if (Tally) [[unlikely]]
-        return Report ? Check_K_B_As<true, true>() : Check_K_B_As<false, true>();
+    if (Tally) {
+        [[unlikely]] return Report ? Check_K_B_As<true, true>() : Check_K_B_As<false, true>();
+    }
     return Report ? Check_K_B_As<true, false>() : Check_K_B_As<false, false>();
 }
 
@@ -73,8 +74,9 @@ template <class Real> template <bool report, bool tally> bool cLine_Of<Real>::Ch
         [[unlikely]] {
         Over_Tolerance_Count += unsigned{dev_x1 > tolerance} + unsigned{dev_y1 > tolerance} +
                                 unsigned{dev_x2 > tolerance} + unsigned{dev_y2 > tolerance};
-        if constexpr (tally)
+        if constexpr (tally) {
             Tally_Measured(dev_x1, dev_y1, dev_x2, dev_y2, x1_check, y1_check, x2_check, y2_check);
+        }
         Fill_Error_Text(x1_check, y1_check, x2_check, y2_check);
         return false;
     }

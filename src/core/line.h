@@ -74,8 +74,9 @@ public:
         K = dy / dx;
         Real kx = K * X1;
         B = Y1 - kx;
-        if (!check)
+        if (!check) {
             return true;
+        }
         return Check_K_B();
     }
 

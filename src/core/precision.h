@@ -9,8 +9,9 @@ namespace core {
 // written for both, e.g. With_Precision(p, [&]<class Real>(Real) { return Sweep<Real>(); }).
 template <class Run> decltype(auto) With_Precision(cPrecision precision, Run&& run)
 {
-    if (precision == cPrecision::Double_53)
+    if (precision == cPrecision::Double_53) {
         return run(0.0);
+    }
     return run(0.0L);
 }
 

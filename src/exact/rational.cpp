@@ -15,8 +15,9 @@ namespace {
 
 void Require_Finite(bool finite)
 {
-    if (!finite)
+    if (!finite) {
         throw std::domain_error("an infinity or a NaN has no exact rational value");
+    }
 }
 
 long Bit_Length(const mpz_class& value)
@@ -31,12 +32,14 @@ const mpz_class& Power_Of_Ten(long exponent)
     static const std::array<mpz_class, 128> powers = [] {
         std::array<mpz_class, 128> table;
         table[0] = 1;
-        for (size_t i = 1; i < table.size(); ++i)
+        for (size_t i = 1; i < table.size(); ++i) {
             table[i] = table[i - 1] * 10;
+        }
         return table;
     }();
-    if (exponent < static_cast<long>(powers.size()))
+    if (exponent < static_cast<long>(powers.size())) {
         return powers[static_cast<size_t>(exponent)];
+    }
     thread_local mpz_class large;
     mpz_ui_pow_ui(large.get_mpz_t(), 10, static_cast<unsigned long>(exponent));
     return large;
@@ -60,8 +63,9 @@ double Nearest_Double(const mpz_class& n, const mpz_class& d, long scale)
     }
     // mpz_get_ui gives the magnitude's low 64 bits, here all of them.
     uint64_t bits = mpz_get_ui(quotient.get_mpz_t());
-    if (remainder != 0)
+    if (remainder != 0) {
         bits |= 1;
+    }
     return std::ldexp(static_cast<double>(bits), static_cast<int>(scale - shift));
 }
 
@@ -94,12 +98,14 @@ mpq_class Exact_Value(long double value)
     const long biased = sign_exponent & 0x7fff;
     const long shift = (biased == 0 ? 1 : biased) - 16383 - 63;
     mpq_class result(mpz_class(static_cast<unsigned long>(significand)));
-    if (sign_exponent & 0x8000)
+    if (sign_exponent & 0x8000) {
         result = -result;
-    if (shift >= 0)
+    }
+    if (shift >= 0) {
         mpq_mul_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(shift));
-    else
+    } else {
         mpq_div_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(-shift));
+    }
     return result;
 }
 
@@ -113,8 +119,9 @@ mpq_class Exact_Value(double value)
 double Nearest_Double(const mpq_class& value)
 {
     const int sign = sgn(value);
-    if (sign == 0)
+    if (sign == 0) {
         return 0.0;
+    }
     const double magnitude = Nearest_Double(value.get_num(), value.get_den(), 0);
     return sign < 0 ? -magnitude : magnitude;
 }
@@ -122,18 +129,21 @@ double Nearest_Double(const mpq_class& value)
 std::optional<double> Ulps(const mpq_class& error, const mpq_class& exact, int digits)
 {
     assert(sgn(error) >= 0);
-    if (sgn(exact) == 0)
+    if (sgn(exact) == 0) {
         return std::nullopt;
-    if (sgn(error) == 0)
+    }
+    if (sgn(error) == 0) {
         return 0.0;
+    }
     const mpz_class n = abs(exact.get_num());
     const mpz_class& d = exact.get_den();
     // e = floor(log2(n/d)) is bn - bd or one less.
     long e = Bit_Length(n) - Bit_Length(d);
     const bool below =
         e >= 0 ? n < (d << static_cast<mp_bitcnt_t>(e)) : (n << static_cast<mp_bitcnt_t>(-e)) < d;
-    if (below)
+    if (below) {
         --e;
+    }
     return Nearest_Double(abs(error.get_num()), error.get_den(), digits - 1 - e);
 }
 
@@ -146,8 +156,9 @@ std::string Rational_Text(const mpq_class& value)
 std::string Decimal_Text(const mpq_class& value)
 {
     constexpr long significant = 21;
-    if (sgn(value) == 0)
+    if (sgn(value) == 0) {
         return "0";
+    }
     const mpz_class a = abs(value.get_num());
     const mpz_class& b = value.get_den();
 
@@ -188,26 +199,30 @@ std::string Decimal_Text(const mpq_class& value)
 
     std::string text = sgn(value) < 0 ? "-" : "";
     const auto trimmed = [](std::string fraction) {
-        while (!fraction.empty() && fraction.back() == '0')
+        while (!fraction.empty() && fraction.back() == '0') {
             fraction.pop_back();
+        }
         return fraction;
     };
     if (exponent < -4 || exponent >= significant) {
         text += digits[0];
         const std::string fraction = trimmed(digits.substr(1));
-        if (!fraction.empty())
+        if (!fraction.empty()) {
             text += "." + fraction;
+        }
         const long magnitude = exponent < 0 ? -exponent : exponent;
         text += exponent < 0 ? "e-" : "e+";
-        if (magnitude < 10)
+        if (magnitude < 10) {
             text += '0';
+        }
         text += std::to_string(magnitude);
     } else if (exponent >= 0) {
         const auto whole = static_cast<size_t>(exponent + 1);
         text += digits.substr(0, whole);
         const std::string fraction = trimmed(digits.substr(whole));
-        if (!fraction.empty())
+        if (!fraction.empty()) {
             text += "." + fraction;
+        }
     } else {
         text += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + trimmed(digits);
     }

@@ -22,8 +22,9 @@ template <cRun_Real tReal> cExact_Line Exact_Line(tReal x1, tReal y1, tReal x2, 
     const mpq_class exact_x1 = Exact_Value(x1);
     const mpq_class exact_y1 = Exact_Value(y1);
     const mpq_class dx = exact_x1 - Exact_Value(x2);
-    if (sgn(dx) == 0)
+    if (sgn(dx) == 0) {
         throw std::domain_error("a line through two points with the same X has no slope");
+    }
     const mpq_class dy = exact_y1 - Exact_Value(y2);
     cExact_Line line;
     line.K = dy / dx;
@@ -34,8 +35,9 @@ template <cRun_Real tReal> cExact_Line Exact_Line(tReal x1, tReal y1, tReal x2, 
 cExact_Point Exact_Intersection(const cExact_Line& line_1, const cExact_Line& line_2)
 {
     const mpq_class dk = line_1.K - line_2.K;
-    if (sgn(dk) == 0)
+    if (sgn(dk) == 0) {
         throw std::domain_error("parallel lines have no intersection");
+    }
     cExact_Point point;
     point.X = (line_2.B - line_1.B) / dk;
     point.Y = line_1.K * point.X + line_1.B;
@@ -78,8 +80,9 @@ cLine_Truth Line_Truth(const cLine_Case<tReal>& line, const std::array<tReal, 4>
     truth.K_Error = Error_Of(line.K, exact.K);
     truth.B_Error = Error_Of(line.B, exact.B);
     const std::array<tReal, 4> coordinates{line.X1, line.Y1, line.X2, line.Y2};
-    for (size_t i = 0; i < coordinates.size(); ++i)
+    for (size_t i = 0; i < coordinates.size(); ++i) {
         truth.Checks[i] = Error_Of(checks[i], Exact_Value(coordinates[i]));
+    }
     truth.K = std::move(exact.K);
     truth.B = std::move(exact.B);
     return truth;
@@ -100,8 +103,9 @@ template <cRun_Real tReal> cPair_Truth Pair_Truth(const cPair_Case<tReal>& pair)
     const cError* larger = &truth.Formula_1.X_Error;
     for (const cError* error :
          {&truth.Formula_1.Y_Error, &truth.Formula_2.X_Error, &truth.Formula_2.Y_Error}) {
-        if (error->Absolute > larger->Absolute)
+        if (error->Absolute > larger->Absolute) {
             larger = error;
+        }
     }
     truth.Larger_Error = *larger;
     truth.X = std::move(point.X);

@@ -10,10 +10,12 @@ namespace {
 
 std::string_view Trim_Spaces(std::string_view text)
 {
-    while (!text.empty() && text.front() == ' ')
+    while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
+    }
+    while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -53,20 +55,24 @@ cWhole_Number Str_To_Whole(std::string_view text)
         number.Negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    if (body.empty())
+    if (body.empty()) {
         Refuse(text, "integer");
+    }
     uint64_t magnitude = 0;
     bool fits = true;
     for (char c : body) {
-        if (!Is_Digit(c))
+        if (!Is_Digit(c)) {
             Refuse(text, "integer");
+        }
         const auto digit = static_cast<uint64_t>(c - '0');
         fits = fits && magnitude <= (std::numeric_limits<uint64_t>::max() - digit) / 10;
-        if (fits)
+        if (fits) {
             magnitude = magnitude * 10 + digit;
+        }
     }
-    if (fits)
+    if (fits) {
         number.Magnitude = magnitude;
+    }
     return number;
 }
 
@@ -95,8 +101,9 @@ int32_t Str_To_Int(std::string_view text)
 {
     const cWhole_Number number = Str_To_Whole(text);
     constexpr uint64_t largest = std::numeric_limits<int32_t>::max();
-    if (!number.Magnitude || *number.Magnitude > largest + (number.Negative ? 1 : 0))
+    if (!number.Magnitude || *number.Magnitude > largest + (number.Negative ? 1 : 0)) {
         Refuse(text, "integer");
+    }
     const auto magnitude = static_cast<int64_t>(*number.Magnitude);
     return static_cast<int32_t>(number.Negative ? -magnitude : magnitude);
 }
@@ -105,36 +112,45 @@ long double Str_To_Float(std::string_view text)
 {
     std::string_view body = Trim_Spaces(text);
     std::string_view number = body;
-    if (!number.empty() && number.front() == '+')
+    if (!number.empty() && number.front() == '+') {
         number.remove_prefix(1);
+    }
     // Digits, an optional fraction and an optional exponent; no hexadecimal, infinity or NaN.
     size_t i = number.empty() || number.front() != '-' ? 0 : 1;
     size_t digits = 0;
-    while (i < number.size() && Is_Digit(number[i]))
+    while (i < number.size() && Is_Digit(number[i])) {
         ++i, ++digits;
+    }
     if (i < number.size() && number[i] == '.') {
         ++i;
-        while (i < number.size() && Is_Digit(number[i]))
+        while (i < number.size() && Is_Digit(number[i])) {
             ++i, ++digits;
+        }
     }
-    if (digits == 0)
+    if (digits == 0) {
         Refuse(text, "floating point");
+    }
     if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
         ++i;
-        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
             ++i;
+        }
         size_t exponent_digits = 0;
-        while (i < number.size() && Is_Digit(number[i]))
+        while (i < number.size() && Is_Digit(number[i])) {
             ++i, ++exponent_digits;
-        if (exponent_digits == 0)
+        }
+        if (exponent_digits == 0) {
             Refuse(text, "floating point");
+        }
     }
-    if (i != number.size())
+    if (i != number.size()) {
         Refuse(text, "floating point");
+    }
     long double value = 0.0L;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size())
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size()) {
         Refuse(text, "floating point");
+    }
     return value;
 }
 

@@ -30,12 +30,14 @@ std::string Catalog_Folder()
     if (!error) {
         const std::filesystem::path beside =
             program.parent_path().parent_path() / "share" / "locale";
-        if (Has_Catalog(beside))
+        if (Has_Catalog(beside)) {
             return beside.string();
+        }
     }
 #ifdef LINEDRIFT_BUILD_LOCALE_DIR
-    if (Has_Catalog(LINEDRIFT_BUILD_LOCALE_DIR))
+    if (Has_Catalog(LINEDRIFT_BUILD_LOCALE_DIR)) {
         return LINEDRIFT_BUILD_LOCALE_DIR;
+    }
 #endif
     return LINEDRIFT_INSTALL_LOCALE_DIR;
 }
@@ -44,10 +46,12 @@ std::string Catalog_Folder()
 
 cLanguage Language_Of_Locale(std::string_view locale)
 {
-    if (locale.substr(0, 2) != "en")
+    if (locale.substr(0, 2) != "en") {
         return cLanguage::Russian;
-    if (locale.size() == 2)
+    }
+    if (locale.size() == 2) {
         return cLanguage::English;
+    }
     const char next = locale[2];
     return next == '_' || next == '.' || next == '@' ? cLanguage::English : cLanguage::Russian;
 }
@@ -56,8 +60,9 @@ std::string Messages_Locale_From_Environment()
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
+        if (value != nullptr && *value != '\0') {
             return value;
+        }
     }
     return "";
 }
@@ -78,8 +83,9 @@ void Use_Language(cLanguage language)
         // lacks is read as C.UTF-8, under which it does. LANGUAGE would pick a catalog of its own
         // before the locale's: the choice made here is the one that holds.
         const char* messages = std::setlocale(LC_MESSAGES, nullptr);
-        if (messages == nullptr || Language_Of_Locale(messages) != cLanguage::English)
+        if (messages == nullptr || Language_Of_Locale(messages) != cLanguage::English) {
             std::setlocale(LC_MESSAGES, "C.UTF-8");
+        }
         setenv("LANGUAGE", "en", 1);
         bindtextdomain(Domain, Catalog_Folder().c_str());
         // The programs speak UTF-8 whatever the character type of the locale.
@@ -95,8 +101,9 @@ cLanguage Current_Language()
 
 const char* Translate(const char* source)
 {
-    if (Current_Language() == cLanguage::Russian || *source == '\0')
+    if (Current_Language() == cLanguage::Russian || *source == '\0') {
         return source;
+    }
     return dgettext(Domain, source);
 }
 

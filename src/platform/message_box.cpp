@@ -12,10 +12,11 @@ void Message_Box(const std::string& text, const std::string& caption)
 void Message_Box_No_Wait(const std::string& text, const std::string& caption)
 {
     const cServices& services = Services();
-    if (services.Message_Box_No_Wait)
+    if (services.Message_Box_No_Wait) {
         services.Message_Box_No_Wait(text, caption);
-    else
+    } else {
         services.Message_Box(text, caption);
+    }
 }
 
 } // namespace platform

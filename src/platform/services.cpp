@@ -51,8 +51,9 @@ cScoped_Services::cScoped_Services(cServices replacement) : Saved(std::move(Serv
     cServices& current = Services();
     current = Saved;
     const auto take = [](auto& service, auto& replacement_service) {
-        if (replacement_service)
+        if (replacement_service) {
             service = std::move(replacement_service);
+        }
     };
     take(current.Performance_Counter, replacement.Performance_Counter);
     take(current.Performance_Frequency, replacement.Performance_Frequency);

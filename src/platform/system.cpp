@@ -2,14 +2,13 @@
 
 #include "platform/services.h"
 
+#include <chrono>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,8 +30,9 @@ bool Has_Effective_Cap_Sys_Nice()
     header.version = _LINUX_CAPABILITY_VERSION_3;
     header.pid = 0;
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (syscall(SYS_capget, &header, data) != 0)
+    if (syscall(SYS_capget, &header, data) != 0) {
         return false;
+    }
     return (data[CAP_SYS_NICE / 32].effective >> (CAP_SYS_NICE % 32) & 1u) != 0;
 }
 
@@ -44,8 +44,9 @@ unsigned Affinity_Processor_Count()
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         const int count = CPU_COUNT(&set);
-        if (count > 0)
+        if (count > 0) {
             return static_cast<unsigned>(count);
+        }
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<unsigned>(online) : 1u;
@@ -61,8 +62,9 @@ cPriority_Facts Read_Priority_Facts()
     cPriority_Facts facts;
     facts.Cap_Sys_Nice = Has_Effective_Cap_Sys_Nice();
     rlimit limit{};
-    if (getrlimit(RLIMIT_NICE, &limit) == 0)
+    if (getrlimit(RLIMIT_NICE, &limit) == 0) {
         facts.Nice_Limit = limit.rlim_cur;
+    }
     return facts;
 }
 
@@ -83,14 +85,16 @@ bool May_Raise_Priority()
 
 void Apply_Priority_Class(bool idle)
 {
-    if (May_Raise_Priority())
+    if (May_Raise_Priority()) {
         Set_Own_Thread_Nice(idle ? Nice_Idle : Nice_Highest);
+    }
 }
 
 void Apply_Thread_Time_Critical()
 {
-    if (May_Raise_Priority())
+    if (May_Raise_Priority()) {
         Set_Own_Thread_Nice(Nice_Highest);
+    }
 }
 
 void Set_Priority_Class(bool idle)

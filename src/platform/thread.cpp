@@ -30,8 +30,9 @@ void cThread::Release_And_Join()
     }
     Wake.notify_all();
     // Handle is written only by Resume, which the owner calls on this same thread.
-    if (Handle.joinable())
+    if (Handle.joinable()) {
         Handle.join();
+    }
 }
 
 void cThread::Resume()
@@ -56,8 +57,9 @@ void cThread::Suspend()
 {
     std::unique_lock<std::mutex> lock(Mutex);
     Wake.wait(lock, [this] { return Releases > 0 || Ending; });
-    if (Releases > 0)
+    if (Releases > 0) {
         --Releases;
+    }
 }
 
 void cThread::Thread_Main()
@@ -67,8 +69,9 @@ void cThread::Thread_Main()
         std::lock_guard<std::mutex> lock(Mutex);
         time_critical = Time_Critical;
     }
-    if (time_critical)
+    if (time_critical) {
         Set_Thread_Time_Critical();
+    }
     Execute();
 }
 

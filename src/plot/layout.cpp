@@ -106,7 +106,7 @@ cFigure_Layout Layout_Figure(const cAnalysis& analysis)
     head.Shapes.push_back(cBox{0, 0, figure.Width, heading, White});
     const std::string title =
         std::string(analysis.Mode == cMode::Lines ? Text_Heading_Lines
-                                                           : Text_Heading_Intersections) +
+                                                  : Text_Heading_Intersections) +
         ": " + Question_Text(analysis.Question);
     Add_Text(head, title, Outer_Margin, 32, 17, cAnchor::Start, true);
     if (analysis.Partial) {

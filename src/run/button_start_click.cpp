@@ -18,19 +18,22 @@ std::string Truncated(float value)
 
 void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request& request)
 {
-    if (Refuse_Start_During_Run(session))
+    if (Refuse_Start_During_Run(session)) {
         return;
+    }
     // Held for every run of the series, whatever its caller does with its own.
     const cSeries_Request series = request;
-    if (!series.Question.Grid.Is_Valid())
+    if (!series.Question.Grid.Is_Valid()) {
         throw std::invalid_argument("the grid of " + std::to_string(series.Question.Grid.Values) +
                                     " values, step " + std::to_string(series.Question.Grid.Step) +
                                     ", is not valid");
+    }
     float Time_Max = 0.0f;
     float Time_Min = 1e10f;
     const int32_t N = platform::Str_To_Int(series.Runs_Text);
-    if (!series.Mode)
+    if (!series.Mode) {
         return;
+    }
 
     for (int32_t i = 0; i < N; ++i) {
         cRun_End end;
@@ -40,10 +43,12 @@ void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request&
             end.Seconds = seconds;
             // The run's time as Label_Time_Last shows it.
             const auto T = static_cast<long double>(Whole_Seconds(seconds));
-            if (T > static_cast<long double>(Time_Max))
+            if (T > static_cast<long double>(Time_Max)) {
                 Time_Max = static_cast<float>(T);
-            if (T < static_cast<long double>(Time_Min))
+            }
+            if (T < static_cast<long double>(Time_Min)) {
                 Time_Min = static_cast<float>(T);
+            }
             Form.Set_Caption(Label_Time_Max.Name, Truncated(Time_Max));
             Form.Set_Caption(Label_Time_Min.Name, Truncated(Time_Min));
             Form.Set_Caption(Label_Time_Count.Name, std::to_string(i + 1));
@@ -53,8 +58,9 @@ void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request&
         };
         const std::optional<cRun_Outcome> outcome = Run_Search(Form, session, series, timed);
         // A refused run ends the series: its next runs would be refused too, one box each.
-        if (!outcome)
+        if (!outcome) {
             return;
+        }
         end.Cancelled = session.Cancel_Flag.load(std::memory_order_relaxed) != 0;
         end.Overall = outcome->Overall;
         end.Worker_Failed = outcome->Worker_Failed;
@@ -62,11 +68,13 @@ void Button_StartClick(cDisplay& Form, cSession& session, const cSeries_Request&
         Form.Run_Ended(end);
         // The run is complete with what its workers found; a failure ends the series as an error
         // (one a worker had, the worker reported itself).
-        if (end.Failure && !end.Worker_Failed)
+        if (end.Failure && !end.Worker_Failed) {
             throw std::runtime_error("the run's " + end.Failure->What +
                                      " failed: " + end.Failure->Why);
-        if (end.Cancelled || end.Worker_Failed)
+        }
+        if (end.Cancelled || end.Worker_Failed) {
             return;
+        }
     }
 }
 

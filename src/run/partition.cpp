@@ -20,8 +20,9 @@ cRange Partition(const cGrid& grid, uint32_t d, uint32_t thread_count, float par
     if (thread_count >= grid.Values) {
         part_size = step;
     } else if (static_cast<double>(part_size) < static_cast<double>(part_size_float)) {
-        if (d % 2 == 0 || d == thread_count - 1)
+        if (d % 2 == 0 || d == thread_count - 1) {
             part_size = part_size + 1;
+        }
     }
     const uint64_t begin_raw = uint64_t{d} * part_size;
     const uint64_t end_raw = (uint64_t{d} + 1) * part_size;
@@ -29,13 +30,15 @@ cRange Partition(const cGrid& grid, uint32_t d, uint32_t thread_count, float par
     uint64_t end = end_raw - end_raw % step;
     if (end + step >= axis_end) {
         end = end + step;
-        if (end > axis_end)
+        if (end > axis_end) {
             end = axis_end;
+        }
     }
     // A range past the axis end is empty (Begin > End), its Begin as computed, as with the
     // default grid's 62 or more workers; a Begin beyond 32 bits stops at the axis end instead.
-    if (begin > UINT32_MAX)
+    if (begin > UINT32_MAX) {
         begin = axis_end;
+    }
     return {static_cast<uint32_t>(begin), static_cast<uint32_t>(end)};
 }
 

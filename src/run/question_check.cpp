@@ -28,12 +28,15 @@ std::string Quoted(std::string_view text)
 // Optional spaces, an optional sign and digits: a whole number, whatever its size.
 bool Is_Whole_Number(std::string_view text)
 {
-    while (!text.empty() && text.front() == ' ')
+    while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
+    }
+    while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+    }
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         text.remove_prefix(1);
+    }
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -49,12 +52,14 @@ std::variant<uint32_t, std::string> Read_Bounded(std::string_view text, int64_t 
     try {
         value = platform::Str_To_Int(text);
     } catch (const platform::cConvert_Error& error) {
-        if (Is_Whole_Number(text))
+        if (Is_Whole_Number(text)) {
             return out_of_range;
+        }
         return std::string(error.what());
     }
-    if (value < low || value > high)
+    if (value < low || value > high) {
         return out_of_range;
+    }
     return static_cast<uint32_t>(value);
 }
 
@@ -63,19 +68,21 @@ std::variant<uint32_t, std::string> Read_Bounded(std::string_view text, int64_t 
 std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& texts)
 {
     cQuestion question;
-    if (texts.Precision == "64")
+    if (texts.Precision == "64") {
         question.Precision = cPrecision::Extended_64;
-    else if (texts.Precision == "53")
+    } else if (texts.Precision == "53") {
         question.Precision = cPrecision::Double_53;
-    else
+    } else {
         return cQuestion_Error{cQuestion_Field::Precision,
                                Quoted(texts.Precision) + " is neither 64 nor 53",
                                std::string(texts.Precision)};
+    }
 
     const auto values = Read_Bounded(texts.Values, cGrid::Min_Values, cGrid::Max_Values, "");
-    if (const auto* message = std::get_if<std::string>(&values))
+    if (const auto* message = std::get_if<std::string>(&values)) {
         return cQuestion_Error{cQuestion_Field::Values, *message, std::string(texts.Values),
                                cGrid::Min_Values, cGrid::Max_Values};
+    }
     question.Grid.Values = std::get<uint32_t>(values);
 
     // N·D may reach 2^31: the largest step for N values is 2^31 / N, rounded down.
@@ -84,13 +91,14 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
                                    " (" + std::to_string(question.Grid.Values) +
                                        " values times the step may reach " +
                                        std::to_string(cGrid::Max_Extent) + ")");
-    if (const auto* message = std::get_if<std::string>(&step))
+    if (const auto* message = std::get_if<std::string>(&step)) {
         return cQuestion_Error{.Field = cQuestion_Field::Step,
                                .Message = *message,
                                .Text = std::string(texts.Step),
                                .Low = cGrid::Min_Step,
                                .High = highest_step,
                                .Values = question.Grid.Values};
+    }
     question.Grid.Step = std::get<uint32_t>(step);
     return question;
 }
@@ -102,8 +110,9 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
     for (uint32_t d = 0; d < thread_count; ++d) {
         const cRange range = Partition(grid, d, thread_count, part_size_float);
         // A range past the axis end (more workers than passes) builds no tables.
-        if (range.End > range.Begin)
+        if (range.End > range.Begin) {
             bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis);
+        }
     }
     return bytes;
 }
@@ -121,10 +130,11 @@ std::string Bytes_Text(uint64_t bytes, const char* gigabytes, const char* megaby
         }
         return text;
     };
-    constexpr uint64_t megabyte = 1000 * 1000;
+    constexpr uint64_t megabyte = uint64_t{1000} * 1000;
     constexpr uint64_t gigabyte = 1000 * megabyte;
-    if (bytes >= gigabyte)
+    if (bytes >= gigabyte) {
         return tenths(gigabyte) + gigabytes;
+    }
     return tenths(megabyte) + megabytes;
 }
 
@@ -153,8 +163,9 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
     const uint64_t analysis_bytes =
         analysis ? thread_count * (2 * tally + 3 * cells * sizeof(long double)) : 0;
     uint64_t sweep = thread_count * Worker_Bytes;
-    if (mode == cMode::Intersections && engine == cIntersection_Engine::Fast)
+    if (mode == cMode::Intersections && engine == cIntersection_Engine::Fast) {
         sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis);
+    }
     uint64_t sampling = 0;
     if (analysis && mode == cMode::Intersections && sample > 0) {
         const float part_size_float = Part_Size_Float_For(question.Grid, thread_count);
@@ -187,8 +198,9 @@ struct cMemory_Refused {
 std::optional<cMemory_Refused> Refused_For_Memory(const cSeries_Request& request,
                                                   uint32_t thread_count)
 {
-    if (!request.Mode)
+    if (!request.Mode) {
         return std::nullopt;
+    }
     const cQuestion& question = request.Question;
     const platform::cServices& services = platform::Services();
     const auto read = [](const auto& service) {
@@ -196,15 +208,18 @@ std::optional<cMemory_Refused> Refused_For_Memory(const cSeries_Request& request
     };
     const std::optional<uint64_t> memory = read(services.Available_Memory);
     const std::optional<uint64_t> address = read(services.Available_Address_Space);
-    if (!memory && !address)
+    if (!memory && !address) {
         return std::nullopt;
+    }
     const cMemory_Need need = Run_Memory_Need(question, *request.Mode, request.Engine, thread_count,
                                               request.Analysis.has_value(),
                                               request.Analysis ? request.Analysis->Sample : 0);
-    if (memory && need.Resident > *memory)
+    if (memory && need.Resident > *memory) {
         return cMemory_Refused{false, question.Grid.Values, need.Resident, *memory};
-    if (address && need.Address > *address)
+    }
+    if (address && need.Address > *address) {
         return cMemory_Refused{true, question.Grid.Values, need.Address, *address};
+    }
     return std::nullopt;
 }
 
@@ -213,16 +228,18 @@ std::optional<cMemory_Refused> Refused_For_Memory(const cSeries_Request& request
 std::optional<std::string> Memory_Refusal(const cSeries_Request& request, uint32_t thread_count)
 {
     const std::optional<cMemory_Refused> refused = Refused_For_Memory(request, thread_count);
-    if (!refused)
+    if (!refused) {
         return std::nullopt;
+    }
     std::string text = "a grid of " + std::to_string(refused->Values) + " values needs about " +
                        Bytes_Text(refused->Needed) +
                        (refused->Address_Space ? " of address space" : " of memory") + " with " +
                        std::to_string(thread_count) + (thread_count == 1 ? " worker" : " workers") +
                        ", but only " + Bytes_Text(refused->Available);
-    if (refused->Address_Space)
+    if (refused->Address_Space) {
         return text + " is left under this process's limit (ulimit -v): ask with fewer grid "
                       "values or workers";
+    }
     return text + " is available to this process: ask with fewer grid values";
 }
 
@@ -230,20 +247,22 @@ std::optional<std::string> Memory_Refusal_Shown(const cSeries_Request& request,
                                                 uint32_t thread_count)
 {
     const std::optional<cMemory_Refused> refused = Refused_For_Memory(request, thread_count);
-    if (!refused)
+    if (!refused) {
         return std::nullopt;
+    }
     using platform::Translate;
     const char* gigabytes = Translate(" ГБ");
     const char* megabytes = Translate(" МБ");
     std::string text = Translate("Сетке из ") + std::to_string(refused->Values) +
                        Translate(" значений нужно около ") +
                        Bytes_Text(refused->Needed, gigabytes, megabytes);
-    if (refused->Address_Space)
+    if (refused->Address_Space) {
         return text + Translate(" адресного пространства (потоков: ") +
                std::to_string(thread_count) +
                Translate("), а под ограничением этого процесса (ulimit -v) осталось только ") +
                Bytes_Text(refused->Available, gigabytes, megabytes) +
                Translate(": задайте меньше значений по оси или потоков");
+    }
     return text + Translate(" памяти (потоков: ") + std::to_string(thread_count) +
            Translate("), а этому процессу доступно только ") +
            Bytes_Text(refused->Available, gigabytes, megabytes) +

@@ -11,9 +11,11 @@ namespace {
 // The highest binade with a count, or none when every deviation was 0.
 std::optional<int> Top_Binade(const cDeviation_Tally& tally)
 {
-    for (int k = cDeviation_Tally::Highest_Binade; k >= cDeviation_Tally::Lowest_Binade; --k)
-        if (tally.Count_Of_Binade(k) != 0)
+    for (int k = cDeviation_Tally::Highest_Binade; k >= cDeviation_Tally::Lowest_Binade; --k) {
+        if (tally.Count_Of_Binade(k) != 0) {
             return k;
+        }
+    }
     return std::nullopt;
 }
 
@@ -21,21 +23,25 @@ cHistogram Histogram_Of(const cDeviation_Tally& tally)
 {
     cHistogram histogram;
     histogram.Zero = tally.Zero();
-    for (int k = cDeviation_Tally::Lowest_Binade; k <= cDeviation_Tally::Highest_Binade; ++k)
-        if (const uint64_t count = tally.Count_Of_Binade(k); count != 0)
+    for (int k = cDeviation_Tally::Lowest_Binade; k <= cDeviation_Tally::Highest_Binade; ++k) {
+        if (const uint64_t count = tally.Count_Of_Binade(k); count != 0) {
             histogram.Binades[k] = count;
+        }
+    }
     return histogram;
 }
 
 cTail Tail_Of(const cDeviation_Tally& tally, std::optional<int> from, uint32_t depth)
 {
     cTail tail;
-    if (!from || !Top_Binade(tally))
+    if (!from || !Top_Binade(tally)) {
         return tail;
+    }
     tail.From = *from;
     tail.To = *from - static_cast<int>(depth);
-    for (int k = *tail.From; k >= *tail.To; --k)
+    for (int k = *tail.From; k >= *tail.To; --k) {
         tail.Binades[k] = tally.Count_Of_Binade(k);
+    }
     return tail;
 }
 
@@ -45,10 +51,12 @@ cHeat_Map Heat_Map_Of(const cGrid& grid, uint32_t first, uint32_t last,
                       const std::vector<long double>& worst)
 {
     cHeat_Map map;
-    for (uint32_t column = first; column <= last; ++column)
+    for (uint32_t column = first; column <= last; ++column) {
         map.X1.push_back(column * grid.Step);
-    for (uint32_t row = 0; row < grid.Values; ++row)
+    }
+    for (uint32_t row = 0; row < grid.Values; ++row) {
         map.Y1.push_back(row * grid.Step);
+    }
     map.Worst.resize(grid.Values);
     for (uint32_t row = 0; row < grid.Values; ++row) {
         for (uint32_t column = first; column <= last; ++column) {
@@ -65,17 +73,19 @@ cAnalysis Worker_Analysis(const cThread_Deviation_Lines& worker, cAnalysis analy
                           std::optional<int> run_top, const cAnalysis_Options& options)
 {
     const cGrid& grid = analysis.Question.Grid;
-    if (analysis.Mode == cMode::Lines)
+    if (analysis.Mode == cMode::Lines) {
         analysis.Histogram = Histogram_Of(*worker.Results.Tally);
-    else
+    } else {
         analysis.Tail = Tail_Of(*worker.Results.Tally, run_top, options.Tail);
+    }
     // A worker's columns are its X1 values Begin, Begin + D, ... below End.
-    if (worker.Settings.Begin < worker.Settings.End)
+    if (worker.Settings.Begin < worker.Settings.End) {
         analysis.Heat_Map =
             Heat_Map_Of(grid, worker.Settings.Begin / grid.Step,
                         (worker.Settings.End - 1) / grid.Step, worker.Results.Heat_Worst);
-    else
+    } else {
         analysis.Heat_Map = cHeat_Map{};
+    }
     return analysis;
 }
 
@@ -87,22 +97,27 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
     cRun_Analysis result;
     result.Workers.resize(workers.size());
     const cThread_Deviation_Lines* first = nullptr;
-    for (const cThread_Deviation_Lines* worker : workers)
-        if (worker && worker->Results.Tally && !first)
+    for (const cThread_Deviation_Lines* worker : workers) {
+        if (worker && worker->Results.Tally && !first) {
             first = worker;
-    if (!first)
+        }
+    }
+    if (!first) {
         return result;
+    }
 
     const cQuestion question = first->Settings.Question;
     const cGrid& grid = question.Grid;
     cDeviation_Tally sum;
     std::vector<long double> heat(size_t{grid.Values} * grid.Values, -1.0L);
     for (const cThread_Deviation_Lines* worker : workers) {
-        if (!worker || !worker->Results.Tally)
+        if (!worker || !worker->Results.Tally) {
             continue;
+        }
         sum.Add_Counts(*worker->Results.Tally);
-        for (size_t i = 0; i < heat.size(); ++i)
+        for (size_t i = 0; i < heat.size(); ++i) {
             heat[i] = std::max(heat[i], worker->Results.Heat_Worst[i]);
+        }
         partial = partial || worker->Results.Analysis_Partial;
     }
     const std::optional<int> run_top = Top_Binade(sum);
@@ -116,20 +131,26 @@ cRun_Analysis Analyse_Run(std::span<const cThread_Deviation_Lines* const> worker
         analysis.Partial = partial;
         return analysis;
     };
-    for (size_t d = 0; d < workers.size(); ++d)
-        if (workers[d] && workers[d]->Results.Tally)
+    for (size_t d = 0; d < workers.size(); ++d) {
+        if (workers[d] && workers[d]->Results.Tally) {
             result.Workers[d] = Worker_Analysis(*workers[d], base(), run_top, options);
+        }
+    }
     cAnalysis& run = result.Run.emplace(base());
-    if (mode == cMode::Lines)
+    if (mode == cMode::Lines) {
         run.Histogram = Histogram_Of(sum);
-    else
+    } else {
         run.Tail = Tail_Of(sum, run_top, options.Tail);
+    }
     run.Heat_Map = Heat_Map_Of(grid, 0, grid.Values - 1, heat);
     // The sampled body draws from every pair the sweep evaluates: only of a whole sweep.
-    if (mode == cMode::Intersections && !partial)
-        for (const cThread_Deviation_Lines* worker : workers)
-            if (worker)
+    if (mode == cMode::Intersections && !partial) {
+        for (const cThread_Deviation_Lines* worker : workers) {
+            if (worker) {
                 result.Sample_Ranges.push_back({worker->Settings.Begin, worker->Settings.End});
+            }
+        }
+    }
     return result;
 }
 

@@ -41,10 +41,11 @@ template <class Real> void Add_Truth(cTop_Case& c, cMode mode)
     // A case the exact layer cannot take (none that a sweep lists) keeps no truth rather than
     // ending the run's report.
     try {
-        if (mode == cMode::Lines)
+        if (mode == cMode::Lines) {
             c.Line_Truth = Truth_Of_Line<Real>(c);
-        else
+        } else {
             c.Pair_Truth = Truth_Of_Pair<Real>(c);
+        }
     } catch (const std::exception&) {
     }
 }
@@ -68,11 +69,14 @@ void Add_Truths(cRun_Details& details)
         With_Precision(details.Question.Precision,
                        [&]<class Real>(Real) { Add_Truth<Real>(c, details.Mode); });
     };
-    for (cTop_Case& c : details.Top_Cases)
+    for (cTop_Case& c : details.Top_Cases) {
         add(c);
-    for (std::vector<cTop_Case>& list : details.Worker_Top)
-        for (cTop_Case& c : list)
+    }
+    for (std::vector<cTop_Case>& list : details.Worker_Top) {
+        for (cTop_Case& c : list) {
             add(c);
+        }
+    }
 }
 
 cRun_Details Build_Run_Details(cMode mode, const cQuestion& question, bool partial, uint32_t top,
@@ -86,12 +90,14 @@ cRun_Details Build_Run_Details(cMode mode, const cQuestion& question, bool parti
     details.Top = top;
     for (size_t w = 0; w < lists.size(); ++w) {
         std::vector<cTop_Case> cases;
-        for (const cTop_Entry& entry : lists[w])
+        for (const cTop_Entry& entry : lists[w]) {
             cases.push_back(Case_Of(entry, numbers[w], mode));
+        }
         details.Worker_Top.push_back(std::move(cases));
     }
-    for (const cMerged_Entry& merged : Merge_Top_Lists(lists, top, mode == cMode::Intersections))
+    for (const cMerged_Entry& merged : Merge_Top_Lists(lists, top, mode == cMode::Intersections)) {
         details.Top_Cases.push_back(Case_Of(merged.Entry, numbers[merged.Worker], mode));
+    }
     Add_Truths(details);
     return details;
 }

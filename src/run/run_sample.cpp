@@ -54,8 +54,9 @@ public:
     bool Stopped() { return (++Ticks & 0xFFFF) == 0 && Stop.stop_requested(); }
     void Throw_If_Stopped()
     {
-        if (Stopped())
+        if (Stopped()) {
             throw cStopped{};
+        }
     }
 
 private:
@@ -137,16 +138,19 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
         const auto x1_value = static_cast<long double>(x1);
         uint64_t written = 0;
         for (long double x2 = 0.0L; x2 < sweep.Bound; x2 = x2 + sweep.Step, ++written) {
-            if (Compare_Long_Double(x1_value, x2, false) < 0)
+            if (Compare_Long_Double(x1_value, x2, false) < 0) {
                 x2 = x2 + 1.0L;
+            }
             table.X2.push_back(x2);
         }
-        if (written != table.Values)
+        if (written != table.Values) {
             throw std::logic_error("a pass of the sample's table has the wrong number of lines");
+        }
     }
     const size_t count = passes * table.Values * table.Values * table.Values;
-    if (count > std::numeric_limits<uint32_t>::max())
+    if (count > std::numeric_limits<uint32_t>::max()) {
         throw std::length_error("a range of the sample has more lines than it can index");
+    }
     cStop_Check check(stop);
     try {
         std::vector<Real> k(count);
@@ -161,8 +165,9 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
         std::sort(by_k.begin(), by_k.end(), [&](uint32_t a, uint32_t b) {
             check.Throw_If_Stopped();
             const auto order = k[a] <=> k[b];
-            if (order != 0)
+            if (order != 0) {
                 return order < 0;
+            }
             return a < b;
         });
         // Lines 2: those that pass the pair step's test against zero, as written.
@@ -173,12 +178,14 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
             static_cast<size_t>(std::count_if(by_k.begin(), by_k.end(), passes_zero_test)));
         for (const uint32_t i : by_k) {
             check.Throw_If_Stopped();
-            if (passes_zero_test(i))
+            if (passes_zero_test(i)) {
                 table.Sorted.push_back(i);
+            }
         }
         table.Sorted_K.reserve(table.Sorted.size());
-        for (const uint32_t i : table.Sorted)
+        for (const uint32_t i : table.Sorted) {
             table.Sorted_K.push_back(k[i]);
+        }
         // fl(K1 - K2) also rises with K1: over the lines 1 by K both ends of the failing run
         // only move up, the same ends the binary searches of Failing find. Each line 1's count
         // goes to Prefix[i + 1], summed below.
@@ -190,18 +197,21 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
         for (const uint32_t i : by_k) {
             check.Throw_If_Stopped();
             const Real k1 = k[i];
-            while (above<lines_2&& static_cast<Real>(k1 - table.Sorted_K[above])> tolerance)
+            while (above<lines_2&& static_cast<Real>(k1 - table.Sorted_K[above])> tolerance) {
                 ++above;
+            }
             below = std::max(below, above);
-            while (below < lines_2 && static_cast<Real>(k1 - table.Sorted_K[below]) >= -tolerance)
+            while (below < lines_2 && static_cast<Real>(k1 - table.Sorted_K[below]) >= -tolerance) {
                 ++below;
+            }
             table.Prefix[i + 1] = lines_2 - (below - above);
         }
     } catch (const cStopped&) {
         return {};
     }
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         table.Prefix[i + 1] += table.Prefix[i];
+    }
     return table;
 }
 
@@ -210,10 +220,12 @@ std::vector<uint64_t> Shares_Of(const std::vector<uint64_t>& totals, uint64_t si
 {
     std::vector<uint64_t> shares(totals.size(), 0);
     cUint128 all = 0;
-    for (const uint64_t total : totals)
+    for (const uint64_t total : totals) {
         all += total;
-    if (all == 0 || size == 0)
+    }
+    if (all == 0 || size == 0) {
         return shares;
+    }
     std::vector<cUint128> remainders(totals.size());
     uint64_t given = 0;
     for (size_t r = 0; r < totals.size(); ++r) {
@@ -226,8 +238,9 @@ std::vector<uint64_t> Shares_Of(const std::vector<uint64_t>& totals, uint64_t si
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return remainders[a] > remainders[b]; });
-    for (size_t i = 0; given < size; ++i, ++given)
+    for (size_t i = 0; given < size; ++i, ++given) {
         ++shares[order[i]];
+    }
     return shares;
 }
 
@@ -238,8 +251,9 @@ template <class Real, class tVisit>
 bool Draw_From(const cRange_Table<Real>& table, uint64_t share, uint64_t seed, size_t range_index,
                uint64_t block, std::stop_token stop, const tVisit& visit)
 {
-    if (share == 0 || table.Total() == 0)
+    if (share == 0 || table.Total() == 0) {
         return true;
+    }
     std::seed_seq seeds{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32),
                         static_cast<uint32_t>(range_index)};
     std::mt19937_64 generator(seeds);
@@ -251,8 +265,9 @@ bool Draw_From(const cRange_Table<Real>& table, uint64_t share, uint64_t seed, s
         indices.resize(static_cast<size_t>(std::min(block, share - drawn)));
         drawn += indices.size();
         for (uint64_t& index : indices) {
-            if (check.Stopped())
+            if (check.Stopped()) {
                 return false;
+            }
             index = Uniform_Below(generator, table.Total());
         }
         std::sort(indices.begin(), indices.end());
@@ -271,8 +286,9 @@ bool Draw_From(const cRange_Table<Real>& table, uint64_t share, uint64_t seed, s
             const uint64_t rank = index - table.Prefix[line1];
             const size_t position =
                 rank < failing.first ? rank : rank + (failing.second - failing.first);
-            if (!visit(cSampled_Pair{line1_point, table.Point(table.Sorted[position])}))
+            if (!visit(cSampled_Pair{line1_point, table.Point(table.Sorted[position])})) {
                 return false;
+            }
         }
     }
     return true;
@@ -299,13 +315,17 @@ template <class tWork> void On_Threads(size_t count, const tWork& work)
             start_failure = std::current_exception();
         }
     }
-    for (std::thread& thread : threads)
+    for (std::thread& thread : threads) {
         thread.join();
-    if (start_failure)
+    }
+    if (start_failure) {
         std::rethrow_exception(start_failure);
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
             std::rethrow_exception(failure);
+        }
+    }
 }
 
 // The ranges' tables and shares of the draw; the tables are empty after a stop.
@@ -323,8 +343,9 @@ cDraw_Plan<Real> Plan_Of(const cQuestion& question, std::span<const cSample_Rang
     On_Threads(ranges.size(),
                [&](size_t r) { plan.Tables[r] = Table_Of<Real>(question, ranges[r], stop); });
     std::vector<uint64_t> totals(ranges.size());
-    for (size_t r = 0; r < ranges.size(); ++r)
+    for (size_t r = 0; r < ranges.size(); ++r) {
         totals[r] = plan.Tables[r].Total();
+    }
     plan.Shares = Shares_Of(totals, size);
     return plan;
 }
@@ -368,19 +389,21 @@ template <class Real> cPair_Errors Errors_Of(const cSampled_Pair& pair)
 
 void Add_Nearer(cNearer& nearer, int formula)
 {
-    if (formula == 1)
+    if (formula == 1) {
         ++nearer.Formula_1;
-    else if (formula == 2)
+    } else if (formula == 2) {
         ++nearer.Formula_2;
-    else
+    } else {
         ++nearer.Tie;
+    }
 }
 
 // One formula's zeros, binades and maximum, added pair by pair and range by range.
 void Add_Error(cFormula_Errors& errors, double error)
 {
-    if (!errors.Max || error > *errors.Max)
+    if (!errors.Max || error > *errors.Max) {
         errors.Max = error;
+    }
     if (error == 0.0) {
         ++errors.Zero;
         return;
@@ -393,10 +416,12 @@ void Add_Error(cFormula_Errors& errors, double error)
 void Add_Errors(cFormula_Errors& into, const cFormula_Errors& from)
 {
     into.Zero += from.Zero;
-    for (const auto& [binade, count] : from.Ulps)
+    for (const auto& [binade, count] : from.Ulps) {
         into.Ulps[binade] += count;
-    if (from.Max && (!into.Max || *from.Max > *into.Max))
+    }
+    if (from.Max && (!into.Max || *from.Max > *into.Max)) {
         into.Max = from.Max;
+    }
 }
 
 void Add_Nearers(cNearer& into, const cNearer& from)
@@ -430,11 +455,13 @@ public:
     // Looks at one error of the pass; `kept` is the range thread's own list.
     void Offer(double error, std::vector<double>& kept)
     {
-        if (Done)
+        if (Done) {
             return;
+        }
         const uint64_t bits = Bits_Of(error);
-        if (Shift < 64 && bits >> Shift != Prefix)
+        if (Shift < 64 && bits >> Shift != Prefix) {
             return;
+        }
         if (Collecting) {
             kept.push_back(error);
             return;
@@ -454,20 +481,23 @@ public:
     // After the pass (its threads joined): the median, or the bucket of the next pass.
     void Conclude(std::vector<std::vector<double>>& kept, uint64_t collected)
     {
-        if (Done)
+        if (Done) {
             return;
+        }
         if (Collecting) {
             std::vector<double> values;
             size_t total = 0;
-            for (const std::vector<double>& range : kept)
+            for (const std::vector<double>& range : kept) {
                 total += range.size();
+            }
             values.reserve(total);
             for (std::vector<double>& range : kept) {
                 values.insert(values.end(), range.begin(), range.end());
                 range = {};
             }
-            if (Rank >= values.size())
+            if (Rank >= values.size()) {
                 throw std::logic_error("the sample's median was lost between its passes");
+            }
             std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(Rank),
                              values.end());
             Value = values[Rank];
@@ -542,18 +572,22 @@ std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSam
                                  uint64_t size, uint64_t seed, std::stop_token stop,
                                  std::atomic<uint64_t>* measured, cSample_Limits limits)
 {
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         return std::nullopt;
+    }
     cSample sample;
     sample.Seed = seed;
-    if (size == 0)
+    if (size == 0) {
         return sample; // no draw: no table to build
+    }
     const cDraw_Plan<Real> plan = Plan_Of<Real>(question, ranges, size, stop);
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         return std::nullopt;
+    }
     uint64_t drawn = 0;
-    for (size_t r = 0; r < ranges.size(); ++r)
+    for (size_t r = 0; r < ranges.size(); ++r) {
         drawn += plan.Tables[r].Total() == 0 ? 0 : plan.Shares[r];
+    }
     std::array<cMedian_Search, 2> medians = {cMedian_Search(drawn, limits.Collected),
                                              cMedian_Search(drawn, limits.Collected)};
     std::vector<cRange_Sums> sums(ranges.size());
@@ -563,17 +597,20 @@ std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSam
         for (size_t f = 0; f < kept.size(); ++f) {
             kept[f].resize(ranges.size());
             // A first pass that keeps every error knows how many each range gives.
-            if (first_pass && medians[f].Collecting_Now())
-                for (size_t r = 0; r < ranges.size(); ++r)
+            if (first_pass && medians[f].Collecting_Now()) {
+                for (size_t r = 0; r < ranges.size(); ++r) {
                     kept[f][r].reserve(plan.Tables[r].Total() == 0 ? 0 : plan.Shares[r]);
+                }
+            }
         }
         On_Threads(ranges.size(), [&](size_t r) {
             cRange_Sums& range_sums = sums[r];
             Draw_From(plan.Tables[r], plan.Shares[r], seed, r, limits.Block, stop,
                       [&](const cSampled_Pair& pair) {
                           // A pair's truth takes some microseconds: a stop is seen within one.
-                          if (stop.stop_requested())
+                          if (stop.stop_requested()) {
                               return false;
+                          }
                           const cPair_Errors errors = Errors_Of<Real>(pair);
                           if (first_pass) {
                               ++range_sums.Size;
@@ -584,15 +621,18 @@ std::optional<cSample> Sample_In(const cQuestion& question, std::span<const cSam
                           }
                           medians[0].Offer(errors.Formula_1, kept[0][r]);
                           medians[1].Offer(errors.Formula_2, kept[1][r]);
-                          if (measured)
+                          if (measured) {
                               measured->fetch_add(1, std::memory_order_relaxed);
+                          }
                           return true;
                       });
         });
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
             return std::nullopt;
-        for (size_t f = 0; f < medians.size(); ++f)
+        }
+        for (size_t f = 0; f < medians.size(); ++f) {
             medians[f].Conclude(kept[f], limits.Collected);
+        }
     }
     for (const cRange_Sums& range_sums : sums) {
         sample.Size += range_sums.Size;
@@ -655,8 +695,9 @@ cSample Sample_Pairs(const cQuestion& question, std::span<const cSample_Range> r
 uint64_t Sample_Bytes(const cQuestion& question, std::span<const cSample_Range> ranges,
                       uint64_t size)
 {
-    if (size == 0)
+    if (size == 0) {
         return 0;
+    }
     const uint64_t real =
         question.Precision == cPrecision::Double_53 ? sizeof(double) : sizeof(long double);
     const uint64_t values = question.Grid.Values;
@@ -676,11 +717,12 @@ uint64_t Sample_Bytes(const cQuestion& question, std::span<const cSample_Range> 
     // The errors kept, both formulas' by range and one formula's whole list: when all are kept
     // the ranges' lists are sized at once; a later pass's grow by doubling. Then the counts of
     // the passes that narrow the medians down.
-    if (size <= limits.Collected)
+    if (size <= limits.Collected) {
         bytes += 3 * size * sizeof(double);
-    else
+    } else {
         bytes +=
             5 * limits.Collected * sizeof(double) + 2 * (uint64_t{1} << 20) * 3 * sizeof(uint64_t);
+    }
     return bytes;
 }
 
@@ -722,10 +764,12 @@ void cSample_Job::Stop()
 
 uint32_t cSample_Job::Percent() const
 {
-    if (Size == 0)
+    if (Size == 0) {
         return 0;
-    if (Done())
+    }
+    if (Done()) {
         return 100;
+    }
     const uint64_t measured = Measured.load(std::memory_order_relaxed);
     const cUint128 expected = static_cast<cUint128>(Size) * Sample_Passes(Size);
     return static_cast<uint32_t>(std::min<cUint128>(measured * cUint128{100} / expected, 99));
@@ -733,10 +777,12 @@ uint32_t cSample_Job::Percent() const
 
 std::optional<cSample> cSample_Job::Take()
 {
-    if (Thread.joinable())
+    if (Thread.joinable()) {
         Thread.join();
-    if (Failure)
+    }
+    if (Failure) {
         std::rethrow_exception(Failure);
+    }
     return std::move(Result);
 }
 

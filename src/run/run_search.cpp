@@ -43,8 +43,9 @@ struct cRun {
     {
         for (unsigned d = 0; d < Count; ++d) {
             cThread_Deviation_Lines*& worker = Session.Threads[d];
-            if (worker == nullptr)
+            if (worker == nullptr) {
                 continue;
+            }
             Session.Cancel_Flag.store(1, std::memory_order_relaxed);
             worker->Release_And_Join();
             delete worker;
@@ -94,19 +95,23 @@ std::string Seconds_Text(long double seconds)
 void Reset_Displays(cRun& run)
 {
     cDisplay& form = run.Form;
-    for (const cLabel_Heading& label : Overall_Labels)
+    for (const cLabel_Heading& label : Overall_Labels) {
         form.Set_Caption(label.Name, Text_Reset);
+    }
     // An earlier run over the tolerance left the overall deviation red.
-    if (form.Text_Colour(Label_Deviation_Max.Name) != clWindowText)
+    if (form.Text_Colour(Label_Deviation_Max.Name) != clWindowText) {
         form.Set_Text_Colour(Label_Deviation_Max.Name, clWindowText);
+    }
     run.Session.Cancel_Flag.store(0, std::memory_order_relaxed);
     for (unsigned d = 0; d < run.Count; ++d) {
         for (std::string_view table :
              {Labels_Thread_Begin_End_Discrete, Labels_Thread_Part_Size, Labels_Thread_Time,
-              Labels_Thread_Percent, Labels_Thread_Deviation, Labels_Thread_XY})
+              Labels_Thread_Percent, Labels_Thread_Deviation, Labels_Thread_XY}) {
             form.Set_Row_Caption(table, d, Text_Row_Reset);
-        if (form.Row_Text_Colour(Labels_Thread_Deviation, d) != clWindowText)
+        }
+        if (form.Row_Text_Colour(Labels_Thread_Deviation, d) != clWindowText) {
             form.Set_Row_Text_Colour(Labels_Thread_Deviation, d, clWindowText);
+        }
         form.Set_Row_Colour(d, clGray);
     }
 }
@@ -148,14 +153,16 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
                                    run.Engine == cIntersection_Engine::Fast;
     worker->Progress.Busy.store(1, std::memory_order_relaxed);
     Show_Range(run.Form, d, *worker);
-    if (worker->Settings.Share_Calls)
+    if (worker->Settings.Share_Calls) {
         run.State.Call_Board.Enroll();
+    }
     try {
         worker->Resume();
     } catch (...) {
         // It will never finish by itself: the others must not wait for it.
-        if (worker->Settings.Share_Calls)
+        if (worker->Settings.Share_Calls) {
             run.State.Call_Board.Finish();
+        }
         throw;
     }
 }
@@ -177,9 +184,10 @@ void Start_Workers(cRun& run)
             } catch (...) {
             }
             run.Start_Failure = std::move(why);
-            if (run.Session.Threads[d])
+            if (run.Session.Threads[d]) {
                 run.Session.Threads[d]->Progress.Busy.store(
                     0, std::memory_order_release); // it never ran
+            }
             run.Session.Cancel_Flag.store(1, std::memory_order_relaxed);
         }
     }
@@ -192,12 +200,14 @@ void Show_Overall_Result(cRun& run, std::optional<uint64_t> over_tolerance = std
 {
     const cDeviation_Max_Global record = run.State.Copy_Deviation_Max_Global();
     const long double values[] = {record.Deviation, record.X1, record.Y1, record.X2, record.Y2};
-    for (size_t i = 0; i < Overall_Labels.size(); ++i)
+    for (size_t i = 0; i < Overall_Labels.size(); ++i) {
         run.Form.Set_Caption(Overall_Labels[i].Name, Float_To_Str(values[i]));
-    if (over_tolerance)
+    }
+    if (over_tolerance) {
         run.Form.Set_Caption(Label_Deviation_Max.Name, Float_To_Str(record.Deviation) +
                                                            Text_Over_Tolerance +
                                                            std::to_string(*over_tolerance) + ")");
+    }
 }
 
 // The run's count over the tolerance where its rows show theirs (a question other than the
@@ -208,25 +218,29 @@ std::optional<uint64_t> Over_Tolerance_Total(const cRun& run)
     bool over = false;
     for (unsigned i = 0; i < run.Count; ++i) {
         const cThread_Deviation_Lines* worker = run.Session.Threads[i];
-        if (worker == nullptr)
+        if (worker == nullptr) {
             continue;
-        if (!worker->Results.Over_Tolerance_Count_Known)
+        }
+        if (!worker->Results.Over_Tolerance_Count_Known) {
             return std::nullopt;
+        }
         over = over || worker->Results.Over_Tolerance;
         total += worker->Results.Over_Tolerance_Count;
     }
-    if (run.Question.Is_Default() || !over)
+    if (run.Question.Is_Default() || !over) {
         return std::nullopt;
+    }
     return total;
 }
 
 std::string Coordinates_Text(const cThread_Deviation_Lines& w, cMode mode)
 {
-    if (mode == cMode::Lines)
+    if (mode == cMode::Lines) {
         return "X1: " + Float_To_Str(w.Results.Worst_Line.X1) +
                ", Y1: " + Float_To_Str(w.Results.Worst_Line.Y1) +
                ", X2: " + Float_To_Str(w.Results.Worst_Line.X2) +
                ", Y2: " + Float_To_Str(w.Results.Worst_Line.Y2);
+    }
     return "X1(1): " + Float_To_Str(w.Results.Line1.X1) +
            ", Y1(1): " + Float_To_Str(w.Results.Line1.Y1) +
            ", X2(1): " + Float_To_Str(w.Results.Line1.X2) +
@@ -245,11 +259,13 @@ void Show_Row_Deviation(const cRun& run, unsigned i, const cThread_Deviation_Lin
 {
     std::string text = Text_Deviation + Float_To_Str(w.Results.Deviation_Max);
     const bool summarised = !run.Question.Is_Default() && w.Results.Over_Tolerance;
-    if (summarised && w.Results.Over_Tolerance_Count_Known)
+    if (summarised && w.Results.Over_Tolerance_Count_Known) {
         text += Text_Over_Tolerance + std::to_string(w.Results.Over_Tolerance_Count) + ")";
+    }
     run.Form.Set_Row_Caption(Labels_Thread_Deviation, i, text);
-    if (summarised)
+    if (summarised) {
         run.Form.Set_Row_Text_Colour(Labels_Thread_Deviation, i, clRed);
+    }
 }
 
 // The final captions of a row whose worker has published its results.
@@ -275,8 +291,9 @@ void Show_Finished_Row(cRun& run, unsigned i, const cThread_Deviation_Lines& w)
 // The X1 passes of a worker's range: its values Begin, Begin + D, ... below End.
 uint32_t Passes_Of(const cThread_Deviation_Lines& worker)
 {
-    if (worker.Settings.End <= worker.Settings.Begin || worker.Settings.Discrete() == 0)
+    if (worker.Settings.End <= worker.Settings.Begin || worker.Settings.Discrete() == 0) {
         return 1;
+    }
     return (worker.Settings.End - worker.Settings.Begin - 1) / worker.Settings.Discrete() + 1;
 }
 
@@ -287,8 +304,9 @@ void Show_Time_Left(cRun& run, const int32_t* states, std::string& shown)
 {
     std::vector<cWorker_Progress> running;
     for (unsigned i = 0; i < run.Count; ++i) {
-        if (states[i] != 1)
+        if (states[i] != 1) {
             continue;
+        }
         const cThread_Deviation_Lines& worker = *run.Session.Threads[i];
         const bool pass_inner = run.Mode == cMode::Intersections &&
                                 worker.Settings.Engine == cIntersection_Engine::Fast;
@@ -316,8 +334,9 @@ bool Poll_Pass(cRun& run, int32_t* states)
     Snapshot_Thread_States(run.Session, states);
     for (unsigned i = 0; i < run.Count; ++i) {
         if (states[i] == 1) {
-            if (form.Row_Colour(i) != clLime)
+            if (form.Row_Colour(i) != clLime) {
                 form.Set_Row_Colour(i, clLime);
+            }
             const cThread_Deviation_Lines& worker = *run.Session.Threads[i];
             form.Set_Row_Caption(
                 Labels_Thread_Percent, i,
@@ -330,8 +349,9 @@ bool Poll_Pass(cRun& run, int32_t* states)
         }
         form.Pause_After_Row(i, run.Count);
         form.Process_Messages();
-        if (form.Context_Menu_Key_Down())
+        if (form.Context_Menu_Key_Down()) {
             Button_CancelClick(run.Session);
+        }
     }
     return done;
 }
@@ -344,8 +364,9 @@ void Monitor(cRun& run)
     while (!done) {
         done = Poll_Pass(run, states);
         Show_Overall_Result(run);
-        if (run.Analysis)
+        if (run.Analysis) {
             Show_Time_Left(run, states, time_left_shown);
+        }
     }
 }
 
@@ -356,9 +377,11 @@ cCollected Tear_Down(cRun& run)
     cCollected collected;
     auto& threads = run.Session.Threads;
     // Every worker has published (or never ran): their analysis, before they go.
-    for (unsigned i = 0; i < run.Count && !collected.Failure; ++i)
-        if (threads[i] && threads[i]->Results.Failed)
+    for (unsigned i = 0; i < run.Count && !collected.Failure; ++i) {
+        if (threads[i] && threads[i]->Results.Failed) {
             collected.Failure = cRun_Failure{"worker", threads[i]->Results.Failure_Why};
+        }
+    }
     // A failed allocation here loses the analysis, never what the workers found.
     if (run.Analysis) {
         try {
@@ -366,8 +389,9 @@ cCollected Tear_Down(cRun& run)
                 std::span<const cThread_Deviation_Lines* const>(threads.data(), run.Count),
                 run.Mode, *run.Analysis, run.Cancelled() || run.State.Worker_Failed);
         } catch (const std::exception& error) {
-            if (!collected.Failure)
+            if (!collected.Failure) {
                 collected.Failure = cRun_Failure{"analysis", error.what()};
+            }
         }
     }
     collected.Over_Tolerance_Total = Over_Tolerance_Total(run);
@@ -408,17 +432,21 @@ std::optional<cSample> Sample_While_Polling(cRun& run, std::vector<cSample_Range
             shown = text;
         }
         run.Form.Process_Messages();
-        if (run.Form.Context_Menu_Key_Down())
+        if (run.Form.Context_Menu_Key_Down()) {
             Button_CancelClick(session);
-        if (run.Cancelled())
+        }
+        if (run.Cancelled()) {
             job.Stop();
-        if (job.Done())
+        }
+        if (job.Done()) {
             break;
+        }
         run.Form.Pause_After_Row(0, 1);
     }
     std::optional<cSample> sample = job.Take();
-    if (run.Cancelled())
+    if (run.Cancelled()) {
         sample.reset();
+    }
     return sample;
 }
 
@@ -428,8 +456,9 @@ long double Show_Time(cRun& run, const cCollected& collected)
 {
     Show_Overall_Result(run, collected.Over_Tolerance_Total);
     // The default question reported every deviation over the tolerance in a box of its own.
-    if (run.Over_Tolerance && !run.Question.Is_Default())
+    if (run.Over_Tolerance && !run.Question.Is_Default()) {
         run.Form.Set_Text_Colour(Label_Deviation_Max.Name, clRed);
+    }
     Set_Process_Priority(0);
     run.State.Time_Run_End = platform::Query_Performance_Counter();
     const long double seconds =
@@ -453,8 +482,9 @@ void Deliver_Details(cRun& run, cCollected& collected, bool partial)
                 analysis.Run->Sample = Sample_While_Polling(run, std::move(analysis.Sample_Ranges));
                 analysis.Run->Sample_Stopped = !analysis.Run->Sample;
             } catch (const std::exception& error) {
-                if (!collected.Failure)
+                if (!collected.Failure) {
                     collected.Failure = cRun_Failure{"sample", error.what()};
+                }
             }
         }
         run.Form.Set_Caption(Label_Time_Left.Name, std::string());
@@ -471,17 +501,20 @@ int32_t Whole_Seconds(long double seconds)
 {
     constexpr long double lowest = std::numeric_limits<int32_t>::min();
     constexpr long double highest = std::numeric_limits<int32_t>::max();
-    if (!(seconds >= lowest))
+    if (!(seconds >= lowest)) {
         seconds = lowest;
-    if (seconds > highest)
+    }
+    if (seconds > highest) {
         seconds = highest;
+    }
     return static_cast<int32_t>(seconds);
 }
 
 bool Refuse_Start_During_Run(const cSession& session)
 {
-    if (!session.Run_In_Progress())
+    if (!session.Run_In_Progress()) {
         return false;
+    }
     // Nothing waits for the box: the running run's monitoring and timing go on while it is open.
     platform::Message_Box_No_Wait(Text_Refusal, Caption_Refusal);
     return true;
@@ -491,10 +524,12 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
                                        const cSeries_Request& request, const cRun_Timed& timed)
 {
     // A run still in progress (a Start dispatched by its event pumps) is left as it is.
-    if (Refuse_Start_During_Run(session))
+    if (Refuse_Start_During_Run(session)) {
         return std::nullopt;
-    if (!request.Mode)
+    }
+    if (!request.Mode) {
         throw std::invalid_argument("a run needs a mode: lines or intersections");
+    }
     cRun run(Form, session, request, *request.Mode);
     run.State.Time_Run_Begin = platform::Query_Performance_Counter();
     Reset_Displays(run);
@@ -505,11 +540,13 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
     const long double seconds = Show_Time(run, collected);
     const bool partial = run.Partial();
     // The workers that started were cancelled: the run ends with what they found.
-    if (run.Start_Failure)
+    if (run.Start_Failure) {
         collected.Failure = cRun_Failure{"worker", *run.Start_Failure};
+    }
     platform::Beep(1000, 1800);
-    if (timed)
+    if (timed) {
         timed(seconds);
+    }
     Deliver_Details(run, collected, partial);
     return cRun_Outcome{seconds, run.State.Copy_Deviation_Max_Global(), run.State.Worker_Failed,
                         collected.Failure};

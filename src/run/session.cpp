@@ -32,8 +32,9 @@ uint32_t Detect_Thread_Count()
 {
     const unsigned processors = platform::Processor_Count();
     uint32_t count = processors > 0 ? processors - 1 : 0;
-    if (count == 0)
+    if (count == 0) {
         count = 1;
+    }
     // Threads and the tracking panel hold 128 workers at most.
     return std::min<uint32_t>(count, Max_Threads);
 }

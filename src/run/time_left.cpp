@@ -9,15 +9,17 @@ namespace run {
 
 std::optional<long double> Time_Left(std::span<const cWorker_Progress> running, long double elapsed)
 {
-    if (running.empty() || !(elapsed >= 1.0L))
+    if (running.empty() || !(elapsed >= 1.0L)) {
         return std::nullopt;
+    }
     long double left = 0.0L;
     for (const cWorker_Progress& worker : running) {
         const long double passes = std::max<uint32_t>(worker.Passes, 1);
         const long double p = std::min(
             static_cast<long double>(worker.Percent) + worker.Pass_Percent / passes, 100.0L);
-        if (p < 1.0L)
+        if (p < 1.0L) {
             return std::nullopt;
+        }
         left = std::max(left, elapsed * (100.0L - p) / p);
     }
     return left;
@@ -29,8 +31,9 @@ std::string Time_Left_Text(long double seconds)
     constexpr long double longest = 1e9L;
     const auto whole = static_cast<uint64_t>(std::llround(std::clamp(seconds, 1.0L, longest)));
     std::string text = Text_Time_Left;
-    if (whole < 60)
+    if (whole < 60) {
         return text + std::to_string(whole) + Text_Seconds;
+    }
     if (whole < 3600) {
         text += std::to_string(whole / 60) + Text_Minutes;
         return whole % 60 == 0 ? text : text + " " + std::to_string(whole % 60) + Text_Seconds;

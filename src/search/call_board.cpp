@@ -37,11 +37,12 @@ void cCall_Board::Help_Until_Done()
     for (;;) {
         // A call whose groups are all handed out ends soon; its Close wakes the helpers.
         cShared_Call* call = nullptr;
-        for (cShared_Call* open : Open_Calls)
+        for (cShared_Call* open : Open_Calls) {
             if (open->Has_Groups()) {
                 call = open;
                 break;
             }
+        }
         if (call != nullptr) {
             // Joined under the board's lock: the owner's Close, then its wait for the helpers,
             // cannot miss this one.
@@ -51,8 +52,9 @@ void cCall_Board::Help_Until_Done()
             lock.lock();
             continue;
         }
-        if (Sweeping == 0)
+        if (Sweeping == 0) {
             return;
+        }
         Changed.wait(lock);
     }
 }

@@ -179,10 +179,11 @@ inline const cCoefficients& Coefficients(const cLine1& l, bool exact2)
 inline double Slope_Gap(const cLine1& l, double k_low, double k_high)
 {
     double gap = 0.0;
-    if (l.K < k_low)
+    if (l.K < k_low) {
         gap = k_low - l.K;
-    else if (l.K > k_high)
+    } else if (l.K > k_high) {
         gap = l.K - k_high;
+    }
     const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
     gap = gap * (1.0 - Few_Roundings) - Few_Roundings * (l.K_Abs + k_abs);
     return std::max(gap, Half_Gap);

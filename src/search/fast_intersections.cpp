@@ -37,12 +37,14 @@ constexpr uint32_t Probe_Per_Cell = 16;
 // 64-bit significand rounded to nearest.
 template <class Real> bool Unit_As_Assumed()
 {
-    if (!platform::Sse_Is_Nearest_Without_Flush())
+    if (!platform::Sse_Is_Nearest_Without_Flush()) {
         return false;
-    if constexpr (sizeof(Real) == sizeof(double))
+    }
+    if constexpr (sizeof(Real) == sizeof(double)) {
         return true;
-    else
+    } else {
         return platform::Fpu_Is_Extended_Nearest();
+    }
 }
 
 // K1 and B1 of a swept point, exactly (hi + lo).
@@ -76,23 +78,28 @@ template <class Real>
 bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
     // No lines 2: no pair, and (as in the reference) no look at the cancel flag either.
-    if (static_cast<Real>(Begin) >= static_cast<Real>(End) || points.empty())
+    if (static_cast<Real>(Begin) >= static_cast<Real>(End) || points.empty()) {
         return true;
+    }
     // A cancel already requested stops the call before it does anything, as at the head of the
     // reference's first line-2 pass.
-    if (Run.Cancelled())
+    if (Run.Cancelled()) {
         return false;
+    }
     // The bounds hold for units rounding to nearest. Under any other mode (which the worker
     // reports at its start for its precision's unit) every pair is evaluated, by the reference
     // pair step.
-    if (!Unit_As_Assumed<Real>())
+    if (!Unit_As_Assumed<Real>()) {
         return sink.Sweep_Every_Pair(points);
-    if (!Open_Call<Real>(sink, points))
+    }
+    if (!Open_Call<Real>(sink, points)) {
         return false;
+    }
     cWalk& w = Own;
     Order_Points<Real>(points);
-    if (Analysing)
+    if (Analysing) {
         Gather_Members(points);
+    }
     Probe<Real>(w);
     Walk_Call<Real>(w);
     Stats_.Add_Walk(w.Stats);
@@ -114,8 +121,9 @@ bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Poin
     }
     Tables = sink.Analysis();
     Analysing = Tables != nullptr;
-    if (Analysing && Copies.empty())
+    if (Analysing && Copies.empty()) {
         Count_Copies<Real>();
+    }
     Sink = &sink;
     Top = &sink.Top();
     Call_Points = points;
@@ -172,9 +180,10 @@ template <class Real> void cFast_Intersections::Order_Points(std::span<const cLi
         const cPoint_Key& key = keys[i];
         const bool first = i == 0 || key.K_Hi != keys[i - 1].K_Hi || key.K_Lo != keys[i - 1].K_Lo ||
                            key.B_Hi != keys[i - 1].B_Hi || key.B_Lo != keys[i - 1].B_Lo;
-        if (first)
+        if (first) {
             order.push_back({From_Order_Key(key.K_Hi), From_Order_Key(key.K_Lo),
                              From_Order_Key(key.B_Hi), From_Order_Key(key.B_Lo), key.Point});
+        }
         group[key.Point] = order.back().Point;
     }
 }
@@ -186,20 +195,24 @@ void cFast_Intersections::Gather_Members(std::span<const cLine_Point> points)
     const std::vector<cPoint>& order = Point_Order;
     const std::vector<uint32_t>& group = Point_Group;
     std::vector<uint32_t> group_index(count);
-    for (size_t g = 0; g < order.size(); ++g)
+    for (size_t g = 0; g < order.size(); ++g) {
         group_index[order[g].Point] = static_cast<uint32_t>(g);
+    }
     Member_Start.assign(order.size() + 1, 0);
-    for (size_t p = 0; p < count; ++p)
+    for (size_t p = 0; p < count; ++p) {
         ++Member_Start[group_index[group[p]] + 1];
-    for (size_t g = 0; g < order.size(); ++g)
+    }
+    for (size_t g = 0; g < order.size(); ++g) {
         Member_Start[g + 1] += Member_Start[g];
+    }
     Member_Cell.resize(count);
     std::vector<uint32_t> next(Member_Start.begin(), Member_Start.end() - 1);
     const uint64_t step = Question.Grid.Step;
-    for (size_t p = 0; p < count; ++p)
+    for (size_t p = 0; p < count; ++p) {
         Member_Cell[next[group_index[group[p]]]++] = static_cast<uint32_t>(
             static_cast<uint64_t>(points[p].Y1) / step * Question.Grid.Values +
             static_cast<uint64_t>(points[p].X1) / step);
+    }
 }
 
 template <class Real> void cFast_Intersections::Probe(cWalk& w)
@@ -214,8 +227,9 @@ template <class Real> void cFast_Intersections::Probe(cWalk& w)
     w.Analysis_Limit = INFINITY;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
     std::vector<uint32_t> cell_probes;
-    if (Analysing)
+    if (Analysing) {
         cell_probes.assign(Tables->Cells.size(), 0);
+    }
     for (size_t i = 0; i < order.size() && !w.Cancelled; ++i) {
         bool probe = i % probe_stride == 0;
         if (Analysing) {
@@ -225,10 +239,12 @@ template <class Real> void cFast_Intersections::Probe(cWalk& w)
                 probe = true;
             }
         }
-        if (!probe)
+        if (!probe) {
             continue;
-        if (Analysing)
+        }
+        if (Analysing) {
             Enter_Group(w, i);
+        }
         Walk<Real, true>(w, order[i].Point, K1_Of(order[i]), B1_Of(order[i]));
     }
     w.Silent = false;
@@ -251,8 +267,9 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
     }
     Points_Total = Point_Order.size();
     if (!shared) {
-        if (!w.Cancelled)
+        if (!w.Cancelled) {
             Walk_Groups<Real>(w);
+        }
         return;
     }
     {
@@ -266,8 +283,9 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
                 Call.Wait_For_Helpers();
             }
         } close{*this};
-        if (!w.Cancelled)
+        if (!w.Cancelled) {
             Walk_Groups<Real>(w);
+        }
     }
     Merge_Helpers(w);
 }
@@ -276,14 +294,17 @@ template <class Real>
 void cFast_Intersections::Publish_Call(cWalk& w, std::span<const cLine_Point> points)
 {
     const cBest& best = w.Best;
-    if (best.Point >= 0)
+    if (best.Point >= 0) {
         Sink->Set_Record({best.Value, points[static_cast<size_t>(best.Point)],
                           Line2_At<Real>(best.Line2), best.X12, best.Y12},
                          static_cast<uint8_t>(best.Which + 1));
-    if (Top_Many)
+    }
+    if (Top_Many) {
         Complete_Top_Entries<Real>();
-    if (!w.Reports.empty())
+    }
+    if (!w.Reports.empty()) {
         Show_Reports<Real>(points, Point_Group, w.Reports);
+    }
     w.Reports.clear();
 }
 
@@ -291,14 +312,17 @@ template <class Real> void cFast_Intersections::Walk_Groups(cWalk& w)
 {
     for (;;) {
         const uint64_t g = Next_Group.fetch_add(1, std::memory_order_relaxed);
-        if (g >= Points_Total)
+        if (g >= Points_Total) {
             return;
+        }
         const cPoint& point = Point_Order[g];
-        if (Analysing)
+        if (Analysing) {
             Enter_Group(w, g);
+        }
         Walk<Real, false>(w, point.Point, K1_Of(point), B1_Of(point));
-        if (w.Cancelled)
+        if (w.Cancelled) {
             return;
+        }
         ++w.Stats.Points;
     }
 }
@@ -342,8 +366,9 @@ template <class Real> void cFast_Intersections::Help_Of()
     }
     std::lock_guard<std::mutex> lock(Share_Mutex);
     Handed_Over.splice(Handed_Over.end(), state);
-    if (error && !Helper_Error)
+    if (error && !Helper_Error) {
         Helper_Error = error;
+    }
     --Helpers;
     Share_Done.notify_all();
 }
@@ -367,14 +392,17 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
     for (const std::unique_ptr<cWalk>& helper : Handed_Over) {
         const cBest& b = helper->Best;
         if (b.Point >= 0 &&
-            w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2, b.Which))
+            w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2, b.Which)) {
             w.Best = b;
+        }
         w.Reports.insert(w.Reports.end(), helper->Reports.begin(), helper->Reports.end());
-        for (size_t i = 0; i < helper->Own_Counts.size(); ++i)
+        for (size_t i = 0; i < helper->Own_Counts.size(); ++i) {
             w.Counts[i] += helper->Own_Counts[i];
+        }
         *w.Over_Tolerance += helper->Own_Over_Tolerance;
-        for (size_t i = 0; i < helper->Own_Cells.size(); ++i)
+        for (size_t i = 0; i < helper->Own_Cells.size(); ++i) {
             w.Cells[i] = std::max(w.Cells[i], helper->Own_Cells[i]);
+        }
         w.Measured_Max = std::max(w.Measured_Max, helper->Measured_Max);
         w.Cancelled = w.Cancelled || helper->Cancelled;
         w.Stats.Add_Walk(helper->Stats);
@@ -391,8 +419,9 @@ template <class Real> void cFast_Intersections::Count_Copies()
         return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo) < std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo);
     };
     std::vector<std::pair<cKey, uint32_t>> keys(n);
-    for (size_t c = 0; c < n; ++c)
+    for (size_t c = 0; c < n; ++c) {
         keys[c] = {key_of(c), static_cast<uint32_t>(c)};
+    }
     std::sort(keys.begin(), keys.end(),
               [&](const auto& a, const auto& b) { return less(a.first, b.first); });
     Copies.assign(n, 0);
@@ -402,8 +431,9 @@ template <class Real> void cFast_Intersections::Count_Copies()
         const auto it = std::lower_bound(
             keys.begin(), keys.end(), key,
             [&](const std::pair<cKey, uint32_t>& a, const cKey& b) { return less(a.first, b); });
-        if (it != keys.end() && it->first == key)
+        if (it != keys.end() && it->first == key) {
             ++Copies[it->second];
+        }
         return true;
     });
 }
@@ -412,8 +442,9 @@ template <class Real> void cFast_Intersections::Complete_Top_Entries()
 {
     // The entries of this call, by line 2's sweep index; one visit of the range finds them all.
     std::vector<cTop_Entry*> pending = Sink->Entries_Of_Call();
-    if (pending.empty())
+    if (pending.empty()) {
         return;
+    }
     std::sort(pending.begin(), pending.end(),
               [](const cTop_Entry* a, const cTop_Entry* b) { return a->Line2 < b->Line2; });
     size_t next = 0;
@@ -434,13 +465,15 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
     // K1 and B1, times the lines 2 of the range with the same K2 and B2.
     auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
     std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> lines2;
-    for (const cReport& report : reports)
+    for (const cReport& report : reports) {
         lines2.try_emplace(key_of(report.Line2));
+    }
     Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         line.Calc_K_B(false);
         const auto it = lines2.find(Key_Of(Split(line.K), Split(line.B)));
-        if (it != lines2.end())
+        if (it != lines2.end()) {
             it->second.push_back(static_cast<uint32_t>(index));
+        }
         return true;
     });
 
@@ -454,17 +487,20 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
     for (const cReport& report : reports) {
         const std::vector<uint32_t>& same2 = lines2[key_of(report.Line2)];
         for (size_t p = 0; p < points.size(); ++p) {
-            if (group[p] != group[report.Point])
+            if (group[p] != group[report.Point]) {
                 continue;
-            for (uint32_t line2 : same2)
+            }
+            for (uint32_t line2 : same2) {
                 shown.push_back({p, line2, report.Which, report.Diff});
+            }
         }
     }
     std::sort(shown.begin(), shown.end(), [](const cShown& a, const cShown& b) {
         return std::tie(a.Point, a.Line2, a.Which) < std::tie(b.Point, b.Line2, b.Which);
     });
-    for (const cShown& s : shown)
+    for (const cShown& s : shown) {
         Sink->Report(s.Diff);
+    }
 }
 
 } // namespace search

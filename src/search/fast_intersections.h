@@ -127,14 +127,18 @@ private:
 
         bool Beaten_By(long double value, uint64_t point, uint32_t line2, uint8_t which) const
         {
-            if (value > Value)
+            if (value > Value) {
                 return true;
-            if (value < Value || Point < 0)
+            }
+            if (value < Value || Point < 0) {
                 return false;
-            if (point != static_cast<uint64_t>(Point))
+            }
+            if (point != static_cast<uint64_t>(Point)) {
                 return point < static_cast<uint64_t>(Point);
-            if (line2 != Line2)
+            }
+            if (line2 != Line2) {
                 return line2 < Line2;
+            }
             return which < Which;
         }
     };
@@ -355,20 +359,22 @@ private:
 
 template <class Real> inline Real cFast_Intersections::K_Of(size_t candidate) const
 {
-    if constexpr (sizeof(Real) == sizeof(double))
+    if constexpr (sizeof(Real) == sizeof(double)) {
         return K_Hi[candidate];
-    else
+    } else {
         return static_cast<long double>(K_Hi[candidate]) +
                static_cast<long double>(K_Lo[candidate]);
+    }
 }
 
 template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) const
 {
-    if constexpr (sizeof(Real) == sizeof(double))
+    if constexpr (sizeof(Real) == sizeof(double)) {
         return B_Hi[candidate];
-    else
+    } else {
         return static_cast<long double>(B_Hi[candidate]) +
                static_cast<long double>(B_Lo[candidate]);
+    }
 }
 
 // An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take

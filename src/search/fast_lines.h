@@ -27,8 +27,9 @@ struct cSplit {
 inline cSplit Split(long double value)
 {
     const double hi = static_cast<double>(value);
-    if (hi == 0.0)
+    if (hi == 0.0) {
         return {hi, hi};
+    }
     return {hi, static_cast<double>(value - static_cast<long double>(hi))};
 }
 

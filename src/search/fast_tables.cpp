@@ -37,20 +37,24 @@ template <class Real> std::vector<uint64_t> Bucket_Bounds(const std::vector<cRaw
     const size_t buckets = std::max<size_t>(1, raw.size() / 1024);
     std::vector<uint64_t> sample;
     const size_t stride = std::max<size_t>(1, raw.size() / (buckets * 8));
-    for (size_t i = 0; i < raw.size(); i += stride)
+    for (size_t i = 0; i < raw.size(); i += stride) {
         sample.push_back(raw[i].K_Hi);
+    }
     std::sort(sample.begin(), sample.end());
-    for (size_t i = 8; i < sample.size(); i += 8)
-        if (bounds.empty() || sample[i] != bounds.back())
+    for (size_t i = 8; i < sample.size(); i += 8) {
+        if (bounds.empty() || sample[i] != bounds.back()) {
             bounds.push_back(sample[i]);
+        }
+    }
     return bounds;
 }
 
 // The number of X1 values of [begin, end) on the grid.
 uint64_t X1_Values(const cGrid& grid, uint32_t begin, uint32_t end)
 {
-    if (end <= begin || grid.Step == 0)
+    if (end <= begin || grid.Step == 0) {
         return 0;
+    }
     return (uint64_t{end} - begin + grid.Step - 1) / grid.Step;
 }
 
@@ -112,8 +116,9 @@ size_t cFast_Intersections::Memory_Bytes() const
         (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
         Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity() +
         (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) * sizeof(uint32_t);
-    for (const cLevel& level : Levels)
+    for (const cLevel& level : Levels) {
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
+    }
     return bytes;
 }
 
@@ -138,8 +143,9 @@ struct cFast_Intersections::cBuild_Poll {
 
     bool Cancelled()
     {
-        if (++Steps % Interval != 0)
+        if (++Steps % Interval != 0) {
             return false;
+        }
         return Run.Cancelled();
     }
 };
@@ -149,12 +155,14 @@ template <class Real> bool cFast_Intersections::Build()
     cBuild_Poll poll{Run};
     std::vector<cRaw_Line<Real>> raw;
     uint64_t lines = 0;
-    if (!Collect_Lines<Real>(poll, raw, lines))
+    if (!Collect_Lines<Real>(poll, raw, lines)) {
         return false;
+    }
     std::vector<cRaw_Line<Real>> sorted;
     if (!Sort_By_Slope<Real>(poll, raw, sorted) || !Keep_First_Of_Identical<Real>(poll, sorted) ||
-        !Order_Slabs<Real>(sorted))
+        !Order_Slabs<Real>(sorted)) {
         return false;
+    }
     Fill_Tables<Real>(sorted);
     std::vector<cRaw_Line<Real>>().swap(sorted);
     Stats_.Lines = lines;
@@ -172,8 +180,9 @@ bool cFast_Intersections::Collect_Lines(cBuild_Poll& poll, std::vector<cRaw_Line
     Pass_X1.clear();
     Pass_First.clear();
     Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
-        if (index > UINT32_MAX)
+        if (index > UINT32_MAX) {
             throw std::length_error("too many lines 2 in one range");
+        }
         if (Pass_X1.empty() || static_cast<long double>(line.X1) != Pass_X1.back()) {
             Pass_X1.push_back(static_cast<long double>(line.X1));
             Pass_First.push_back(index);
@@ -187,8 +196,9 @@ bool cFast_Intersections::Collect_Lines(cBuild_Poll& poll, std::vector<cRaw_Line
         // The slope test against zero depends on line 2 alone: a line that fails it is skipped
         // whatever line 1 is.
         const Real zero = 0;
-        if (Compare_Real<Real>(line.K, zero, false) < 0)
+        if (Compare_Real<Real>(line.K, zero, false) < 0) {
             return true;
+        }
         const cSplit k = Split(line.K);
         const cSplit b = Split(line.B);
         raw.emplace_back(k, b, static_cast<uint32_t>(index),
@@ -209,20 +219,23 @@ bool cFast_Intersections::Sort_By_Slope(cBuild_Poll& poll, std::vector<cRaw_Line
     std::vector<uint32_t> bucket_of(raw.size());
     std::vector<size_t> start(bounds.size() + 2, 0);
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (poll.Cancelled())
+        if (poll.Cancelled()) {
             return false;
+        }
         bucket_of[i] = static_cast<uint32_t>(
             std::upper_bound(bounds.begin(), bounds.end(), raw[i].K_Hi) - bounds.begin());
         ++start[bucket_of[i] + 1];
     }
-    for (size_t b = 1; b < start.size(); ++b)
+    for (size_t b = 1; b < start.size(); ++b) {
         start[b] += start[b - 1];
+    }
     sorted.resize(raw.size());
     {
         std::vector<size_t> next(start.begin(), start.end() - 1);
         for (size_t i = 0; i < raw.size(); ++i) {
-            if (poll.Cancelled())
+            if (poll.Cancelled()) {
                 return false;
+            }
             sorted[next[bucket_of[i]]++] = raw[i];
         }
     }
@@ -232,8 +245,9 @@ bool cFast_Intersections::Sort_By_Slope(cBuild_Poll& poll, std::vector<cRaw_Line
         std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
                   sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less<Real>);
         poll.Steps += start[b + 1] - start[b];
-        if (Run.Cancelled())
+        if (Run.Cancelled()) {
             return false;
+        }
     }
     return true;
 }
@@ -245,10 +259,12 @@ bool cFast_Intersections::Keep_First_Of_Identical(cBuild_Poll& poll,
     // Of identical lines keep the first in sweep order (the sort put it first).
     size_t kept = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
-        if (poll.Cancelled())
+        if (poll.Cancelled()) {
             return false;
-        if (kept == 0 || !Same_Line<Real>(sorted[kept - 1], sorted[i]))
+        }
+        if (kept == 0 || !Same_Line<Real>(sorted[kept - 1], sorted[i])) {
             sorted[kept++] = sorted[i];
+        }
     }
     sorted.resize(kept);
     return true;
@@ -266,8 +282,9 @@ template <class Real> bool cFast_Intersections::Order_Slabs(std::vector<cRaw_Lin
         std::sort(first, last, [](const cRaw& a, const cRaw& b) {
             return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
         });
-        if (slab / Slab_Size % 256 == 255 && Run.Cancelled())
+        if (slab / Slab_Size % 256 == 255 && Run.Cancelled()) {
             return false;
+        }
     }
     return true;
 }
@@ -308,8 +325,9 @@ void cFast_Intersections::Build_Levels()
 {
     Levels.clear();
     const size_t n = K_Hi.size();
-    if (n == 0)
+    if (n == 0) {
         return;
+    }
     // Level 0: the bounding box of each block of candidates; each level above: of Fan_Out boxes.
     auto add_box = [](cLevel& level, double kl, double kh, double bl, double bh, double ql,
                       double qh, uint8_t exact) {
@@ -372,8 +390,9 @@ template <class Real> cLine_Point cFast_Intersections::Line2_At(uint32_t index) 
     uint64_t i = Pass_First[pass];
     Visit_Pass_Lines<Real>(Question.Grid, static_cast<Real>(Pass_X1[pass]), i,
                            [&](uint64_t j, const cLine_Of<Real>& line) {
-                               if (j < index)
+                               if (j < index) {
                                    return true;
+                               }
                                at = line.Points();
                                return false;
                            });

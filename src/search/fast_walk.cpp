@@ -24,8 +24,9 @@ constexpr size_t Probe_Blocks = 2;
 double Double_Below(long double value)
 {
     double d = static_cast<double>(value);
-    if (static_cast<long double>(d) > value)
+    if (static_cast<long double>(d) > value) {
         d = std::nextafter(d, -INFINITY);
+    }
     return d;
 }
 
@@ -33,8 +34,9 @@ double Double_Below(long double value)
 double Double_Above(long double value)
 {
     double d = static_cast<double>(value);
-    if (static_cast<long double>(d) < value)
+    if (static_cast<long double>(d) < value) {
         d = std::nextafter(d, INFINITY);
+    }
     return d;
 }
 
@@ -64,8 +66,9 @@ void cFast_Intersections::Raise_Analysis_Limit(cWalk& w)
 
 long double cFast_Intersections::Event_Floor(const cBest& best) const
 {
-    if (!Top_Many)
+    if (!Top_Many) {
         return best.Value;
+    }
     return std::min(best.Value, Top->Floor());
 }
 
@@ -75,8 +78,9 @@ double cFast_Intersections::Analysis_Threshold(const cWalk& w) const
     double limit = static_cast<double>(Tolerance);
     // The tail: every binade from the run's worst so far down Analysis_Tail below it.
     int worst = Run.Analysis_Worst_Binade.load(std::memory_order_relaxed);
-    if (w.Measured_Max > 0)
+    if (w.Measured_Max > 0) {
         worst = std::max(worst, std::ilogb(w.Measured_Max));
+    }
     if (worst != INT32_MIN) {
         const int floor = worst - static_cast<int>(Tables->Tail);
         limit = std::min(limit, std::ldexp(1.0, std::max(floor, -1074)));
@@ -102,8 +106,9 @@ void cFast_Intersections::Enter_Group(cWalk& w, size_t group)
 void cFast_Intersections::Take_Feed_Floor(cWalk& w)
 {
     long double floor = w.Measured_Max;
-    for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m)
+    for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m) {
         floor = std::min(floor, w.Cells[Member_Cell[m]]);
+    }
     w.Feed_Floor = floor;
     // A double is above the floor exactly when it is above the largest double not above it.
     w.Feed_Floor_Double = Double_Below(floor);
@@ -119,8 +124,9 @@ template <class Real> void cFast_Intersections::Raise_Measured(cWalk& w, Real de
     }
     for (uint32_t m = Member_Start[w.Group]; m < Member_Start[w.Group + 1]; ++m) {
         long double& cell = w.Cells[Member_Cell[m]];
-        if (deviation > cell)
+        if (deviation > cell) {
             cell = deviation;
+        }
     }
     Take_Feed_Floor(w);
     // The walk goes on against the raised thresholds at once: the first walk of a cell would
@@ -131,8 +137,9 @@ template <class Real> void cFast_Intersections::Raise_Measured(cWalk& w, Real de
 template <class Real, bool probe>
 void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, long double b1_value)
 {
-    if (Levels.empty())
+    if (Levels.empty()) {
         return;
+    }
     const Real k1 = static_cast<Real>(k1_value);
     const Real b1 = static_cast<Real>(b1_value);
     const cLine1 line1 = fast_bounds::Make_Line1(k1, b1);
@@ -148,8 +155,9 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, l
         if (entry.Level == 0) {
             Evaluate_Block<Real>(w, point, k1, b1, line1, entry.Box);
             if constexpr (probe) {
-                if (++blocks >= Probe_Blocks)
+                if (++blocks >= Probe_Blocks) {
                     break;
+                }
             }
         } else {
             const size_t below = Levels[entry.Level - 1].Size();
@@ -159,8 +167,9 @@ void cFast_Intersections::Walk(cWalk& w, uint64_t point, long double k1_value, l
         }
         if (w.Work >= w.Next_Poll) {
             Poll(w);
-            if (w.Cancelled)
+            if (w.Cancelled) {
                 return;
+            }
         }
     }
 }
@@ -175,19 +184,22 @@ inline void cFast_Intersections::Push_Children(cWalk& w, const cLine1& line1, bo
     cBox_Stack::cEntry found[Fan_Out];
     size_t count = 0;
     for (size_t i = first; i < last; ++i) {
-        if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i]))
+        if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i])) {
             continue;
+        }
         const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
         const double numerator = fast_bounds::Box_Numerator(
             line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i], boxes.B_High[i], boxes.Q_Low[i],
             boxes.Q_High[i], fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
-        if (fast_bounds::Below<Real>(numerator, gap, w.Limit))
+        if (fast_bounds::Below<Real>(numerator, gap, w.Limit)) {
             continue;
+        }
         // The sharper bound, worth its cost only near the limit.
         if (fast_bounds::Below<Real>(numerator, gap, 3.0 * w.Limit) &&
             fast_bounds::Box_Sharp_Bound<Real>(line1, boxes.K_Low[i], boxes.K_High[i],
-                                               boxes.B_Low[i], boxes.B_High[i]) < w.Limit)
+                                               boxes.B_Low[i], boxes.B_High[i]) < w.Limit) {
             continue;
+        }
         // By bound: insertion into a sorted run, smallest first, so that the largest is pushed
         // last and taken first.
         size_t at = count;
@@ -204,11 +216,13 @@ inline void cFast_Intersections::Push_Children(cWalk& w, const cLine1& line1, bo
         ++count;
     }
     if (by_bound) {
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i) {
             stack.Entries[stack.Top++] = found[i];
+        }
     } else {
-        for (size_t i = count; i-- > 0;)
+        for (size_t i = count; i-- > 0;) {
             stack.Entries[stack.Top++] = found[i];
+        }
     }
     w.Stats.Box_Checks += last - first;
     w.Work += last - first;
@@ -231,8 +245,9 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     w.Work += count;
     // The analysis weighs each evaluated pair by its copies: their line comes while the bounds
     // are computed.
-    if (Analysing)
+    if (Analysing) {
         __builtin_prefetch(Copies.data() + first);
+    }
     // Every pair's bound at once (vector arithmetic), then the few that can reach the limit.
     const double limit = w.Limit;
     double slack[Block_Size]; // > 0: no deviation of the pair reaches the limit
@@ -249,10 +264,12 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
         }
     }
     bool any = false;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         any = any || slack[i] <= 0.0;
-    if (!any)
+    }
+    if (!any) {
         return;
+    }
     if constexpr (sizeof(Real) == sizeof(double)) {
         if (Analysing) {
             Evaluate_Doubles(w, point, k1, b1, first, count, slack);
@@ -266,20 +283,23 @@ void cFast_Intersections::Evaluate_Block(cWalk& w, uint64_t point, Real k1, Real
     // threshold, see Take_Pair).
     double sharp[Block_Size]; // > 0: the sharper bound is below the limit
     const bool sharpen = !Analysing;
-    if (sharpen)
+    if (sharpen) {
         Sharp_Slacks<Real>(l, first, count, limit, sharp);
+    }
     Real gate = Gate_Of<Real>(w.Best);
     for (size_t i = 0; i < count; ++i) {
-        if (slack[i] > 0.0 || (sharpen && sharp[i] > 0.0))
+        if (slack[i] > 0.0 || (sharpen && sharp[i] > 0.0)) {
             continue;
+        }
         const size_t c = first + i;
         ++w.Stats.Pair_Evaluations;
         w.Work += 4;
         const Real k2 = K_Of<Real>(c);
         // The slope test of line 1 against line 2 (that against zero held when the line was
         // kept).
-        if (Compare_Real<Real>(k1, k2, false) < 0)
+        if (Compare_Real<Real>(k1, k2, false) < 0) {
             continue;
+        }
         const Real b2 = B_Of<Real>(c);
         // No value of the evaluation lives past it (a call would store them in 80 bits, slow):
         // an event computes its intersection again.
@@ -343,13 +363,15 @@ void cFast_Intersections::Evaluate_Doubles(cWalk& w, uint64_t point, double k1, 
     }
     double gate = Gate_Of<double>(w.Best);
     for (size_t i = 0; i < count; ++i) {
-        if (slack[i] > 0.0)
+        if (slack[i] > 0.0) {
             continue;
+        }
         const size_t c = first + i;
         ++w.Stats.Pair_Evaluations;
         w.Work += 2;
-        if (Compare_Real<double>(k1, K_Hi[c], false) < 0)
+        if (Compare_Real<double>(k1, K_Hi[c], false) < 0) {
             continue;
+        }
         Take_Pair<double>(w, point, c, k1, b1, deviations_x[i], deviations_y[i], gate);
     }
 }
@@ -361,10 +383,11 @@ template <class Real> Real cFast_Intersections::Gate_Of(const cBest& best) const
     const long double floor = Event_Floor(best);
     const long double gate = Boxes ? std::min(floor, Tolerance_Above<Real>) : floor;
     // A double is below the gate exactly when it is below the least double not below it.
-    if constexpr (sizeof(Real) == sizeof(double))
+    if constexpr (sizeof(Real) == sizeof(double)) {
         return Double_Above(gate);
-    else
+    } else {
         return gate;
+    }
 }
 
 template <class Real>
@@ -385,15 +408,18 @@ inline void cFast_Intersections::Take_Pair(cWalk& w, uint64_t point, size_t cand
                 weight * (uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance});
         }
         bool raises;
-        if constexpr (sizeof(Real) == sizeof(double))
+        if constexpr (sizeof(Real) == sizeof(double)) {
             raises = deviation > w.Feed_Floor_Double;
-        else
+        } else {
             raises = deviation > w.Feed_Floor;
-        if (raises) [[unlikely]]
-            Raise_Measured<Real>(w, deviation);
+        }
+        if (raises) {
+            [[unlikely]] Raise_Measured<Real>(w, deviation);
+        }
     }
-    if (deviation_x < gate && deviation_y < gate) [[likely]]
-        return;
+    if (deviation_x < gate && deviation_y < gate) {
+        [[likely]] return;
+    }
     Record_Event<Real>(w, point, candidate, k1, b1, deviation_x, deviation_y);
     gate = Gate_Of<Real>(w.Best);
 }
@@ -412,13 +438,15 @@ void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidat
     // marker; the box is shown at the end of the call, in sweep order.
     if (Boxes) {
         if (value_x > Tolerance) {
-            if (!w.Silent)
+            if (!w.Silent) {
                 w.Reports.push_back({point, static_cast<uint32_t>(candidate), 0, value_x});
+            }
             value_x = Over_Tolerance_Marker;
         }
         if (value_y > Tolerance) {
-            if (!w.Silent)
+            if (!w.Silent) {
                 w.Reports.push_back({point, static_cast<uint32_t>(candidate), 1, value_y});
+            }
             value_y = Over_Tolerance_Marker;
         }
     }
@@ -446,8 +474,9 @@ void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidat
             raised = true;
         }
     }
-    if (raised)
+    if (raised) {
         Raise_Limit(w);
+    }
 }
 
 void cFast_Intersections::Poll(cWalk& w)
@@ -458,8 +487,9 @@ void cFast_Intersections::Poll(cWalk& w)
         return;
     }
     // The owner's progress: the groups handed out so far (to it and to its helpers).
-    if (w.Helper)
+    if (w.Helper) {
         return;
+    }
     const uint64_t done =
         std::min<uint64_t>(Next_Group.load(std::memory_order_relaxed), Points_Total);
     const uint64_t percent = Points_Total == 0 ? 0 : done * 100 / Points_Total;

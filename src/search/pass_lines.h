@@ -21,15 +21,19 @@ bool Visit_Pass_Lines(const cGrid& grid, Real x1, uint64_t& index, Visit&& visit
 {
     const cSweep_Grid<Real> sweep(grid);
     cLine_Of<Real> line(x1, 0, 0, 0);
-    for (line.Y1 = 0; line.Y1 < sweep.Bound; line.Y1 = line.Y1 + sweep.Step)
-        for (line.X2 = 0; line.X2 < sweep.Bound; line.X2 = line.X2 + sweep.Step)
+    for (line.Y1 = 0; line.Y1 < sweep.Bound; line.Y1 = line.Y1 + sweep.Step) {
+        for (line.X2 = 0; line.X2 < sweep.Bound; line.X2 = line.X2 + sweep.Step) {
             for (line.Y2 = 0; line.Y2 < sweep.Bound; line.Y2 = line.Y2 + sweep.Step) {
-                if (Compare_Real<Real>(line.X1, line.X2, false) < 0)
+                if (Compare_Real<Real>(line.X1, line.X2, false) < 0) {
                     line.X2 = line.X2 + static_cast<Real>(1);
-                if (!visit(index, line))
+                }
+                if (!visit(index, line)) {
                     return false;
+                }
                 ++index;
             }
+        }
+    }
     return true;
 }
 
@@ -40,9 +44,11 @@ void Visit_Range_Lines(const cGrid& grid, uint32_t begin, uint32_t end, Visit&& 
     const Real step = static_cast<Real>(grid.Step);
     const Real bound = static_cast<Real>(end);
     uint64_t index = 0;
-    for (Real x1 = static_cast<Real>(begin); x1 < bound; x1 = x1 + step)
-        if (!Visit_Pass_Lines<Real>(grid, x1, index, visit))
+    for (Real x1 = static_cast<Real>(begin); x1 < bound; x1 = x1 + step) {
+        if (!Visit_Pass_Lines<Real>(grid, x1, index, visit)) {
             return;
+        }
+    }
 }
 
 } // namespace search

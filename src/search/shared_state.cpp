@@ -8,8 +8,9 @@ void cRun_State::Merge(const cDeviation_Max_Global& worst)
     const cDeviation_Max_Global& record = Deviation_Max_Global;
     const bool earlier_tie =
         worst.Deviation == record.Deviation && record.Worker != 0 && worst.Worker < record.Worker;
-    if (worst.Deviation > record.Deviation || earlier_tie)
+    if (worst.Deviation > record.Deviation || earlier_tie) {
         Deviation_Max_Global = worst;
+    }
 }
 
 cDeviation_Max_Global cRun_State::Copy_Deviation_Max_Global() const

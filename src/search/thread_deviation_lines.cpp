@@ -64,13 +64,15 @@ void cThread_Deviation_Lines::Execute()
 {
     Check_Fpu();
     With_Precision(Settings.Question.Precision, [this]<class Real>(Real) { Execute_In<Real>(); });
-    if (Settings.Share_Calls)
+    if (Settings.Share_Calls) {
         Run.Call_Board.Finish();
+    }
     Progress.Busy.store(0, std::memory_order_release);
     // From here on the worker writes nothing of its own: it may help the run's other workers
     // (into their calls' states), then waits for its owner to destroy it.
-    if (Settings.Share_Calls)
+    if (Settings.Share_Calls) {
         Run.Call_Board.Help_Until_Done();
+    }
     Suspend();
 }
 
@@ -89,8 +91,9 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         Reset_Top();
         if (Settings.Analysis) {
             Start_Analysis();
-            if (Settings.Mode == cMode::Lines)
+            if (Settings.Mode == cMode::Lines) {
                 line1->Tally = r.Tally.get();
+            }
         }
         r.Analysis_Partial = !Sweep(*line1, *line2);
     } catch (const std::exception& error) {
@@ -104,10 +107,11 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         r.Analysis_Partial = true;
         Report_Unexpected_Error("");
     }
-    if (Settings.Mode == cMode::Lines && line1)
+    if (Settings.Mode == cMode::Lines && line1) {
         Publish_Lines(*line1);
-    else if (Settings.Mode == cMode::Intersections)
+    } else if (Settings.Mode == cMode::Intersections) {
         Merge_Intersections();
+    }
     Finish_Top();
     // The lines mode evaluates every line, and on the default question every deviation over the
     // tolerance shows its box: there the count is exact. Elsewhere the worst case tells.
@@ -161,35 +165,42 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 
     line1.X1 = static_cast<Real>(Settings.Begin);
     while (line1.X1 < end) {
-        if (Run.Cancelled())
+        if (Run.Cancelled()) {
             return false;
+        }
         Progress.Percent.store(Outer_Percent<Real>(line1.X1, Settings.Begin, Settings.End),
                                std::memory_order_relaxed);
 
         if (fast_pairs) {
-            if (!Sweep_Fast_Pass(line1))
+            if (!Sweep_Fast_Pass(line1)) {
                 return false;
+            }
         } else {
             for (line1.Y1 = 0; line1.Y1 < grid.Bound; line1.Y1 = line1.Y1 + grid.Step) {
-                if (lines_heat_map)
+                if (lines_heat_map) {
                     Results.Tally->Cell_Worst = -1.0L;
+                }
                 for (line1.X2 = 0; line1.X2 < grid.Bound; line1.X2 = line1.X2 + grid.Step) {
                     for (line1.Y2 = 0; line1.Y2 < grid.Bound; line1.Y2 = line1.Y2 + grid.Step) {
-                        if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0)
+                        if (Compare_Real<Real>(line1.X1, line1.X2, false) < 0) {
                             line1.X2 = line1.X2 + static_cast<Real>(1);
+                        }
                         if (Settings.Mode == cMode::Lines) {
-                            if constexpr (top_lines)
+                            if constexpr (top_lines) {
                                 Line_Step_Top(line1);
-                            else
+                            } else {
                                 Line_Step(line1);
+                            }
                         } else if (Settings.Mode == cMode::Intersections) {
-                            if (!Pair_Step(line1, line2))
+                            if (!Pair_Step(line1, line2)) {
                                 return false;
+                            }
                         }
                     }
                 }
-                if (lines_heat_map)
+                if (lines_heat_map) {
                     Raise_Cell(line1.X1, line1.Y1, Results.Tally->Cell_Worst);
+                }
             }
         }
         line1.X1 = line1.X1 + grid.Step;
@@ -210,17 +221,20 @@ void cThread_Deviation_Lines::Raise_Cell(long double x1, long double y1, long do
     const size_t index =
         static_cast<size_t>(static_cast<uint64_t>(y1) / step * Settings.Question.Grid.Values +
                             static_cast<uint64_t>(x1) / step);
-    if (worst > Results.Heat_Worst[index])
+    if (worst > Results.Heat_Worst[index]) {
         Results.Heat_Worst[index] = worst;
+    }
 }
 
 template <class Real>
 [[gnu::always_inline]] inline void cThread_Deviation_Lines::Line_Step(cLine_Of<Real>& line1)
 {
-    if (Compare_Real<Real>(line1.Y1, line1.Y2, false) < 0)
+    if (Compare_Real<Real>(line1.Y1, line1.Y2, false) < 0) {
         line1.Y2 = line1.Y2 + static_cast<Real>(1);
-    if (!line1.Calc_K_B(true)) [[unlikely]]
-        Line_Failed(line1.Error_Text, line1.Error_Text_Shown, line1.Report);
+    }
+    if (!line1.Calc_K_B(true)) {
+        [[unlikely]] Line_Failed(line1.Error_Text, line1.Error_Text_Shown, line1.Report);
+    }
 }
 
 template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>& line1)
@@ -248,10 +262,12 @@ template <class Real> void cThread_Deviation_Lines::Line_Step_Top(cLine_Of<Real>
 void cThread_Deviation_Lines::Line_Failed(const std::string& error_text,
                                           const std::string& shown_text, bool report)
 {
-    if (Results.First_Error_Text.empty())
+    if (Results.First_Error_Text.empty()) {
         Results.First_Error_Text = error_text;
-    if (report)
+    }
+    if (report) {
         platform::Message_Box(shown_text, Caption_Calc_K_B_Error);
+    }
 }
 
 template <class Real>
@@ -261,18 +277,20 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
     if (Results.Tally) [[unlikely]] {
         Results.Tally->Cell_Worst = -1.0L;
         bool done;
-        if (Settings.Question.Is_Default())
+        if (Settings.Question.Is_Default()) {
             done = top ? Pair_Step_As<Real, true, true, true>(line1, line2)
                        : Pair_Step_As<Real, true, false, true>(line1, line2);
-        else
+        } else {
             done = top ? Pair_Step_As<Real, false, true, true>(line1, line2)
                        : Pair_Step_As<Real, false, false, true>(line1, line2);
+        }
         Raise_Cell(line1.X1, line1.Y1, Results.Tally->Cell_Worst);
         return done;
     }
-    if (Settings.Question.Is_Default())
+    if (Settings.Question.Is_Default()) {
         return top ? Pair_Step_As<Real, true, true, false>(line1, line2)
                    : Pair_Step_As<Real, true, false, false>(line1, line2);
+    }
     return top ? Pair_Step_As<Real, false, true, false>(line1, line2)
                : Pair_Step_As<Real, false, false, false>(line1, line2);
 }
@@ -290,21 +308,25 @@ inline bool cThread_Deviation_Lines::Pair_Step_As(cLine_Of<Real>& line1, cLine_O
     [[maybe_unused]] uint32_t line2_index = 0;
     for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
         for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
-            if (Run.Cancelled())
+            if (Run.Cancelled()) {
                 return false;
+            }
             Progress.Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid),
                                          std::memory_order_relaxed);
 
             for (line2.X2 = 0; line2.X2 < grid.Bound; line2.X2 = line2.X2 + grid.Step) {
                 for (line2.Y2 = 0; line2.Y2 < grid.Bound; line2.Y2 = line2.Y2 + grid.Step) {
-                    if (Compare_Real<Real>(line2.X1, line2.X2, false) < 0)
+                    if (Compare_Real<Real>(line2.X1, line2.X2, false) < 0) {
                         line2.X2 = line2.X2 + static_cast<Real>(1);
+                    }
                     [[maybe_unused]] const uint32_t index = line2_index++;
                     line2.Calc_K_B(false);
-                    if (Compare_Real<Real>(line1.K, line2.K, false) < 0)
+                    if (Compare_Real<Real>(line1.K, line2.K, false) < 0) {
                         continue;
-                    if (Compare_Real<Real>(line2.K, zero, false) < 0)
+                    }
+                    if (Compare_Real<Real>(line2.K, zero, false) < 0) {
                         continue;
+                    }
 
                     Pair_At<Real, boxes, top, analysed>(line1, line2, point, index);
                 }
@@ -327,9 +349,10 @@ inline void cThread_Deviation_Lines::Pair_At(const cLine_Of<Real>& line1,
     if constexpr (boxes) {
         deviation_x = Compare_Real<Real>(at.Xa, at.Xb, true);
         deviation_y = Compare_Real<Real>(at.Ya, at.Yb, true);
-        if (deviation_x > tolerance || deviation_y > tolerance) [[unlikely]]
-            Results.Over_Tolerance_Count +=
+        if (deviation_x > tolerance || deviation_y > tolerance) {
+            [[unlikely]] Results.Over_Tolerance_Count +=
                 uint64_t{deviation_x > tolerance} + uint64_t{deviation_y > tolerance};
+        }
     } else {
         // Measured as itself: no box, no marker.
         deviation_x = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
@@ -347,22 +370,25 @@ inline void cThread_Deviation_Lines::Pair_At(const cLine_Of<Real>& line1,
         }
         Results.Tally->Add(measured_x > measured_y ? measured_x : measured_y);
     }
-    if (deviation_x > Results.Deviation_Max)
+    if (deviation_x > Results.Deviation_Max) {
         Record_Pair(line1, line2, deviation_x, at.Xa, at.Ya, 1);
-    if (deviation_y > Results.Deviation_Max)
+    }
+    if (deviation_y > Results.Deviation_Max) {
         Record_Pair(line1, line2, deviation_y, at.Xb, at.Yb, 2);
+    }
     if constexpr (top) {
         const long double floor = Results.Top.Floor();
         if ((deviation_x >= floor || deviation_y >= floor) &&
-            (deviation_x > zero || deviation_y > zero)) [[unlikely]]
-            Offer_Pair({line1.Points(),
-                        line2.Points(),
-                        {line1.K, line1.B, line2.K, line2.B},
-                        {at.Xa, at.Ya, at.Xb, at.Yb},
-                        deviation_x,
-                        deviation_y,
-                        point,
-                        index});
+            (deviation_x > zero || deviation_y > zero)) {
+            [[unlikely]] Offer_Pair({line1.Points(),
+                                     line2.Points(),
+                                     {line1.K, line1.B, line2.K, line2.B},
+                                     {at.Xa, at.Ya, at.Xb, at.Yb},
+                                     deviation_x,
+                                     deviation_y,
+                                     point,
+                                     index});
+        }
     }
 }
 
@@ -403,9 +429,10 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
     ++Top_Call;
     Top_Point = 0;
     if (Settings.Engine == cIntersection_Engine::Fast) {
-        if (!Fast)
+        if (!Fast) {
             Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
                                                          Settings.End, Run);
+        }
         return Fast->Sweep(*this, points);
     }
     return Sweep_Intersections_Reference(points);
@@ -424,8 +451,9 @@ bool cThread_Deviation_Lines::Sweep_Reference_Of(std::span<const cLine_Point> po
     cLine_Of<Real> line2(0, 0, 0, 0);
     for (const cLine_Point& point : points) {
         line1.Place(point);
-        if (!Pair_Step(line1, line2))
+        if (!Pair_Step(line1, line2)) {
             return false;
+        }
     }
     return true;
 }
@@ -444,17 +472,19 @@ void cThread_Deviation_Lines::Merge_Intersections()
 bool cThread_Deviation_Lines::Unit_Is_Right() const
 {
     return With_Precision(Settings.Question.Precision, []<class Real>(Real) {
-        if constexpr (sizeof(Real) == sizeof(double))
+        if constexpr (sizeof(Real) == sizeof(double)) {
             return platform::Sse_Is_Nearest_Without_Flush();
-        else
+        } else {
             return platform::Fpu_Is_Extended_Nearest();
+        }
     });
 }
 
 void cThread_Deviation_Lines::Check_Fpu()
 {
-    if (Unit_Is_Right())
+    if (Unit_Is_Right()) {
         return;
+    }
     // The unit of the question's precision: SSE at 53 bits, the x87 unit at 64.
     const bool sse = Settings.Question.Precision == cPrecision::Double_53;
     char word[16];
@@ -510,11 +540,13 @@ void cThread_Deviation_Lines::Offer_Pair(const cEvaluated_Pair& pair)
 
 void cThread_Deviation_Lines::Finish_Top()
 {
-    if (Settings.Top_Count > 1)
+    if (Settings.Top_Count > 1) {
         return;
+    }
     Results.Top.Reset(1, Settings.Mode == cMode::Intersections);
-    if (!(Results.Deviation_Max > 0.0L))
+    if (!(Results.Deviation_Max > 0.0L)) {
         return;
+    }
     cTop_Entry entry;
     entry.Deviation = Results.Deviation_Max;
     if (Settings.Mode == cMode::Lines) {
@@ -543,9 +575,11 @@ void cThread_Deviation_Lines::Set_Record(const cPair_Record& record, uint8_t for
 std::vector<cTop_Entry*> cThread_Deviation_Lines::Entries_Of_Call()
 {
     std::vector<cTop_Entry*> entries;
-    for (cTop_Entry& entry : Results.Top.Edit())
-        if (entry.Call == Top_Call)
+    for (cTop_Entry& entry : Results.Top.Edit()) {
+        if (entry.Call == Top_Call) {
             entries.push_back(&entry);
+        }
+    }
     return entries;
 }
 
@@ -562,8 +596,9 @@ void cThread_Deviation_Lines::Show_Progress(uint32_t percent)
 
 const cAnalysis_Target* cThread_Deviation_Lines::Analysis()
 {
-    if (!Results.Tally)
+    if (!Results.Tally) {
         return nullptr;
+    }
     Analysis_Tables.Counts = Results.Tally->Counts.data();
     Analysis_Tables.Slots = Results.Tally->Counts.size();
     Analysis_Tables.Over_Tolerance = &Results.Tally->Over_Tolerance;

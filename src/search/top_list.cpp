@@ -21,14 +21,18 @@ bool Identical_Bits(long double a, long double b)
 bool Same_Case(const cTop_Entry& a, const cTop_Entry& b, bool pairs)
 {
     if (pairs) {
-        for (size_t i = 0; i < a.Key.size(); ++i)
-            if (!Identical_Bits(a.Key[i], b.Key[i]))
+        for (size_t i = 0; i < a.Key.size(); ++i) {
+            if (!Identical_Bits(a.Key[i], b.Key[i])) {
                 return false;
+            }
+        }
         return true;
     }
-    for (size_t i = 0; i < 4; ++i)
-        if (!Identical_Bits(a.Coordinates[i], b.Coordinates[i]))
+    for (size_t i = 0; i < 4; ++i) {
+        if (!Identical_Bits(a.Coordinates[i], b.Coordinates[i])) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -42,19 +46,23 @@ void cTop_List::Reset(uint32_t capacity, bool pairs)
 
 bool cTop_List::Offer(const cTop_Entry& entry)
 {
-    if (!(entry.Deviation > 0.0L))
+    if (!(entry.Deviation > 0.0L)) {
         return false;
+    }
     const bool full = Items.size() >= Capacity_;
-    if (full && entry.Deviation < Items.back().Deviation)
+    if (full && entry.Deviation < Items.back().Deviation) {
         return false;
+    }
     if (Pairs) {
         // The same situation listed already: the one earlier in sweep order stays (both have the
         // same deviation, so the earlier one ranks first).
         for (size_t i = 0; i < Items.size(); ++i) {
-            if (!Same_Case(Items[i], entry, true))
+            if (!Same_Case(Items[i], entry, true)) {
                 continue;
-            if (!entry.Before(Items[i]))
+            }
+            if (!entry.Before(Items[i])) {
                 return false;
+            }
             Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
@@ -64,11 +72,13 @@ bool cTop_List::Offer(const cTop_Entry& entry)
         return listed.Deviation < entry.Deviation ||
                (listed.Deviation == entry.Deviation && entry.Before(listed));
     });
-    if (Items.size() >= Capacity_ && at == Items.end())
+    if (Items.size() >= Capacity_ && at == Items.end()) {
         return false;
+    }
     Items.insert(at, entry);
-    if (Items.size() > Capacity_)
+    if (Items.size() > Capacity_) {
         Items.pop_back();
+    }
     return true;
 }
 
@@ -76,22 +86,26 @@ std::vector<cMerged_Entry> Merge_Top_Lists(std::span<const std::vector<cTop_Entr
                                            uint32_t count, bool pairs)
 {
     std::vector<cMerged_Entry> all;
-    for (size_t w = 0; w < lists.size(); ++w)
-        for (const cTop_Entry& entry : lists[w])
+    for (size_t w = 0; w < lists.size(); ++w) {
+        for (const cTop_Entry& entry : lists[w]) {
             all.push_back({entry, static_cast<uint32_t>(w)});
+        }
+    }
     // Stable: equal deviations keep worker order, and within a worker the list's order.
     std::stable_sort(all.begin(), all.end(), [](const cMerged_Entry& a, const cMerged_Entry& b) {
         return a.Entry.Deviation > b.Entry.Deviation;
     });
     std::vector<cMerged_Entry> merged;
     for (const cMerged_Entry& candidate : all) {
-        if (merged.size() >= count)
+        if (merged.size() >= count) {
             break;
+        }
         const bool seen = std::any_of(merged.begin(), merged.end(), [&](const cMerged_Entry& m) {
             return Same_Case(m.Entry, candidate.Entry, pairs);
         });
-        if (!seen)
+        if (!seen) {
             merged.push_back(candidate);
+        }
     }
     return merged;
 }

@@ -85,8 +85,9 @@ TEST(AnalysisCli, LinesAnalysisJsonAndFigure)
         columns += own["heat_map"]["x1"].size();
         EXPECT_EQ(own["heat_map"]["x1"][0], worker["begin"]);
         workers_total += own["histogram"]["zero"].get<uint64_t>();
-        for (const auto& [key, count] : own["histogram"]["binades"].items())
+        for (const auto& [key, count] : own["histogram"]["binades"].items()) {
             workers_total += count.get<uint64_t>();
+        }
     }
     EXPECT_EQ(workers_total, total);
     EXPECT_EQ(columns, 20u);

@@ -69,8 +69,9 @@ TEST(CommandLine, HelpPrintsUsageOnStdout)
         EXPECT_EQ(result.Err, "");
         EXPECT_NE(result.Out.find("Usage: linedrift-cli [OPTIONS] MODE"), std::string::npos);
         for (const char* option : {"--runs", "--workers", "--engine", "--precision",
-                                   "--grid-values", "--grid-step", "--tone", "--json"})
+                                   "--grid-values", "--grid-step", "--tone", "--json"}) {
             EXPECT_NE(result.Out.find(option), std::string::npos) << option;
+        }
     }
 }
 
@@ -78,10 +79,10 @@ TEST(CommandLine, HelpPrintsUsageOnStdout)
 // value reaches the run (the seed up to 2^64 - 1).
 TEST(CommandLine, NumbersFollowOneGrammar)
 {
-    const cChild_Result result = Run_Cli_Process(
-        {"intersections", "--grid-values", "4", "--grid-step", "2", "--analysis", "--sample",
-         "+3", "--seed", " +18446744073709551615", "--tail", " 2", "--top", "+2", "--workers",
-         " 3 ", "--runs", " +1", "--json"});
+    const cChild_Result result =
+        Run_Cli_Process({"intersections", "--grid-values", "4", "--grid-step", "2", "--analysis",
+                         "--sample", "+3", "--seed", " +18446744073709551615", "--tail", " 2",
+                         "--top", "+2", "--workers", " 3 ", "--runs", " +1", "--json"});
     ASSERT_EQ(result.Exit_Code, 0) << result.Err;
     const auto out = Parse_Valid_Json(result.Out);
     EXPECT_EQ(out["thread_count"], 3);

@@ -75,8 +75,9 @@ TEST(CsvWriter, RowsComeBackFieldForField)
     };
     std::ostringstream out;
     cCsv_Writer writer(out, columns);
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         writer.Write_Row(row);
+    }
     cRows expected{columns};
     expected.insert(expected.end(), rows.begin(), rows.end());
     EXPECT_EQ(Read_Csv(out.str()), expected);

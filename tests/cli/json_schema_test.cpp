@@ -120,8 +120,9 @@ TEST(JsonSchema, RefusesWhatItDoesNotDescribe)
         texts.push_back(changed.dump());
     }
     const std::vector<std::string> findings = Schema_Findings(texts);
-    for (size_t i = 0; i < changes.size(); ++i)
+    for (size_t i = 0; i < changes.size(); ++i) {
         EXPECT_NE(findings[i], "") << changes[i].Name << " is accepted";
+    }
 }
 
 } // namespace

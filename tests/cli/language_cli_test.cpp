@@ -22,13 +22,16 @@ bool Has_Cyrillic(const std::string& text)
 void Drop_Seconds(json& value)
 {
     if (value.is_object()) {
-        for (const char* time : {"seconds", "time_min", "time_max"})
+        for (const char* time : {"seconds", "time_min", "time_max"}) {
             value.erase(time);
-        for (auto& [key, item] : value.items())
+        }
+        for (auto& [key, item] : value.items()) {
             Drop_Seconds(item);
+        }
     } else if (value.is_array()) {
-        for (json& item : value)
+        for (json& item : value) {
             Drop_Seconds(item);
+        }
     }
 }
 
@@ -56,8 +59,9 @@ TEST(CliLanguage, TextOutputSpeaksTheLocalesLanguage)
                           : std::vector<std::string>{
                                 "Макс. погр.: ", "\nМакс. погрешность: ", "\nПрошло запусков: 1\n",
                                 "\nХудшие случаи:\n", "\n№ | Поток | Погрешность | "};
-            for (const std::string& word : words)
+            for (const std::string& word : words) {
                 EXPECT_NE(result.Out.find(word), std::string::npos) << trace << ": " << word;
+            }
             if (c.English) {
                 EXPECT_FALSE(Has_Cyrillic(result.Out)) << trace << "\n" << result.Out;
             }
@@ -81,14 +85,16 @@ TEST(CliLanguage, JsonUsageAndErrorsDoNotChange)
         const cChild_Result russian = Run_Cli_Process(command, cStdout::Pipe, "C");
         const cChild_Result english = Run_Cli_Process(command, cStdout::Pipe, "en_US.UTF-8");
         std::string trace;
-        for (const std::string& word : command)
+        for (const std::string& word : command) {
             trace += word + " ";
+        }
         EXPECT_EQ(english.Exit_Code, russian.Exit_Code) << trace;
         EXPECT_EQ(english.Err, russian.Err) << trace;
         EXPECT_FALSE(Has_Cyrillic(english.Err.substr(0, english.Err.find("Ошибка точности"))))
             << trace << english.Err;
-        if (command.back() != "--json")
+        if (command.back() != "--json") {
             continue;
+        }
         json from_russian = json::parse(russian.Out);
         json from_english = json::parse(english.Out);
         Drop_Seconds(from_russian);

@@ -37,8 +37,9 @@ struct cScratch : cScratch_Folder {
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(Folder)) {
             names.push_back(entry.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -103,8 +104,10 @@ TEST(CliOutputFile, RefusedBeforeAnyRunWithTheReason)
          "--csv -: the CSV goes to standard output, where --json would go too"},
     };
     std::vector<cBad_Input> cases;
-    for (const cBad_Input& c : outputs)
+    cases.reserve(std::size(outputs));
+    for (const cBad_Input& c : outputs) {
         cases.push_back({Joined(Small_Run, c.Arguments), c.Named});
+    }
     Expect_Refused(cases, [&](const cChild_Result& result) {
         EXPECT_EQ(result.Err.rfind("linedrift-cli: ", 0), 0u) << result.Err;
         EXPECT_EQ(scratch.Names(), before) << "nothing created, nothing removed";
@@ -138,8 +141,9 @@ TEST(CliOutputFile, MemoryRefusalLeavesTheOldFile)
 cChild_Result Run_In_Own_Mounts(const cScratch& scratch, const std::string& script)
 {
     const cChild_Result probe = Run_Shell_Process("unshare -rm true");
-    if (probe.Exit_Code != 0)
+    if (probe.Exit_Code != 0) {
         return {};
+    }
     cChild_Process child({"-c", "exec unshare -rm sh -c '" + script + "' sh \"$1\" \"$2\"", "sh",
                           LINEDRIFT_CLI_PATH, scratch.Folder.string()},
                          cStdout::Pipe, "sh");
@@ -154,8 +158,9 @@ TEST(CliOutputFile, ReadOnlyFolderIsRefusedEvenForRoot)
     const cChild_Result result = Run_In_Own_Mounts(
         scratch, "mount --bind \"$2/ro\" \"$2/ro\" && mount -o remount,bind,ro \"$2/ro\" && "
                  "\"$1\" lines --workers 2 --csv \"$2/ro/a.csv\"");
-    if (result.Exit_Code == -1)
+    if (result.Exit_Code == -1) {
         GTEST_SKIP() << "no user namespace with its own mounts can be made here";
+    }
     EXPECT_EQ(result.Exit_Code, 2) << result.Err;
     EXPECT_EQ(result.Out, "");
     EXPECT_EQ(result.Err.substr(0, result.Err.find('\n')),
@@ -176,8 +181,9 @@ TEST(CliOutputFile, FullDiskLeavesTheOldFileAndNoPartialOne)
                  "\"$1\" lines --workers 2 --grid-values 6 --grid-step 1000 --analysis "
                  "--top 20 --json --csv old.csv --plot new.svg --force; echo \"exit $?\" >&2; "
                  "ls -A; cat old.csv");
-    if (result.Exit_Code == -1)
+    if (result.Exit_Code == -1) {
         GTEST_SKIP() << "no user namespace with its own mounts can be made here";
+    }
     const std::string csv_error =
         "linedrift-cli: --csv: cannot write 'old.csv': No space left on device\n";
     const std::string plot_error =
@@ -267,8 +273,9 @@ TEST(CliOutputFile, StdoutCarriesTheCsvAndAClosedPipeStillWritesTheFiles)
         SCOPED_TRACE(as_json ? "json" : "text");
         const std::string csv = scratch.Path(as_json ? "json.csv" : "text.csv");
         std::vector<std::string> arguments = Joined(Small_Run, {"--csv", csv});
-        if (as_json)
+        if (as_json) {
             arguments.push_back("--json");
+        }
         const cChild_Result result = Run_Cli_Process(arguments, cStdout::Broken_Pipe);
         EXPECT_EQ(result.Exit_Code, 74);
         EXPECT_EQ(result.Err,

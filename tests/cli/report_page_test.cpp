@@ -68,8 +68,9 @@ void Find_Urls(const std::string& css, std::vector<std::string>& references)
         references.push_back(css.substr(at + 4, end - at - 4));
     }
     // An @import fetches without url() too.
-    if (css.find("@import") != std::string::npos)
+    if (css.find("@import") != std::string::npos) {
         references.push_back("@import");
+    }
 }
 
 void Start(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -87,25 +88,31 @@ void Start(void* data, const XML_Char* name, const XML_Char** attributes)
             page.Ids.push_back(value);
             id = value;
         }
-        if (attribute == "title")
+        if (attribute == "title") {
             title = value;
-        if (attribute == "lang" && element == "html")
+        }
+        if (attribute == "lang" && element == "html") {
             page.Lang = value;
+        }
         if (attribute == "href" || attribute == "xlink:href" || attribute == "src" ||
             attribute == "srcset" || attribute == "action" || attribute == "data" ||
-            attribute == "poster" || attribute == "formaction" || attribute == "background")
+            attribute == "poster" || attribute == "formaction" || attribute == "background") {
             page.References.push_back(value);
-        if (attribute == "style" || value.find("url(") != std::string::npos)
+        }
+        if (attribute == "style" || value.find("url(") != std::string::npos) {
             Find_Urls(value, page.References);
+        }
     }
     if (element == "table") {
         page.Table = id;
         page.Table_Ids.push_back(id);
     }
-    if (element == "tbody")
+    if (element == "tbody") {
         page.In_Body = true;
-    if (element == "tr" && page.In_Body)
+    }
+    if (element == "tr" && page.In_Body) {
         page.Rows[page.Table].emplace_back();
+    }
     if (element == "td" && page.In_Body) {
         page.Rows[page.Table].back().push_back({"", title});
         page.In_Cell = true;
@@ -117,10 +124,12 @@ void End(void* data, const XML_Char* name)
     cPage& page = *static_cast<cPage*>(data);
     const std::string element = name;
     page.Open.pop_back();
-    if (element == "tbody")
+    if (element == "tbody") {
         page.In_Body = false;
-    if (element == "td")
+    }
+    if (element == "td") {
         page.In_Cell = false;
+    }
     if (element == "style") {
         Find_Urls(page.Style_Text, page.References);
         page.Style_Text.clear();
@@ -132,10 +141,12 @@ void Characters(void* data, const XML_Char* text, int length)
     cPage& page = *static_cast<cPage*>(data);
     const std::string characters(text, static_cast<size_t>(length));
     page.Text += characters;
-    if (!page.Open.empty() && page.Open.back() == "style")
+    if (!page.Open.empty() && page.Open.back() == "style") {
         page.Style_Text += characters;
-    if (page.In_Cell)
+    }
+    if (page.In_Cell) {
         page.Rows[page.Table].back().back().Text += characters;
+    }
 }
 
 cPage Parse_Page(const std::string& html)
@@ -145,9 +156,10 @@ cPage Parse_Page(const std::string& html)
     XML_SetUserData(parser, &page);
     XML_SetElementHandler(parser, Start, End);
     XML_SetCharacterDataHandler(parser, Characters);
-    if (XML_Parse(parser, html.data(), static_cast<int>(html.size()), 1) != XML_STATUS_OK)
+    if (XML_Parse(parser, html.data(), static_cast<int>(html.size()), 1) != XML_STATUS_OK) {
         page.Error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
                      std::to_string(XML_GetCurrentLineNumber(parser));
+    }
     XML_ParserFree(parser);
     return page;
 }
@@ -165,8 +177,9 @@ std::string Read_File(const std::string& path)
 void Expect_Self_Contained(const cPage& page)
 {
     ASSERT_EQ(page.Error, "");
-    for (const char* fetching : {"link", "script", "img", "iframe", "object", "embed", "image"})
+    for (const char* fetching : {"link", "script", "img", "iframe", "object", "embed", "image"}) {
         EXPECT_EQ(page.Elements.count(fetching), 0U) << fetching;
+    }
     const std::set<std::string> ids(page.Ids.begin(), page.Ids.end());
     EXPECT_EQ(ids.size(), page.Ids.size()) << "an id is given twice";
     for (const std::string& reference : page.References) {
@@ -236,12 +249,13 @@ TEST(ReportPage, TablesPicturesAndValuesOfTheRun)
         for (size_t rank = 0; rank < top.size(); ++rank) {
             const auto& entry = run["top"][rank];
             EXPECT_EQ(top[rank][2].Title, entry["deviation"]["exact"]);
-            if (pairs)
+            if (pairs) {
                 EXPECT_EQ(top[rank][7].Title,
                           entry["truth"]["x"]["rational"].get<std::string>() + ", " +
                               entry["truth"]["y"]["rational"].get<std::string>());
-            else
+            } else {
                 EXPECT_NE(top[rank][4].Title, "") << "the true error's exact value";
+            }
         }
         if (run.contains("analysis") && run["analysis"].contains("tail")) {
             const auto& tail = run["analysis"]["tail"]["binades"];
@@ -313,8 +327,9 @@ TEST(ReportPage, EachPictureGetsItsOwnIds)
     Expect_Self_Contained(page);
     EXPECT_EQ(page.Ids.size(), 6U);
     EXPECT_EQ(page.References.size(), 6U);
-    for (const std::string& reference : page.References)
+    for (const std::string& reference : page.References) {
         EXPECT_TRUE(reference.starts_with("#a-") || reference.starts_with("#b-")) << reference;
+    }
     EXPECT_EQ(html.find("<?xml"), std::string::npos) << "no declaration inside the page";
 }
 

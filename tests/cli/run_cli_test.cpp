@@ -27,10 +27,11 @@ TEST(CliExitCode, FirstThatAppliesWins)
         {{.Write_Error = ENOSPC}, 74},
         {{.Write_Error = EBADF, .Signal = SIGINT, .Signal_Cut_Series = true, .Report = true}, 74},
     };
-    for (const cCase& c : cases)
+    for (const cCase& c : cases) {
         EXPECT_EQ(Exit_Code(c.Facts), c.Expected)
             << c.Facts.Write_Error << " " << c.Facts.Signal << " " << c.Facts.Signal_Cut_Series
             << " " << c.Facts.Report;
+    }
 }
 
 TEST(CliExitCode, ASignalCutsTheSeriesOnlyIfItTookARunOrWhatFollowed)

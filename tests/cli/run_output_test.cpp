@@ -131,7 +131,8 @@ long double Exact(const json& real)
 
 TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
 {
-    const cChild_Result result = Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--json"}));
+    const cChild_Result result =
+        Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--json"}));
     const cReference_Run& expected = Lines_Run_With_Two_Workers();
     ASSERT_EQ(expected.Reports, 0u);
     EXPECT_EQ(result.Exit_Code, 0);
@@ -168,8 +169,9 @@ TEST(CliRun, LinesJsonCarriesTheRunsExactValues)
         const long double deviation = Exact(worker["deviation"]);
         EXPECT_TRUE(Same_Bits(deviation, want.Deviation));
         ASSERT_EQ(worker["coordinates"].size(), 4u);
-        for (unsigned i = 0; i < 4; ++i)
+        for (unsigned i = 0; i < 4; ++i) {
             EXPECT_TRUE(Same_Bits(Exact(worker["coordinates"][i]), want.Coordinates[i])) << i;
+        }
         worst = std::max(worst, deviation);
     }
     EXPECT_EQ(run["workers"][0]["begin"], 0);
@@ -209,7 +211,8 @@ std::string After(const std::string& text, const std::string& prefix)
 // headings, the series' labels, a blank line.
 TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 {
-    const cChild_Result result = Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--runs", "2"}));
+    const cChild_Result result =
+        Run_Cli_Process(With_Whole_Run_Grid({"lines", "--workers", "2", "--runs", "2"}));
     EXPECT_EQ(result.Exit_Code, 0);
     EXPECT_EQ(result.Err, "");
     const std::vector<std::string> blocks = Split(result.Out, "\n\n");
@@ -239,15 +242,17 @@ TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 
         // The overall record is the row with the larger deviation, texts included.
         std::string deviation[2];
-        for (unsigned row = 0; row < 2; ++row)
+        for (unsigned row = 0; row < 2; ++row) {
             deviation[row] = After(rows[row][5], "Макс. погр.: ");
+        }
         const unsigned worst = std::strtold(deviation[1].c_str(), nullptr) >
                                        std::strtold(deviation[0].c_str(), nullptr)
                                    ? 1
                                    : 0;
         std::vector<std::string> overall;
-        for (unsigned i = 0; i < Overall_Labels.size(); ++i)
+        for (unsigned i = 0; i < Overall_Labels.size(); ++i) {
             overall.push_back(After(lines[2 + i], std::string(Overall_Labels[i].Heading) + ": "));
+        }
         EXPECT_EQ(overall[0], deviation[worst]);
         EXPECT_EQ(rows[worst][6], "X1: " + overall[1] + ", Y1: " + overall[2] +
                                       ", X2: " + overall[3] + ", Y2: " + overall[4]);
@@ -260,9 +265,11 @@ TEST(CliRun, TextShowsEachRunInTheWindowsWords)
 
         // Everything but the times is the same in both runs.
         std::vector<std::string> untimed;
-        for (unsigned row = 0; row < 2; ++row)
-            for (unsigned column : {0u, 1u, 2u, 3u, 5u, 6u})
+        for (unsigned row = 0; row < 2; ++row) {
+            for (unsigned column : {0u, 1u, 2u, 3u, 5u, 6u}) {
                 untimed.push_back(rows[row][column]);
+            }
+        }
         untimed.insert(untimed.end(), overall.begin(), overall.end());
         runs.push_back(untimed);
     }
@@ -303,8 +310,9 @@ TEST(CliRun, SignalCancelsTheRunAndEndsTheSeries)
         }
         EXPECT_TRUE(Same_Bits(Exact(run["overall"]["deviation"]), worst));
         // The intersections mode raises only the deviation of the overall record.
-        for (const char* coordinate : {"x1", "y1", "x2", "y2"})
+        for (const char* coordinate : {"x1", "y1", "x2", "y2"}) {
             EXPECT_EQ(run["overall"][coordinate]["exact"], "0x0p+0") << coordinate;
+        }
     }
 }
 
@@ -313,14 +321,16 @@ void Expect_Over_Tolerance(const json& over, bool is_over, std::optional<uint64_
                            const std::string& first)
 {
     EXPECT_EQ(over.at("over"), is_over);
-    if (count)
+    if (count) {
         EXPECT_EQ(over.at("count"), *count);
-    else
+    } else {
         EXPECT_TRUE(over.at("count").is_null());
-    if (first.empty())
+    }
+    if (first.empty()) {
         EXPECT_TRUE(over.at("first").is_null());
-    else
+    } else {
         EXPECT_EQ(over.at("first"), first);
+    }
 }
 
 // Another question on small grids: the JSON names it, every worker's range and step are of its
@@ -358,12 +368,12 @@ TEST(CliRun, JsonOfAnotherQuestionCarriesItsGridAndExactValues)
             EXPECT_EQ(worker["begin"], want.Begin);
             EXPECT_EQ(worker["end"], want.End);
             EXPECT_TRUE(Same_Bits(Exact(worker["deviation"]), want.Deviation));
-            for (unsigned i = 0; i < 4; ++i)
+            for (unsigned i = 0; i < 4; ++i) {
                 EXPECT_TRUE(Same_Bits(Exact(worker["coordinates"][i]), want.Coordinates[i])) << i;
-            Expect_Over_Tolerance(worker["over_tolerance"], want.Over,
-                                  want.Count_Known ? std::optional<uint64_t>(want.Count)
-                                                   : std::nullopt,
-                                  want.First);
+            }
+            Expect_Over_Tolerance(
+                worker["over_tolerance"], want.Over,
+                want.Count_Known ? std::optional<uint64_t>(want.Count) : std::nullopt, want.First);
             over = over || want.Over;
         }
         EXPECT_EQ(run["workers"][0]["begin"], 0);
@@ -378,13 +388,14 @@ TEST(CliRun, JsonOfAnotherQuestionCarriesItsGridAndExactValues)
 // summarised on stderr when it completes, and the exit code is 1 as for a report.
 TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
 {
-    const std::vector<std::string> question = {"--precision", "53", "--grid-values", "8",
-                                               "--grid-step", "16200000", "--workers", "3"};
+    const std::vector<std::string> question = {"--precision", "53",       "--grid-values", "8",
+                                               "--grid-step", "16200000", "--workers",     "3"};
     const auto arguments = [&](const char* mode, bool as_json) {
         std::vector<std::string> all = {mode};
         all.insert(all.end(), question.begin(), question.end());
-        if (as_json)
+        if (as_json) {
             all.push_back("--json");
+        }
         return all;
     };
 
@@ -394,9 +405,9 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
     const json& over = run["over_tolerance"];
     ASSERT_EQ(over["over"], true);
     uint64_t count = 0;
-    std::string summary = "Over the tolerance of 0.5 in run 1: " +
-                          std::to_string(over["count"].get<uint64_t>()) + " checks; worst deviation " +
-                          run["overall"]["deviation"]["text"].get<std::string>() + "\n";
+    std::string summary =
+        "Over the tolerance of 0.5 in run 1: " + std::to_string(over["count"].get<uint64_t>()) +
+        " checks; worst deviation " + run["overall"]["deviation"]["text"].get<std::string>() + "\n";
     json first = nullptr;
     for (const json& worker : run["workers"]) {
         const json& mine = worker["over_tolerance"];
@@ -404,12 +415,14 @@ TEST(CliRun, AnotherQuestionOverTheToleranceIsSummarisedOnStderr)
         count += mine["count"].get<uint64_t>();
         EXPECT_EQ(mine["over"], mine["count"] != 0);
         EXPECT_EQ(mine["first"].is_null(), !mine["over"].get<bool>());
-        if (first.is_null())
+        if (first.is_null()) {
             first = mine["first"];
-        if (mine["over"] == true)
+        }
+        if (mine["over"] == true) {
             summary += "  worker " + std::to_string(worker["number"].get<int>()) + ": deviation " +
                        worker["deviation"]["text"].get<std::string>() + ", " +
                        std::to_string(mine["count"].get<uint64_t>()) + " checks over\n";
+        }
     }
     EXPECT_EQ(over["count"], count);
     EXPECT_EQ(over["first"], first);
@@ -454,7 +467,8 @@ TEST(CliRun, IntersectionsWhoseTablesDoNotFitAreRefused)
             EXPECT_EQ(out.str(), "") << "no run";
             EXPECT_EQ(err.str(),
                       "linedrift-cli: a grid of 100 values needs about " +
-                          Bytes_Text(Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}}, cMode::Intersections,
+                          Bytes_Text(Run_Memory_Need({cPrecision::Extended_64, {100, 1296000}},
+                                                     cMode::Intersections,
                                                      cIntersection_Engine::Fast, 14, false)
                                          .Resident) +
                           " of memory with 14 workers, but only 100 MB is available to this "
@@ -565,10 +579,20 @@ TEST(CliRun, FailedSampleKeepsTheSweepAndIsMarked)
 {
     constexpr uint64_t sample = 12'347; // one range: its errors are kept in lists of this size
     const std::string sample_text = std::to_string(sample);
-    const char* const argv[] = {"linedrift-cli", "intersections", "--grid-values", "6",
-                                "--grid-step",   "21600000",      "--workers",     "1",
-                                "--analysis",    "--sample",      sample_text.c_str(),
-                                "--runs",        "2",             "--json"};
+    const char* const argv[] = {"linedrift-cli",
+                                "intersections",
+                                "--grid-values",
+                                "6",
+                                "--grid-step",
+                                "21600000",
+                                "--workers",
+                                "1",
+                                "--analysis",
+                                "--sample",
+                                sample_text.c_str(),
+                                "--runs",
+                                "2",
+                                "--json"};
     std::ostringstream out;
     std::ostringstream err;
     Fail_Next_Worker_Allocation(sample * sizeof(double));

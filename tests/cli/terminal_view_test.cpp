@@ -88,8 +88,9 @@ TEST(TerminalView, PollingPausesOncePerPass)
         SCOPED_TRACE(count);
         services.Sleeps = 0;
         services.Slept_Milliseconds = 0;
-        for (unsigned row = 0; row < count; ++row)
+        for (unsigned row = 0; row < count; ++row) {
             view.Pause_After_Row(row, count);
+        }
         EXPECT_EQ(services.Sleeps.load(), 1u);
         EXPECT_GT(services.Slept_Milliseconds.load(), 0u) << "no busy wait";
         EXPECT_LE(services.Slept_Milliseconds.load(), 50u);
@@ -110,18 +111,21 @@ TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
     constexpr unsigned Reports_Each = 50;
     std::atomic<unsigned> done{0};
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < Threads_Reporting; ++t)
+    for (unsigned t = 0; t < Threads_Reporting; ++t) {
         threads.emplace_back([&view, &done, t] {
-            for (unsigned i = 0; i < Reports_Each; ++i)
+            for (unsigned i = 0; i < Reports_Each; ++i) {
                 view.Report("Обнаруженная погрешность: " + std::to_string(t) + "\n\nконец",
                             "Выход за пределы");
+            }
             ++done;
         });
-    do
+    }
+    do {
         view.Process_Messages();
-    while (done.load() < Threads_Reporting);
-    for (std::thread& thread : threads)
+    } while (done.load() < Threads_Reporting);
+    for (std::thread& thread : threads) {
         thread.join();
+    }
     view.End_Progress();
 
     EXPECT_EQ(view.Reports(), Threads_Reporting * Reports_Each);
@@ -131,8 +135,9 @@ TEST(TerminalView, ReportsFromWorkersArePrintedWholeAndCounted)
             "Выход за пределы\nОбнаруженная погрешность: " + std::to_string(t) + "\n\nконец\n";
         size_t count = 0;
         for (size_t at = printed.find(block); at != std::string::npos;
-             at = printed.find(block, at + 1))
+             at = printed.find(block, at + 1)) {
             ++count;
+        }
         EXPECT_EQ(count, Reports_Each) << t;
     }
     EXPECT_NE(printed.find("1: -"), std::string::npos) << "the progress was drawn";

@@ -42,10 +42,12 @@ std::vector<std::vector<std::string>> Csv_Rows(const std::string& text)
         std::vector<std::string> fields;
         std::istringstream parts(line);
         std::string field;
-        while (std::getline(parts, field, ','))
+        while (std::getline(parts, field, ',')) {
             fields.push_back(field);
-        if (!line.empty() && line.back() == ',')
+        }
+        if (!line.empty() && line.back() == ',') {
             fields.emplace_back();
+        }
         rows.push_back(fields);
     }
     return rows;
@@ -122,9 +124,10 @@ TEST(CliTop, JsonListsAndCsvRoundTrip)
             EXPECT_EQ(row[1], std::to_string(i + 1));
             EXPECT_EQ(row[2], top[i]["worker"].dump()) << "the JSON names the CSV's worker";
             EXPECT_EQ(std::strtold(row[3].c_str(), nullptr), Exact(top[i]["deviation"]));
-            for (size_t c = 0; c < 4; ++c)
+            for (size_t c = 0; c < 4; ++c) {
                 EXPECT_EQ(std::strtold(row[4 + c].c_str(), nullptr),
                           Exact(top[i]["coordinates"][c]));
+            }
             EXPECT_EQ(row[8], truth["k"]["rational"]);
             EXPECT_EQ(row[9], truth["b"]["rational"]);
             EXPECT_EQ(row[10], truth["k_error"]["rational"]);
@@ -132,8 +135,9 @@ TEST(CliTop, JsonListsAndCsvRoundTrip)
         for (const json& worker : run["workers"]) {
             ASSERT_EQ(worker["top"].size(), 4u);
             EXPECT_EQ(worker["top"][0]["deviation"], worker["deviation"]);
-            for (const json& entry : worker["top"])
+            for (const json& entry : worker["top"]) {
                 EXPECT_EQ(entry["worker"], worker["number"]);
+            }
         }
         // The run's worst case is the worst of the worker its entry names.
         const json& named = run["workers"][top[0]["worker"].get<size_t>() - 1];
@@ -149,8 +153,9 @@ TEST(CliTop, DefaultListsHoldTheRecordAndTextShowsNoTable)
     const json run = Parse_Valid_Json(json_result.Out)["runs"][0];
     ASSERT_EQ(run["top"].size(), 1u);
     EXPECT_EQ(run["top"][0]["deviation"], run["overall"]["deviation"]);
-    for (const json& worker : run["workers"])
+    for (const json& worker : run["workers"]) {
         EXPECT_EQ(worker["top"].size(), 1u);
+    }
 
     const cChild_Result plain = Run_Cli_Process({"lines", "--workers", "2"});
     EXPECT_EQ(plain.Out.find("Худшие случаи"), std::string::npos);
@@ -178,8 +183,9 @@ TEST(CliTop, IntersectionsListsAgreeAcrossEngines)
         for (const json& entry : top) {
             EXPECT_TRUE(entry["formula"] == 1 || entry["formula"] == 2);
             EXPECT_EQ(entry["coordinates"].size(), 10u);
-            for (const char* key : {"x", "y", "formula_1", "formula_2", "nearer_x", "nearer_y"})
+            for (const char* key : {"x", "y", "formula_1", "formula_2", "nearer_x", "nearer_y"}) {
                 EXPECT_TRUE(entry["truth"].contains(key)) << key;
+            }
         }
         tops.push_back(top);
         const std::vector<std::vector<std::string>> rows = Csv_Rows(Read_File(path));

@@ -25,8 +25,9 @@ TEST(TruthJson, LineTruthWithNullUlpsWhereTheExactValueIsZero)
                            {"checks", {zero_error, zero_error, exact_error, exact_error}}};
     EXPECT_EQ(json(truth), expected);
     std::vector<std::string> keys;
-    for (const auto& item : truth.items())
+    for (const auto& item : truth.items()) {
         keys.push_back(item.key());
+    }
     EXPECT_EQ(keys, (std::vector<std::string>{"k", "b", "k_error", "b_error", "checks"}));
 }
 
@@ -62,8 +63,10 @@ TEST(TruthJson, PairTruthAndItsTableFields)
 
     const std::vector<std::pair<std::string, std::string>> fields = Truth_Table_Fields(pair_json);
     std::vector<std::string> names;
-    for (const auto& field : fields)
+    names.reserve(fields.size());
+    for (const auto& field : fields) {
         names.push_back(field.first);
+    }
     const std::vector<std::string> expected_names{"x",
                                                   "y",
                                                   "formula_1_x_error",

@@ -18,10 +18,10 @@ TEST(CompareLongDouble, ResultsOfBothUsesAndBothOrders)
 {
     cRecording_Services services;
     const cCompare_Case cases[] = {
-        {3.0L, 3.0L, -1.0L, 0.0L},           // equal
-        {3.0L, 3.5L, -1.0L, 0.5L},           // exactly the tolerance agrees
+        {3.0L, 3.0L, -1.0L, 0.0L},             // equal
+        {3.0L, 3.5L, -1.0L, 0.5L},             // exactly the tolerance agrees
         {2160000.0L, 2160000.0L, -1.0L, 0.0L}, // equal grid coordinates
-        {0x1p-46L, 0.0L, -1.0L, 0x1p-46L},   // a tiny measured deviation
+        {0x1p-46L, 0.0L, -1.0L, 0x1p-46L},     // a tiny measured deviation
     };
     for (const cCompare_Case& c : cases) {
         EXPECT_EQ(Compare_Long_Double(c.A, c.B, false), c.Report_Off);

@@ -84,15 +84,18 @@ void Expect_Ulps(const std::optional<double>& ulps, const cFraction& error, cons
     ASSERT_TRUE(ulps.has_value());
     const cFraction magnitude = Magnitude(exact);
     long e = 0;
-    while (Compare(magnitude, Power_Of_Two(e)) < 0)
+    while (Compare(magnitude, Power_Of_Two(e)) < 0) {
         --e;
-    while (Compare(magnitude, Power_Of_Two(e + 1)) >= 0)
+    }
+    while (Compare(magnitude, Power_Of_Two(e + 1)) >= 0) {
         ++e;
+    }
     const cFraction ulp = Power_Of_Two(e - Significand_Digits<tReal> + 1);
     const cFraction in_ulps = Fraction(error.N * ulp.D, error.D * ulp.N);
     const cFraction distance = Magnitude(Difference(Fraction_Of(*ulps), in_ulps));
-    for (double neighbour : {std::nextafter(*ulps, 0.0), std::nextafter(*ulps, 1e300)})
+    for (double neighbour : {std::nextafter(*ulps, 0.0), std::nextafter(*ulps, 1e300)}) {
         EXPECT_LE(Compare(distance, Magnitude(Difference(Fraction_Of(neighbour), in_ulps))), 0);
+    }
 }
 
 template <cRun_Real tReal>
@@ -129,8 +132,9 @@ template <cRun_Real tReal> void Expect_Line_Truth(const cLine_Case<tReal>& line)
     Expect_Error(truth.B_Error, line.B, Fraction(exact.C, exact.D));
     const std::array<tReal, 4> checks = Check_Values(line);
     const tReal coordinates[] = {line.X1, line.Y1, line.X2, line.Y2};
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i) {
         Expect_Error(truth.Checks[i], checks[i], Fraction_Of(coordinates[i]));
+    }
 }
 
 int Nearer(const cFraction& a, const cFraction& b)
@@ -163,9 +167,11 @@ template <cRun_Real tReal> void Expect_Pair_Truth(const cPair_Case<tReal>& pair)
     EXPECT_EQ(truth.Nearer_X, Nearer(errors[0], errors[2]));
     EXPECT_EQ(truth.Nearer_Y, Nearer(errors[1], errors[3]));
     cFraction larger = errors[0];
-    for (const cFraction& error : errors)
-        if (Compare(error, larger) > 0)
+    for (const cFraction& error : errors) {
+        if (Compare(error, larger) > 0) {
             larger = error;
+        }
+    }
     EXPECT_TRUE(Equals(truth.Larger_Error.Absolute, larger));
 }
 
@@ -181,8 +187,9 @@ template <cRun_Real tReal> std::vector<cLine_Case<tReal>> Grid_Lines()
         Computed_Line<tReal>(0, 7, 3, 3),
     };
     std::mt19937_64 random(7);
-    while (lines.size() < 400)
+    while (lines.size() < 400) {
         lines.push_back(Random_Grid_Line<tReal>(random));
+    }
     return lines;
 }
 
@@ -193,8 +200,9 @@ TYPED_TEST_SUITE(IntegerCheck, cPrecisions);
 
 TYPED_TEST(IntegerCheck, LineTruthsAgree)
 {
-    for (const cLine_Case<TypeParam>& line : Grid_Lines<TypeParam>())
+    for (const cLine_Case<TypeParam>& line : Grid_Lines<TypeParam>()) {
         Expect_Line_Truth(line);
+    }
 }
 
 TYPED_TEST(IntegerCheck, PairTruthsAgree)
@@ -207,12 +215,14 @@ TYPED_TEST(IntegerCheck, PairTruthsAgree)
     };
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         const TypeParam dk = lines[i].K - lines[i + 1].K;
-        if (std::fabs(dk) > 0.5 && std::fabs(lines[i + 1].K) > 0.5)
+        if (std::fabs(dk) > 0.5 && std::fabs(lines[i + 1].K) > 0.5) {
             pairs.push_back(Computed_Pair(lines[i], lines[i + 1]));
+        }
     }
     ASSERT_GT(pairs.size(), 50u);
-    for (const cPair_Case<TypeParam>& pair : pairs)
+    for (const cPair_Case<TypeParam>& pair : pairs) {
         Expect_Pair_Truth(pair);
+    }
 }
 
 } // namespace

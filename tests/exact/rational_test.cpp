@@ -75,8 +75,9 @@ TEST(NearestDouble, AgreesWithTheHardwareRounding)
 {
     for (long double value : Sample_Long_Doubles()) {
         if (std::fabs(value) > std::numeric_limits<double>::max() ||
-            (value != 0 && std::fabs(value) < std::numeric_limits<double>::min()))
+            (value != 0 && std::fabs(value) < std::numeric_limits<double>::min())) {
             continue;
+        }
         EXPECT_EQ(Nearest_Double(Exact_Value(value)), static_cast<double>(value))
             << To_Chars_21(value);
     }
@@ -121,8 +122,9 @@ TEST(Ulps, UnitOfTheExactValuesBinade)
 TEST(DecimalText, MatchesTheExactConversionOfLongDoubles)
 {
     // A rational has no sign of zero: -0 is "0".
-    for (long double value : Sample_Long_Doubles())
+    for (long double value : Sample_Long_Doubles()) {
         EXPECT_EQ(Decimal_Text(Exact_Value(value)), value == 0 ? "0" : To_Chars_21(value));
+    }
 }
 
 TEST(DecimalText, RoundsRationalsToNearestWithTiesToEven)

@@ -3,7 +3,6 @@
 #include "support/power_of_two.h"
 #include "support/recording_services.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -18,10 +17,11 @@ namespace {
 void Expect_Exact(const cError& error, bool on_zero)
 {
     EXPECT_EQ(error.Absolute, 0);
-    if (on_zero)
+    if (on_zero) {
         EXPECT_FALSE(error.Ulps.has_value());
-    else
+    } else {
         EXPECT_EQ(error.Ulps, 0.0);
+    }
 }
 
 template <typename tReal> class Truth : public testing::Test {
@@ -151,10 +151,12 @@ TYPED_TEST(Truth, CheckValuesAreTheLineRecordsChecks)
             for (int x2 = 0; x2 < 60; x2 += 3) {
                 for (int y2 = 0; y2 < 60; y2 += 5) {
                     cLine_Of<TypeParam> line(x1 * step, y1 * step, x2 * step, y2 * step);
-                    if (line.X2 == line.X1)
+                    if (line.X2 == line.X1) {
                         line.X2 += 1;
-                    if (line.Y2 == line.Y1)
+                    }
+                    if (line.Y2 == line.Y1) {
                         line.Y2 += 1;
+                    }
                     line.Report = false;
                     line.Calc_K_B(true);
                     const cLine_Case<TypeParam> computed{line.X1, line.Y1, line.X2,
@@ -162,8 +164,9 @@ TYPED_TEST(Truth, CheckValuesAreTheLineRecordsChecks)
                     const std::array<TypeParam, 4> checks = Check_Values(computed);
                     const TypeParam coordinates[] = {line.X1, line.Y1, line.X2, line.Y2};
                     TypeParam worst = 0;
-                    for (int i = 0; i < 4; ++i)
+                    for (int i = 0; i < 4; ++i) {
                         worst = std::max(worst, std::fabs(coordinates[i] - checks[i]));
+                    }
                     ASSERT_EQ(worst, line.Deviation_Max)
                         << x1 << " " << y1 << " " << x2 << " " << y2;
                 }

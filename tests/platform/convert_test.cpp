@@ -1,8 +1,7 @@
 #include "platform/convert.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -23,16 +22,28 @@ TEST(FloatToStr, GeneralFormatWith15Digits)
         {58320001.0L * 0x1p-37L, "0.000424333855335135"},
         {7e18L, "7e+18"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(platform::Float_To_Str(c.Value), c.Text);
+    }
 }
 
 TEST(FloatToStr, DoublesGiveTheTextOfTheirExactValue)
 {
     // Values where a double's 15 digits are close to a rounding boundary, ties among them.
-    const double values[] = {0.0,     -0.0,      0.5,  127440000.61154366, 0x1p-46,
-                             1.0 / 3.0, -2160000.0 / 13.0, 0.000424333855335135, 7e18, 1e15,
-                             999999999999999.5, 0.1, 123456789012345.67, 2.5e-300,
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             127440000.61154366,
+                             0x1p-46,
+                             1.0 / 3.0,
+                             -2160000.0 / 13.0,
+                             0.000424333855335135,
+                             7e18,
+                             1e15,
+                             999999999999999.5,
+                             0.1,
+                             123456789012345.67,
+                             2.5e-300,
                              0x1.fffffffffffffp1023};
     for (double value : values) {
         EXPECT_EQ(platform::Double_To_Str(value),
@@ -45,8 +56,10 @@ TEST(FloatToStr, IgnoresTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr &&
+        std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma installed";
+    }
     EXPECT_EQ(platform::Float_To_Str(0.5L), "0.5");
     EXPECT_EQ(platform::Str_To_Float("12.5"), 12.5L);
     std::setlocale(LC_ALL, saved.c_str());
@@ -57,11 +70,17 @@ TEST(StrToInt, AcceptsStrictDecimalIntegers)
     const struct {
         const char* Text;
         int32_t Value;
-    } cases[] = {{"1", 1},          {" 42 ", 42},        {"-7", -7},
-                 {"+3", 3},         {"0", 0},            {"2147483647", 2147483647},
-                 {"-2147483648", -2147483647 - 1}, {"007", 7}};
-    for (const auto& c : cases)
+    } cases[] = {{"1", 1},
+                 {" 42 ", 42},
+                 {"-7", -7},
+                 {"+3", 3},
+                 {"0", 0},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1},
+                 {"007", 7}};
+    for (const auto& c : cases) {
         EXPECT_EQ(platform::Str_To_Int(c.Text), c.Value) << c.Text;
+    }
 }
 
 TEST(StrToInt, RefusesAnythingElseNamingTheText)
@@ -72,7 +91,8 @@ TEST(StrToInt, RefusesAnythingElseNamingTheText)
             platform::Str_To_Int(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const platform::cConvert_Error& error) {
-            EXPECT_NE(std::string(error.what()).find(std::string("'") + text + "'"), std::string::npos);
+            EXPECT_NE(std::string(error.what()).find(std::string("'") + text + "'"),
+                      std::string::npos);
         }
     }
 }
@@ -91,15 +111,17 @@ TEST(WholeWithin, ReadsOneGrammarWithinItsRange)
         {" +7 ", 0, 10, uint64_t{7}},
         {"-0", 0, 10, uint64_t{0}},
         {"18446744073709551615", 0, max, max},
-        {"18446744073709551616", 0, max, "'18446744073709551616' is not within 0 to 18446744073709551615"},
+        {"18446744073709551616", 0, max,
+         "'18446744073709551616' is not within 0 to 18446744073709551615"},
         {"-1", 0, 10, "'-1' is not within 0 to 10"},
         {"21", 1, 20, "'21' is not within 1 to 20"},
         {"0", 1, 20, "'0' is not within 1 to 20"},
         {"1.5", 0, 10, "'1.5' is not a valid integer value"},
         {"", 0, 10, "'' is not a valid integer value"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(platform::Whole_Within(c.Text, c.Lowest, c.Highest), c.Expected) << c.Text;
+    }
 }
 
 TEST(StrToFloat, ReadsDecimalNumbersOnly)
@@ -107,8 +129,9 @@ TEST(StrToFloat, ReadsDecimalNumbersOnly)
     EXPECT_EQ(platform::Str_To_Float("12"), 12.0L);
     EXPECT_EQ(platform::Str_To_Float(" -0.25 "), -0.25L);
     EXPECT_EQ(platform::Str_To_Float("1e3"), 1000.0L);
-    for (const char* text : {"", "abc", "1,5", "0x1p3", "inf", "nan", "1e", "."})
+    for (const char* text : {"", "abc", "1,5", "0x1p3", "inf", "nan", "1e", "."}) {
         EXPECT_THROW(platform::Str_To_Float(text), platform::cConvert_Error) << text;
+    }
 }
 
 } // namespace

@@ -17,16 +17,19 @@ class cLocale_Environment {
 public:
     cLocale_Environment()
     {
-        for (const char* name : Names)
-            if (const char* value = std::getenv(name))
+        for (const char* name : Names) {
+            if (const char* value = std::getenv(name)) {
                 Saved.emplace_back(name, value);
+            }
+        }
         Clear();
     }
     ~cLocale_Environment()
     {
         Clear();
-        for (const auto& [name, value] : Saved)
+        for (const auto& [name, value] : Saved) {
             setenv(name.c_str(), value.c_str(), 1);
+        }
         std::setlocale(LC_ALL, "C");
         platform::Use_Language(cLanguage::Russian);
     }
@@ -35,8 +38,9 @@ public:
 private:
     static void Clear()
     {
-        for (const char* name : Names)
+        for (const char* name : Names) {
             unsetenv(name);
+        }
     }
     static constexpr const char* Names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
     std::vector<std::pair<std::string, std::string>> Saved;
@@ -44,11 +48,13 @@ private:
 
 TEST(Language, EnglishOnlyForEnglishLocales)
 {
-    for (const char* locale : {"en", "en_US.UTF-8", "en_GB", "en.UTF-8", "en_IE@euro"})
+    for (const char* locale : {"en", "en_US.UTF-8", "en_GB", "en.UTF-8", "en_IE@euro"}) {
         EXPECT_EQ(platform::Language_Of_Locale(locale), cLanguage::English) << locale;
+    }
     for (const char* locale :
-         {"", "C", "POSIX", "C.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8", "eng", "enx_XX"})
+         {"", "C", "POSIX", "C.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8", "eng", "enx_XX"}) {
         EXPECT_EQ(platform::Language_Of_Locale(locale), cLanguage::Russian) << locale;
+    }
 }
 
 TEST(Language, MessagesLocaleTakesTheFirstSetVariable)

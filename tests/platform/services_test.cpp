@@ -4,7 +4,6 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
-
 #include <sched.h>
 
 namespace {

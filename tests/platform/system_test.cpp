@@ -22,9 +22,10 @@ TEST(PriorityMapping, ChangesOnlyWhatItCanRestore)
         {{.Cap_Sys_Nice = false, .Nice_Limit = 40}, true},
         {{.Cap_Sys_Nice = false, .Nice_Limit = RLIM_INFINITY}, true},
     };
-    for (const cCase& c : cases)
+    for (const cCase& c : cases) {
         EXPECT_EQ(platform::May_Raise_Priority(c.Facts), c.Allowed)
             << c.Facts.Cap_Sys_Nice << " " << c.Facts.Nice_Limit;
+    }
 }
 
 TEST(PriorityMapping, ReadsTheProcessLimit)

@@ -1,9 +1,8 @@
 #include "platform/thread.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -53,10 +52,12 @@ TEST(WorkerThread, ReleaseAndJoinEndsExecuteBeforeTheObjectGoes)
     for (int i = 0; i < 2000; ++i) {
         auto* thread = new cParking_Thread;
         thread->Resume();
-        while (!thread->Ran.load(std::memory_order_acquire))
+        while (!thread->Ran.load(std::memory_order_acquire)) {
             std::this_thread::yield();
-        if (i % 2 == 1)
+        }
+        if (i % 2 == 1) {
             std::this_thread::sleep_for(std::chrono::microseconds(50)); // most likely parked
+        }
         thread->Release_And_Join();
         ASSERT_TRUE(thread->Returned) << i;
         EXPECT_TRUE(thread->Alive_After_Last_Park) << i;
@@ -72,8 +73,9 @@ TEST(WorkerThread, ResumeReleasesAParkAndAReleaseBeforeTheParkIsKept)
         thread.Parks = 2;
         thread.Resume();
         thread.Resume(); // may come before the first park: it must still release it
-        while (thread.Woken.load() < 1)
+        while (thread.Woken.load() < 1) {
             std::this_thread::yield();
+        }
         EXPECT_EQ(thread.Woken.load(), 1);
         EXPECT_TRUE(thread.Ran.load());
         // The second park is released by the owner's end of the thread.

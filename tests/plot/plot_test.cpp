@@ -538,9 +538,11 @@ TEST(PlotDrawing, EnglishFiguresHaveNoRussianText)
             }
         }
         std::string all;
-        for (const cLayout& layout : layouts)
-            for (const cText& text : layout.Texts)
+        for (const cLayout& layout : layouts) {
+            for (const cText& text : layout.Texts) {
                 all += text.Text + "\n";
+            }
+        }
         EXPECT_FALSE(russian(all)) << all;
         EXPECT_NE(
             all.find(analysis.Mode == cMode::Lines ? "Lines analysis" : "Intersections analysis"),

@@ -47,12 +47,14 @@ struct cDirect_Count {
 
     void Add(long double d, size_t cell)
     {
-        if (d == 0)
+        if (d == 0) {
             ++Zero;
-        else
+        } else {
             ++Binades[Binade_By_Frexp(d)];
-        if (d > Heat[cell])
+        }
+        if (d > Heat[cell]) {
             Heat[cell] = d;
+        }
     }
 };
 
@@ -63,9 +65,9 @@ template <class Real> cDirect_Count Count_Lines(const cGrid& grid, uint64_t begi
     cDirect_Count count;
     count.Heat.assign(size_t{grid.Values} * grid.Values, -1.0L);
     const uint64_t step = grid.Step;
-    for (uint64_t x1 = begin; x1 < end; x1 += step)
-        for (uint64_t b = 0; b < grid.Values; ++b)
-            for (uint64_t j = 0; j < grid.Values; ++j)
+    for (uint64_t x1 = begin; x1 < end; x1 += step) {
+        for (uint64_t b = 0; b < grid.Values; ++b) {
+            for (uint64_t j = 0; j < grid.Values; ++j) {
                 for (uint64_t k = 0; k < grid.Values; ++k) {
                     const Real X1 = static_cast<Real>(x1);
                     const Real Y1 = static_cast<Real>(b * step);
@@ -82,6 +84,9 @@ template <class Real> cDirect_Count Count_Lines(const cGrid& grid, uint64_t begi
                         count.Over_Tolerance += d > 0.5 ? 1 : 0;
                     }
                 }
+            }
+        }
+    }
     return count;
 }
 
@@ -97,9 +102,9 @@ template <class Real> cDirect_Count Count_Pairs(const cGrid& grid, uint64_t begi
     };
     std::vector<cKB> lines;
     const uint64_t step = grid.Step;
-    for (uint64_t x1 = begin; x1 < end; x1 += step)
-        for (uint64_t b = 0; b < grid.Values; ++b)
-            for (uint64_t j = 0; j < grid.Values; ++j)
+    for (uint64_t x1 = begin; x1 < end; x1 += step) {
+        for (uint64_t b = 0; b < grid.Values; ++b) {
+            for (uint64_t j = 0; j < grid.Values; ++j) {
                 for (uint64_t k = 0; k < grid.Values; ++k) {
                     const Real X1 = static_cast<Real>(x1);
                     const Real Y1 = static_cast<Real>(b * step);
@@ -108,18 +113,23 @@ template <class Real> cDirect_Count Count_Pairs(const cGrid& grid, uint64_t begi
                     const Real K = (Y1 - Y2) / (X1 - X2);
                     lines.push_back({K, Y1 - K * X1, x1, b * step});
                 }
+            }
+        }
+    }
     cDirect_Count count;
     count.Heat.assign(size_t{grid.Values} * grid.Values, -1.0L);
-    for (const cKB& one : lines)
+    for (const cKB& one : lines) {
         for (const cKB& two : lines) {
-            if (!(std::fabs(one.K - two.K) > 0.5) || !(std::fabs(two.K) > 0.5))
+            if (!(std::fabs(one.K - two.K) > 0.5) || !(std::fabs(two.K) > 0.5)) {
                 continue;
+            }
             const cIntersection_Of<Real> at = Intersect(one.K, one.B, two.K, two.B);
             const Real dx = std::fabs(at.Xa - at.Xb);
             const Real dy = std::fabs(at.Ya - at.Yb);
             count.Add(dx > dy ? dx : dy, one.Y1 / step * grid.Values + one.X1 / step);
             count.Over_Tolerance += (dx > 0.5 ? 1 : 0) + (dy > 0.5 ? 1 : 0);
         }
+    }
     return count;
 }
 
@@ -147,8 +157,10 @@ protected:
     static std::vector<const cThread_Deviation_Lines*> Pointers(const std::vector<cWorker_Ptr>& all)
     {
         std::vector<const cThread_Deviation_Lines*> pointers;
-        for (const cWorker_Ptr& worker : all)
+        pointers.reserve(all.size());
+        for (const cWorker_Ptr& worker : all) {
             pointers.push_back(worker.get());
+        }
         return pointers;
     }
     cRecording_Services Services;
@@ -244,8 +256,9 @@ TEST_F(Analysis, LinesHistogramBinsTheMeasuredValueNotTheMarker)
     int top = -100000;
     for (int k = cDeviation_Tally::Lowest_Binade; k <= cDeviation_Tally::Highest_Binade; ++k) {
         total += tally.Count_Of_Binade(k);
-        if (tally.Count_Of_Binade(k) != 0)
+        if (tally.Count_Of_Binade(k) != 0) {
             top = k;
+        }
     }
     EXPECT_EQ(total, 4u);
     EXPECT_LT(top, Binade_By_Frexp(Over_Tolerance_Marker));
@@ -276,10 +289,12 @@ void Expect_Intersections_Match(const std::vector<cWorker_Ptr>& workers,
     std::vector<long double> heat(size_t{grid.Values} * grid.Values, -1.0L);
     for (const cWorker_Ptr& worker : workers) {
         own.push_back(Count_Pairs<Real>(grid, worker->Settings.Begin, worker->Settings.End));
-        for (const auto& [k, count] : own.back().Binades)
+        for (const auto& [k, count] : own.back().Binades) {
             binades[k] += count;
-        for (size_t i = 0; i < heat.size(); ++i)
+        }
+        for (size_t i = 0; i < heat.size(); ++i) {
             heat[i] = std::max(heat[i], own.back().Heat[i]);
+        }
     }
     ASSERT_FALSE(binades.empty());
     const int from = binades.rbegin()->first;
@@ -315,8 +330,9 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
         SCOPED_TRACE(Name_Of(question));
         const auto workers = Run_Workers(question, cMode::Intersections, 3);
         uint64_t over = 0;
-        for (const cWorker_Ptr& worker : workers)
+        for (const cWorker_Ptr& worker : workers) {
             over += worker->Results.Over_Tolerance_Count;
+        }
         if (question.Precision == cPrecision::Double_53) {
             EXPECT_GT(over, 0u);
         }
@@ -325,10 +341,11 @@ TEST_F(Analysis, IntersectionsTailCountAndHeatMapMatchADirectCount)
             options.Tail = depth;
             const cRun_Analysis analysis =
                 Analyse_Run(Pointers(workers), cMode::Intersections, options, false);
-            if (question.Precision == cPrecision::Double_53)
+            if (question.Precision == cPrecision::Double_53) {
                 Expect_Intersections_Match<double>(workers, analysis, question.Grid, depth);
-            else
+            } else {
                 Expect_Intersections_Match<long double>(workers, analysis, question.Grid, depth);
+            }
         }
     }
     EXPECT_TRUE(Services.Messages().empty());
@@ -420,11 +437,14 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
                 fast.back()->Progress.Busy.store(1);
                 Run.State.Call_Board.Enroll();
             }
-            for (size_t d = 4; d-- > 0;)
+            for (size_t d = 4; d-- > 0;) {
                 fast[d]->Resume();
-            for (const cWorker_Ptr& worker : fast)
-                while (worker->Progress.Busy.load(std::memory_order_acquire) != 0)
+            }
+            for (const cWorker_Ptr& worker : fast) {
+                while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
 
             fast.resize(2);
             const cRun_Analysis found =
@@ -456,10 +476,12 @@ TEST_F(Analysis, FastEngineCountsIdenticalLinesOneAsOften)
     const cDeviation_Tally& reference = *workers[0]->Results.Tally;
     const cDeviation_Tally& fast = *workers[1]->Results.Tally;
     int top = cDeviation_Tally::Highest_Binade;
-    while (reference.Count_Of_Binade(top) == 0)
+    while (reference.Count_Of_Binade(top) == 0) {
         --top;
-    for (int k = top; k >= top - 20; --k)
+    }
+    for (int k = top; k >= top - 20; --k) {
         EXPECT_EQ(fast.Count_Of_Binade(k), reference.Count_Of_Binade(k)) << k;
+    }
     EXPECT_EQ(fast.Over_Tolerance, reference.Over_Tolerance);
     EXPECT_EQ(workers[1]->Results.Heat_Worst, workers[0]->Results.Heat_Worst);
 }
@@ -495,15 +517,17 @@ TEST_F(Analysis, LinesRunHandsItsAnalysisToTheDetails)
     ASSERT_EQ(details.Worker_Analysis.size(), 3u);
     const cHistogram& histogram = *details.Analysis->Histogram;
     uint64_t total = histogram.Zero;
-    for (const auto& [k, count] : histogram.Binades)
+    for (const auto& [k, count] : histogram.Binades) {
         total += count;
+    }
     // Four checks for every line of the grid: 20^4 lines.
     EXPECT_EQ(total, 4ull * 20 * 20 * 20 * 20);
     EXPECT_FALSE(details.Analysis->Partial);
     EXPECT_EQ(details.Analysis->Heat_Map->X1.size(), 20u);
     size_t columns = 0;
-    for (const std::optional<cAnalysis>& worker : details.Worker_Analysis)
+    for (const std::optional<cAnalysis>& worker : details.Worker_Analysis) {
         columns += worker->Heat_Map->X1.size();
+    }
     EXPECT_EQ(columns, 20u);
 
     request.Analysis.reset();
@@ -527,14 +551,17 @@ TEST_F(Analysis, RunWithItsAnalysisShowsTheTimeLeftAPlainRunDoesNot)
         cRecording_Display form;
         form.On_Process_Messages = [&] {
             const cThread_Deviation_Lines* worker = session.Threads[0];
-            if (worker == nullptr)
+            if (worker == nullptr) {
                 return;
+            }
             // The first pass waits for some progress, so that the estimate has it to go on.
             while (worker->Progress.Busy.load(std::memory_order_acquire) == 1 &&
-                   worker->Progress.Percent.load(std::memory_order_relaxed) < 1)
+                   worker->Progress.Percent.load(std::memory_order_relaxed) < 1) {
                 std::this_thread::yield();
-            if (!analysed || !form.Caption(Label_Time_Left.Name).empty())
+            }
+            if (!analysed || !form.Caption(Label_Time_Left.Name).empty()) {
                 Button_CancelClick(session);
+            }
         };
         ASSERT_TRUE(Run_Search(form, session, request));
         const std::vector<std::string> writes = form.Writes_Starting("Label_Time_Left=");

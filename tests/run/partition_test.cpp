@@ -13,8 +13,9 @@ std::vector<cRange> Ranges(uint32_t count)
 {
     std::vector<cRange> ranges;
     const float part_size_float = Part_Size_Float_For(cGrid{}, count);
-    for (uint32_t d = 0; d < count; ++d)
+    for (uint32_t d = 0; d < count; ++d) {
         ranges.push_back(Partition(cGrid{}, d, count, part_size_float));
+    }
     return ranges;
 }
 
@@ -22,9 +23,11 @@ std::vector<cRange> Ranges(uint32_t count)
 std::vector<int> Coverage(uint32_t count)
 {
     std::vector<int> times(60, 0);
-    for (const cRange& r : Ranges(count))
-        for (uint32_t x = r.Begin; x < r.End; x += D)
+    for (const cRange& r : Ranges(count)) {
+        for (uint32_t x = r.Begin; x < r.End; x += D) {
             ++times[x / D];
+        }
+    }
     return times;
 }
 
@@ -88,8 +91,9 @@ TEST(Partition, WhichCountsCoverTheAxisExactlyOnce)
     for (uint32_t count = 1; count < 60; ++count) {
         const auto times = Coverage(count);
         bool once = true;
-        for (int t : times)
+        for (int t : times) {
             once = once && t == 1;
+        }
         const bool expected_once = std::find(uneven.begin(), uneven.end(), count) == uneven.end();
         EXPECT_EQ(once, expected_once) << count << " workers";
     }
@@ -106,8 +110,9 @@ TEST(Partition, SixtyOrMoreWorkersGetOneStepEach)
     EXPECT_EQ(ranges[58].End, 129600000u);
     EXPECT_EQ(ranges[59].Begin, 127440000u);
     EXPECT_EQ(ranges[59].End, 129600000u);
-    for (uint32_t d = 60; d < 64; ++d)
+    for (uint32_t d = 60; d < 64; ++d) {
         EXPECT_GE(ranges[d].Begin, ranges[d].End) << d;
+    }
     EXPECT_EQ(Coverage(64)[59], 2);
 }
 
@@ -150,8 +155,9 @@ TEST(Partition, NothingWrapsNearTwoToThe31)
     for (uint32_t d = 0; d < 128; ++d) {
         const cRange range = Partition(grid, d, 128, part_size_float);
         EXPECT_LE(range.End, grid.Extent()) << d;
-        for (uint64_t x = range.Begin; x < range.End; x += grid.Step)
+        for (uint64_t x = range.Begin; x < range.End; x += grid.Step) {
             ++times[x / grid.Step];
+        }
     }
     EXPECT_EQ(times, (std::vector<int>{1, 2}));
 
@@ -161,8 +167,9 @@ TEST(Partition, NothingWrapsNearTwoToThe31)
     const float wide_part = Part_Size_Float_For(wide, 14);
     for (uint32_t d = 0; d < 14; ++d) {
         const cRange range = Partition(wide, d, 14, wide_part);
-        for (uint64_t x = range.Begin; x < range.End; x += wide.Step)
+        for (uint64_t x = range.Begin; x < range.End; x += wide.Step) {
             ++swept[x / wide.Step];
+        }
     }
     EXPECT_EQ(swept, std::vector<int>(100, 1));
 }

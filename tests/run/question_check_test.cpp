@@ -89,8 +89,9 @@ TEST(BytesText, RoundsUpToOneDecimal)
         {1500000000, "1.5 GB"},
         {6400000001, "6.5 GB"},
     };
-    for (const auto& [bytes, text] : cases)
+    for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(Bytes_Text(bytes), text) << bytes;
+    }
 }
 
 // The tables of every worker of the run, each range as the run partitions it.

@@ -37,17 +37,21 @@ template <class Real> struct cWritten_Lines {
     {
         Line.Report = false;
         const uint64_t step = grid.Step;
-        for (uint64_t x1 = begin; x1 < end; x1 += step)
-            for (uint64_t b = 0; b < grid.Values; ++b)
-                for (uint64_t j = 0; j < grid.Values; ++j)
+        for (uint64_t x1 = begin; x1 < end; x1 += step) {
+            for (uint64_t b = 0; b < grid.Values; ++b) {
+                for (uint64_t j = 0; j < grid.Values; ++j) {
                     for (uint64_t k = 0; k < grid.Values; ++k) {
                         Line.X1 = static_cast<Real>(x1);
                         Line.Y1 = static_cast<Real>(b * step);
                         Line.X2 = static_cast<Real>(j * step + (j * step >= x1 ? 1 : 0));
                         Line.Y2 = static_cast<Real>(k * step + (k >= b ? 1 : 0));
-                        if (!Line.Calc_K_B(true) && First_Error.empty())
+                        if (!Line.Calc_K_B(true) && First_Error.empty()) {
                             First_Error = Line.Error_Text;
+                        }
                     }
+                }
+            }
+        }
     }
 };
 
@@ -83,7 +87,7 @@ protected:
 // Both engines over every worker range of the partition of `grid` for each worker count, in both
 // precisions: the fast engine's record (and over-tolerance state) is the reference's. Returns
 // whether some worker went over the tolerance.
-bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, std::vector<uint32_t> counts)
+bool Expect_Engines_Agree_On_Every_Range(const cGrid& grid, const std::vector<uint32_t>& counts)
 {
     cTest_Run run;
     bool over_seen = false;
@@ -148,8 +152,9 @@ TEST_F(Questions, DoubleLinesOnTheDefaultGridAsWrittenOut)
 {
     cTest_Run run;
     const cQuestion question{cPrecision::Double_53, cGrid{}};
-    for (uint32_t k : {0u, 29u, 59u})
+    for (uint32_t k : {0u, 29u, 59u}) {
         Expect_Lines_Worker_As_Written<double>(question, {k * D, (k + 1) * D});
+    }
     auto last = Make_Worker(run.State, question, cMode::Lines, 59 * D, 60 * D,
                             cIntersection_Engine::Reference);
     Run_To_End(*last);
@@ -173,14 +178,15 @@ TEST_F(Questions, DoubleIntersectionsOnTheDefaultGridMatchReference)
         size_t First;
         size_t Stride;
     };
-    const cCase cases[] = {{{58 * D, 60 * D}, 59.0L * D, 59 * 60, 3600 * 11 + 13},
+    const cCase cases[] = {{{58 * D, 60 * D}, 59.0L * D, size_t{59} * 60, size_t{3600} * 11 + 13},
                            {{30 * D, 31 * D}, 30.0L * D, 311, 27011}};
     for (const cCase& c : cases) {
         std::vector<cLine_Point> pass;
         Line1_Points_Of_Pass(question.Grid, c.X1, pass);
         std::vector<cLine_Point> points;
-        for (size_t i = c.First; i < pass.size(); i += c.Stride)
+        for (size_t i = c.First; i < pass.size(); i += c.Stride) {
             points.push_back(pass[i]);
+        }
         auto reference = Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin,
                                      c.Range.End, cIntersection_Engine::Reference);
         auto fast = Make_Worker(run.State, question, cMode::Intersections, c.Range.Begin,
@@ -274,8 +280,9 @@ TEST_F(Questions, OtherSseModeFallsBackToEveryPair)
         std::vector<cLine_Point> pass;
         Line1_Points_Of_Pass(question.Grid, 59.0L * D, pass);
         std::vector<cLine_Point> points;
-        for (size_t i = 59 * 60; i < pass.size(); i += 3600 * 7 + 1)
+        for (size_t i = size_t{59} * 60; i < pass.size(); i += size_t{3600} * 7 + 1) {
             points.push_back(pass[i]);
+        }
         std::thread other_mode([&] {
             std::optional<cFpu_Mode> upward;
             upward.emplace(X87_64_Bit_Significand, 0x4000u); // SSE rounding upward

@@ -46,18 +46,30 @@ TEST_F(RunSearch, LinesRunResetsStartsPollsAndShowsTheResult)
 
     // The reset comes first, in order: the overall labels, then each row, then its colour.
     const std::vector<std::string> reset(Form.Writes.begin(), Form.Writes.begin() + 19);
-    const std::vector<std::string> expected_reset = {
-        "Label_Deviation_Max=----", "Label_X1_Deviation_Max=----", "Label_Y1_Deviation_Max=----",
-        "Label_X2_Deviation_Max=----", "Label_Y2_Deviation_Max=----",
-        "Labels_Thread_Begin_End_Discrete0=-", "Labels_Thread_Part_Size0=-", "Labels_Thread_Time0=-",
-        "Labels_Thread_Percent0=-", "Labels_Thread_Deviation0=-", "Labels_Thread_XY0=-",
-        "colour0=808080",
-        "Labels_Thread_Begin_End_Discrete1=-", "Labels_Thread_Part_Size1=-", "Labels_Thread_Time1=-",
-        "Labels_Thread_Percent1=-", "Labels_Thread_Deviation1=-", "Labels_Thread_XY1=-",
-        "colour1=808080"};
+    const std::vector<std::string> expected_reset = {"Label_Deviation_Max=----",
+                                                     "Label_X1_Deviation_Max=----",
+                                                     "Label_Y1_Deviation_Max=----",
+                                                     "Label_X2_Deviation_Max=----",
+                                                     "Label_Y2_Deviation_Max=----",
+                                                     "Labels_Thread_Begin_End_Discrete0=-",
+                                                     "Labels_Thread_Part_Size0=-",
+                                                     "Labels_Thread_Time0=-",
+                                                     "Labels_Thread_Percent0=-",
+                                                     "Labels_Thread_Deviation0=-",
+                                                     "Labels_Thread_XY0=-",
+                                                     "colour0=808080",
+                                                     "Labels_Thread_Begin_End_Discrete1=-",
+                                                     "Labels_Thread_Part_Size1=-",
+                                                     "Labels_Thread_Time1=-",
+                                                     "Labels_Thread_Percent1=-",
+                                                     "Labels_Thread_Deviation1=-",
+                                                     "Labels_Thread_XY1=-",
+                                                     "colour1=808080"};
     EXPECT_EQ(reset, expected_reset);
-    EXPECT_EQ(Form.Writes[19], "Labels_Thread_Begin_End_Discrete0=For: 0-->64800000 с шагом 2160000");
-    EXPECT_EQ(Form.Writes[20], "Labels_Thread_Part_Size0=Числовая нагрузка (порций): 64800000 (30)");
+    EXPECT_EQ(Form.Writes[19],
+              "Labels_Thread_Begin_End_Discrete0=For: 0-->64800000 с шагом 2160000");
+    EXPECT_EQ(Form.Writes[20],
+              "Labels_Thread_Part_Size0=Числовая нагрузка (порций): 64800000 (30)");
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 1),
               "For: 64800000-->129600000 с шагом 2160000");
 
@@ -216,16 +228,17 @@ TEST_F(RunSearch, SeriesKeepsShortestLongestAndCount)
     std::vector<int64_t> durations = {12700, 10000, 11000, 20000, 25000};
     size_t run = 0;
     Services.On_Priority = [&](bool idle) {
-        if (!idle)
+        if (!idle) {
             Services.Counter += durations.at(run++); // the run's end is read right after
+        }
     };
     Button_StartClick(Form, Session(), Request);
-    EXPECT_EQ(Form.Writes_Starting("Label_Time_"),
-              (std::vector<std::string>{"Label_Time_Last=12", "Label_Time_Max=12", "Label_Time_Min=12",
-                                        "Label_Time_Count=1", "Label_Time_Last=10", "Label_Time_Max=12",
-                                        "Label_Time_Min=10", "Label_Time_Count=2", "Label_Time_Last=11",
-                                        "Label_Time_Max=12", "Label_Time_Min=10",
-                                        "Label_Time_Count=3"}));
+    EXPECT_EQ(
+        Form.Writes_Starting("Label_Time_"),
+        (std::vector<std::string>{"Label_Time_Last=12", "Label_Time_Max=12", "Label_Time_Min=12",
+                                  "Label_Time_Count=1", "Label_Time_Last=10", "Label_Time_Max=12",
+                                  "Label_Time_Min=10", "Label_Time_Count=2", "Label_Time_Last=11",
+                                  "Label_Time_Max=12", "Label_Time_Min=10", "Label_Time_Count=3"}));
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Part_Size, 62), "Числовая нагрузка (порций): 0 (0)");
     EXPECT_EQ(Form.Row_Caption(Labels_Thread_Begin_End_Discrete, 63),
               "For: 136080000-->129600000 с шагом 2160000");
@@ -395,8 +408,9 @@ TEST_F(RunSearch, AnotherQuestionOverTheToleranceIsShownRedWithoutBoxes)
             form, Session(),
             Test_Request(cMode::Lines, cQuestion{cPrecision::Extended_64, {8, 16200000}})));
         EXPECT_EQ(form.Text_Colour("Label_Deviation_Max"), clWindowText);
-        for (unsigned row = 0; row < 3; ++row)
+        for (unsigned row = 0; row < 3; ++row) {
             EXPECT_EQ(form.Row_Text_Colour(Labels_Thread_Deviation, row), clWindowText);
+        }
     }
 }
 
@@ -419,7 +433,8 @@ TEST(TicksToSeconds, TheDifferenceOverTheFrequencyInExtendedPrecision)
 TEST(DetectThreadCount, ProcessorsLessOneAtLeastOneAtMost128)
 {
     cRecording_Services services;
-    const std::pair<unsigned, uint32_t> cases[] = {{1, 1}, {2, 1}, {3, 2}, {15, 14}, {129, 128}, {300, 128}};
+    const std::pair<unsigned, uint32_t> cases[] = {{1, 1},   {2, 1},     {3, 2},
+                                                   {15, 14}, {129, 128}, {300, 128}};
     for (const auto& [processors, workers] : cases) {
         services.Processors = processors;
         EXPECT_EQ(Detect_Thread_Count(), workers) << processors;

@@ -53,15 +53,17 @@ std::map<cPair_Key, uint64_t> Evaluated_Pairs(const cQuestion& question, cSample
         return line.K;
     };
     std::map<cPair_Key, uint64_t> pairs;
-    for (const cLine_Point& line1 : lines)
+    for (const cLine_Point& line1 : lines) {
         for (const cLine_Point& line2 : lines) {
             const Real k1 = k_of(line1);
             const Real k2 = k_of(line2);
             if (Compare_Real<Real>(k1, k2, false) < 0 ||
-                Compare_Real<Real>(k2, static_cast<Real>(0), false) < 0)
+                Compare_Real<Real>(k2, static_cast<Real>(0), false) < 0) {
                 continue;
+            }
             ++pairs[Key_Of({line1, line2})];
         }
+    }
     return pairs;
 }
 
@@ -86,8 +88,9 @@ TEST_P(SampleDraw, DrawsEvaluatedPairsInProportion)
         evaluated.push_back(question.Precision == cPrecision::Double_53
                                 ? Evaluated_Pairs<double>(question, range)
                                 : Evaluated_Pairs<long double>(question, range));
-        for (const auto& [key, count] : evaluated.back())
+        for (const auto& [key, count] : evaluated.back()) {
             all += count;
+        }
     }
     ASSERT_GT(all, 0u);
 
@@ -97,8 +100,9 @@ TEST_P(SampleDraw, DrawsEvaluatedPairsInProportion)
     uint64_t total_drawn = 0;
     for (size_t r = 0; r < ranges.size(); ++r) {
         uint64_t range_count = 0;
-        for (const auto& [key, count] : evaluated[r])
+        for (const auto& [key, count] : evaluated[r]) {
             range_count += count;
+        }
         const double expected =
             static_cast<double>(size) * static_cast<double>(range_count) / static_cast<double>(all);
         EXPECT_NEAR(static_cast<double>(drawn[r].size()), expected, 1.0) << "range " << r;
@@ -130,9 +134,11 @@ TEST(Sample, SameSeedSameSampleAnotherSeedAnother)
     const std::vector<cSample_Range> ranges = {{0, 2000}, {2000, 4000}};
     const auto keys = [&](uint64_t seed) {
         std::vector<cPair_Key> all;
-        for (const auto& range : Draw_Pairs(question, ranges, 500, seed))
-            for (const cSampled_Pair& pair : range)
+        for (const auto& range : Draw_Pairs(question, ranges, 500, seed)) {
+            for (const cSampled_Pair& pair : range) {
                 all.push_back(Key_Of(pair));
+            }
+        }
         return all;
     };
     EXPECT_EQ(keys(1), keys(1));
@@ -148,8 +154,9 @@ TEST(Sample, SameSeedSameSampleAnotherSeedAnother)
     // Every pair lands in one histogram slot per formula and one nearer count per axis.
     for (const cFormula_Errors* errors : {&first.Formula_1, &first.Formula_2}) {
         uint64_t count = errors->Zero;
-        for (const auto& [binade, n] : errors->Ulps)
+        for (const auto& [binade, n] : errors->Ulps) {
             count += n;
+        }
         EXPECT_EQ(count, 500u);
         ASSERT_TRUE(errors->Median && errors->Max);
         EXPECT_LE(*errors->Median, *errors->Max);
@@ -172,8 +179,9 @@ TEST(Sample, SameWhateverItsBlocksAndPasses)
             std::vector<std::vector<cPair_Key>> keys;
             for (const auto& range : Draw_Pairs(question, ranges, size, 11, limits)) {
                 keys.emplace_back();
-                for (const cSampled_Pair& pair : range)
+                for (const cSampled_Pair& pair : range) {
                     keys.back().push_back(Key_Of(pair));
+                }
                 std::sort(keys.back().begin(), keys.back().end());
             }
             return keys;
@@ -260,8 +268,9 @@ TEST_F(RunSample, SeriesLabelsComeBeforeTheSampleAndTheDetails)
     // The tones played by the first event pump after Label_Time_Max was written.
     std::optional<unsigned> beeps_at_max;
     form.On_Process_Messages = [&] {
-        if (!beeps_at_max && !form.Writes_Starting("Label_Time_Max=").empty())
+        if (!beeps_at_max && !form.Writes_Starting("Label_Time_Max=").empty()) {
             beeps_at_max = Services.Beeps.load();
+        }
     };
     Request.Runs_Text = "1";
     Button_StartClick(form, Session, Request);
@@ -328,8 +337,9 @@ TEST_F(RunSample, StartIsRefusedAndCancelLeavesNoSample)
     bool refused = false;
     std::string row_after_refusal;
     Form.On_Process_Messages = [&] {
-        if (!Sampling())
+        if (!Sampling()) {
             return;
+        }
         if (++sampling_pumps == 1) {
             Button_StartClick(Form, Session, Request);
             refused = Services.Messages().size() == 1;
@@ -370,8 +380,9 @@ TEST(SampleJob, StopEndsItWithNoSample)
     const cQuestion question{cPrecision::Extended_64, {8, 16200000}};
     const std::vector<cSample_Range> ranges = {{0, 64800000}, {64800000, 129600000}};
     cSample_Job job(question, ranges, 300'000, 1);
-    while (job.Percent() < 1 && !job.Done())
+    while (job.Percent() < 1 && !job.Done()) {
         std::this_thread::yield();
+    }
     job.Stop();
     EXPECT_FALSE(job.Take().has_value());
 }

@@ -55,8 +55,9 @@ TEST(TimeLeft, TextRoundsToTheSecondAndFromAnHourToTheMinute)
         {7531.0L, "Осталось около 2 ч 6 мин"},
         {1e30L, "Осталось около 277777 ч 47 мин"},
     };
-    for (const auto& [seconds, text] : cases)
+    for (const auto& [seconds, text] : cases) {
         EXPECT_EQ(Time_Left_Text(seconds), text) << static_cast<double>(seconds);
+    }
 }
 
 } // namespace

@@ -36,8 +36,10 @@ cTop_Entry Entry(long double deviation, uint64_t point, long double key = 0.0L)
 std::vector<uint64_t> Points_Of(const std::vector<cTop_Entry>& entries)
 {
     std::vector<uint64_t> points;
-    for (const cTop_Entry& entry : entries)
+    points.reserve(entries.size());
+    for (const cTop_Entry& entry : entries) {
         points.push_back(entry.Point);
+    }
     return points;
 }
 
@@ -46,8 +48,9 @@ TEST(TopList, KeepsTheLargestInSweepOrderOnTies)
     cTop_List list(3, false);
     for (const cTop_Entry& entry :
          {Entry(0.25L, 0), Entry(0.5L, 1), Entry(0.0L, 2), Entry(0.25L, 3), Entry(0.5L, 4),
-          Entry(0.25L, 5), Entry(0.125L, 6)})
+          Entry(0.25L, 5), Entry(0.125L, 6)}) {
         list.Offer(entry);
+    }
     EXPECT_EQ(Points_Of(list.Entries()), (std::vector<uint64_t>{1, 4, 0}));
     EXPECT_EQ(list.Floor(), 0.25L);
 }
@@ -113,24 +116,28 @@ std::vector<cFound> Enumerated_Top(const cQuestion& question, cRange range, uint
         uint32_t Line1, Line2;
     };
     std::vector<cPair> pairs;
-    for (uint32_t i = 0; i < lines.size(); ++i)
+    for (uint32_t i = 0; i < lines.size(); ++i) {
         for (uint32_t j = 0; j < lines.size(); ++j) {
             if (Compare_Real<Real>(lines[i].K, lines[j].K, false) < 0 ||
-                Compare_Real<Real>(lines[j].K, Real{0}, false) < 0)
+                Compare_Real<Real>(lines[j].K, Real{0}, false) < 0) {
                 continue;
+            }
             const auto at = Intersect(lines[i].K, lines[i].B, lines[j].K, lines[j].B);
             const Real dx = Abs_Of(static_cast<Real>(at.Xa - at.Xb));
             const Real dy = Abs_Of(static_cast<Real>(at.Ya - at.Yb));
             const long double larger = std::max(dx, dy);
-            if (larger > 0)
+            if (larger > 0) {
                 pairs.push_back({larger, i, j});
+            }
         }
+    }
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const cPair& a, const cPair& b) { return a.Deviation > b.Deviation; });
     std::vector<cFound> found;
     for (const cPair& pair : pairs) {
-        if (found.size() == count)
+        if (found.size() == count) {
             break;
+        }
         const cLine_Of<Real>& l1 = lines[pair.Line1];
         const cLine_Of<Real>& l2 = lines[pair.Line2];
         const std::array<long double, 4> key = {l1.K, l1.B, l2.K, l2.B};
@@ -161,9 +168,10 @@ void Expect_Same_List(const std::vector<cTop_Entry>& actual, const std::vector<c
         EXPECT_TRUE(Same_Bits(actual[r].Deviation, expected[r].Deviation))
             << Hex(actual[r].Deviation) << " against " << Hex(expected[r].Deviation);
         EXPECT_EQ(actual[r].Formula, expected[r].Formula);
-        for (size_t i = 0; i < 10; ++i)
+        for (size_t i = 0; i < 10; ++i) {
             EXPECT_TRUE(Same_Bits(actual[r].Coordinates[i], expected[r].Coordinates[i]))
                 << "coordinate " << i;
+        }
     }
 }
 
@@ -202,7 +210,8 @@ TEST_F(TopLists, BothEnginesListWhatEveryPairGives)
                                      "worker " + std::to_string(d) + " of " +
                                      std::to_string(workers) + ", T " + std::to_string(top));
                         const std::vector<cFound> expected(
-                            most.begin(), most.begin() + std::min<size_t>(top, most.size()));
+                            most.begin(), most.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min<size_t>(top, most.size())));
                         for (cIntersection_Engine engine :
                              {cIntersection_Engine::Reference, cIntersection_Engine::Fast}) {
                             auto worker = Worker_For(Run.State, question, cMode::Intersections,
@@ -238,8 +247,9 @@ TEST_F(TopLists, DefaultGridChosenPointsBothEnginesAgree)
     std::vector<cLine_Point> pass;
     Line1_Points_Of_Pass(cGrid{}, 90720000.0L, pass);
     std::vector<cLine_Point> points;
-    for (size_t i = 0; i < pass.size(); i += 9001)
+    for (size_t i = 0; i < pass.size(); i += 9001) {
         points.push_back(pass[i]);
+    }
     points.push_back({90720000.0L, 4320000.0L, 90720001.0L, 118800000.0L});
     points.push_back({90720000.0L, 8640000.0L, 90720001.0L, 125280000.0L});
     // Identical lines 1: the second repeats the first's K and B further on in sweep order.
@@ -260,12 +270,15 @@ TEST_F(TopLists, DefaultGridChosenPointsBothEnginesAgree)
     EXPECT_EQ(lists[0][0].Deviation, 0.0625L);
     EXPECT_EQ(lists[0][3].Deviation, 0.0625L);
     std::vector<cFound> reference;
-    for (const cTop_Entry& e : lists[0])
+    for (const cTop_Entry& e : lists[0]) {
         reference.push_back({e.Deviation, e.Formula, e.Coordinates, e.Key});
+    }
     Expect_Same_List(lists[1], reference);
-    for (size_t i = 1; i < lists[0].size(); ++i)
-        for (size_t j = 0; j < i; ++j)
+    for (size_t i = 1; i < lists[0].size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
             EXPECT_FALSE(Same_Case(lists[0][i], lists[0][j], true)) << i << " repeats " << j;
+        }
+    }
 }
 
 class DetailsDisplay : public cRecording_Display {
@@ -346,10 +359,12 @@ TEST_F(RunTopLists, OverlappingRangesListALineOnce)
     ASSERT_EQ(details.Top_Cases.size(), 20u);
     ASSERT_FALSE(details.Worker_Top[58].empty());
     EXPECT_EQ(details.Worker_Top[58][0].Coordinates, details.Worker_Top[59][0].Coordinates);
-    for (size_t i = 0; i < details.Top_Cases.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
+    for (size_t i = 0; i < details.Top_Cases.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
             EXPECT_NE(details.Top_Cases[i].Coordinates, details.Top_Cases[j].Coordinates)
                 << i << " repeats " << j;
+        }
+    }
     EXPECT_EQ(details.Top_Cases[0].Worker, 59u);
 }
 
@@ -365,8 +380,9 @@ TEST_F(RunTopLists, CancelledRunIsPartial)
         const auto start = std::chrono::steady_clock::now();
         form.On_Process_Messages = [this, &pumps, start] {
             if (++pumps > 3 &&
-                std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200))
+                std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) {
                 Button_CancelClick(*Session_Slot);
+            }
         };
         ASSERT_TRUE(Run_Listing(form, cMode::Intersections, 3, top));
         ASSERT_EQ(form.Got.size(), 1u);
@@ -385,8 +401,9 @@ TEST_F(RunTopLists, CancelledRunIsPartial)
             } else {
                 EXPECT_TRUE(list.empty());
             }
-            for (size_t i = 1; i < list.size(); ++i)
+            for (size_t i = 1; i < list.size(); ++i) {
                 EXPECT_LE(list[i].Deviation, list[i - 1].Deviation);
+            }
             for (const cTop_Case& c : list) {
                 EXPECT_TRUE(c.Pair_Truth.has_value());
                 EXPECT_TRUE(c.Formula == 1 || c.Formula == 2);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,8 +38,9 @@ std::vector<cLine_Point> Pass_Points(long double x1)
 std::vector<cLine_Point> Every(const std::vector<cLine_Point>& points, size_t first, size_t stride)
 {
     std::vector<cLine_Point> chosen;
-    for (size_t i = first; i < points.size(); i += stride)
+    for (size_t i = first; i < points.size(); i += stride) {
         chosen.push_back(points[i]);
+    }
     return chosen;
 }
 
@@ -119,9 +121,10 @@ TEST_F(FastIntersections, MatchesReferenceAtLargeX1)
     // Nudged lines 1 of the last X1 (X2 = X1 + 1: slopes near 10^8, intercepts near 10^16)
     // against two X1 values of lines 2.
     const std::vector<cLine_Point> pass59 = Pass_Points(59.0L * Dl);
-    std::vector<cLine_Point> steep = Every(pass59, 59 * 60, 3600 * 11 + 13);
-    for (const cLine_Point& p : Every(pass59, 59 * 60 + 5, 3600 * 13))
+    std::vector<cLine_Point> steep = Every(pass59, size_t{59} * 60, size_t{3600} * 11 + 13);
+    for (const cLine_Point& p : Every(pass59, size_t{59} * 60 + 5, size_t{3600} * 13)) {
         steep.push_back(p);
+    }
     {
         SCOPED_TRACE("two X1 values at the end of the axis, steep lines 1");
         auto fast = Compare_Engines(58 * D, 60 * D, steep);
@@ -251,10 +254,12 @@ TEST_F(FastIntersections, CancelStopsTheSweepWithAConsistentRecord)
     std::thread watcher([&] {
         while (!done.load()) {
             const uint32_t percent = worker->Progress.Percent_Inner.load(std::memory_order_relaxed);
-            if (seen.empty() || seen.back() != percent)
+            if (seen.empty() || seen.back() != percent) {
                 seen.push_back(percent);
-            if (percent >= 3)
+            }
+            if (percent >= 3) {
                 Run.Cancel_Flag.store(1);
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -377,23 +382,27 @@ template <class Real> void Audit_Bounds()
         // Boxes as the engine makes them: lines 2 that pass the test against zero, by slope in
         // slabs, each slab by intercept, cut into blocks.
         std::vector<size_t> kept;
-        for (size_t c = 0; c < lines.size(); ++c)
-            if (Abs_Of(k[c]) > static_cast<Real>(0.5))
+        for (size_t c = 0; c < lines.size(); ++c) {
+            if (Abs_Of(k[c]) > static_cast<Real>(0.5)) {
                 kept.push_back(c);
+            }
+        }
         std::sort(kept.begin(), kept.end(), [&](size_t x, size_t y) { return k[x] < k[y]; });
         using fast_lines::Block_Size;
         using fast_lines::Slab_Size;
-        for (size_t slab = 0; slab < kept.size(); slab += Slab_Size)
+        for (size_t slab = 0; slab < kept.size(); slab += Slab_Size) {
             std::sort(kept.begin() + static_cast<std::ptrdiff_t>(slab),
                       kept.begin() +
                           static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, kept.size())),
                       [&](size_t x, size_t y) { return b[x] < b[y]; });
+        }
         for (size_t p = sample.First; p < lines.size(); p += sample.Stride) {
             const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(k[p], b[p]);
             for (size_t first = 0; first < kept.size(); first += Block_Size) {
                 const size_t last = std::min(first + Block_Size, kept.size());
-                double kl = INFINITY, kh = -INFINITY, bl = INFINITY, bh = -INFINITY;
-                double ql = INFINITY, qh = -INFINITY;
+                constexpr double infinity = std::numeric_limits<double>::infinity();
+                double kl = infinity, kh = -infinity, bl = infinity, bh = -infinity;
+                double ql = infinity, qh = -infinity;
                 bool exact = true;
                 for (size_t i = first; i < last; ++i) {
                     const size_t c = kept[i];
@@ -413,8 +422,9 @@ template <class Real> void Audit_Bounds()
                 const double box_sharp = fast_bounds::Box_Sharp_Bound<Real>(line1, kl, kh, bl, bh);
                 for (size_t i = first; i < last; ++i) {
                     const size_t c = kept[i];
-                    if (Compare_Real<Real>(k[p], k[c], false) < 0)
+                    if (Compare_Real<Real>(k[p], k[c], false) < 0) {
                         continue;
+                    }
                     const cIntersection_Of<Real> at = Intersect(k[p], b[p], k[c], b[c]);
                     const Real deviation = std::max(Abs_Of(static_cast<Real>(at.Xa - at.Xb)),
                                                     Abs_Of(static_cast<Real>(at.Ya - at.Yb)));
@@ -488,8 +498,9 @@ TEST(FastBounds, BoxInsideTheSlopeTestHoldsNoEvaluatedPair)
                 const double kl = static_cast<double>(sorted[first]);
                 const double kh = static_cast<double>(sorted[first + 3]);
                 bool passes = false;
-                for (size_t c = first; c < first + 4; ++c)
+                for (size_t c = first; c < first + 4; ++c) {
                     passes = passes || Compare_Long_Double(k[p], sorted[c], false) >= 0;
+                }
                 if (fast_bounds::Inside_Slope_Test(line1, kl, kh)) {
                     ASSERT_FALSE(passes) << "line 1 " << p << ", box from " << first;
                     ++inside;

@@ -57,8 +57,9 @@ TEST(FastTables, MemoryEstimateBoundsTheTables)
         const cQuestion question{precision, cGrid{}};
         auto worker = Make_Worker(run.State, question, cMode::Intersections, 7 * D, 9 * D,
                                   cIntersection_Engine::Fast);
-        if (analysis)
+        if (analysis) {
             worker->Start_Analysis();
+        }
         cFast_Intersections engine(question, 7 * D, 9 * D, run.State);
         const cLine_Point point{7.0L * D, 0.0L, 1.0L, 0.0L};
         EXPECT_TRUE(engine.Sweep(*worker, {&point, 1}));

@@ -43,11 +43,13 @@ TEST(Progress, OuterPercentIsFloorOfShareDone)
 {
     // Three X1 values read 0, 33, 66; one value reads 0; sixty read floor(100 i / 60).
     const uint32_t three[] = {0, 33, 66};
-    for (uint32_t i = 0; i < 3; ++i)
+    for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Outer_Percent(static_cast<long double>(i * D), 0, 3 * D), three[i]);
+    }
     EXPECT_EQ(Outer_Percent(4.0L * Dl, 4 * D, 5 * D), 0u);
-    for (uint32_t i = 0; i < 60; ++i)
+    for (uint32_t i = 0; i < 60; ++i) {
         EXPECT_EQ(Outer_Percent(static_cast<long double>(i * D), 0, 129600000), 100 * i / 60) << i;
+    }
 }
 
 TEST(Progress, InnerPercentRunsFrom0To98)
@@ -55,8 +57,9 @@ TEST(Progress, InnerPercentRunsFrom0To98)
     const cSweep_Grid<long double> grid(cGrid{});
     // R is the long double nearest 1/129,600,000.
     EXPECT_EQ(grid.Inner_R, 0x848f8b47fc452609p-90L);
-    for (uint32_t k = 0; k < 60; ++k)
+    for (uint32_t k = 0; k < 60; ++k) {
         EXPECT_EQ(Inner_Percent(static_cast<long double>(k * D), grid), 5 * k / 3) << k;
+    }
     EXPECT_EQ(Inner_Percent(59.0L * Dl, grid), 98u);
 }
 
@@ -250,8 +253,9 @@ TEST(RunState, MergeKeepsTheLowestNumberedWorkerAmongEqualDeviations)
     for (const cCase& c : cases) {
         SCOPED_TRACE(c.Name);
         cTest_Run run;
-        for (const cDeviation_Max_Global& worst : c.Merges)
+        for (const cDeviation_Max_Global& worst : c.Merges) {
             run.State.Merge(worst);
+        }
         const cDeviation_Max_Global record = run.State.Copy_Deviation_Max_Global();
         EXPECT_EQ(record.Worker, c.Worker);
         EXPECT_EQ(record.X1, c.X1);

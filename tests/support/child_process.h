@@ -42,35 +42,42 @@ public:
         arguments.insert(arguments.begin(), program);
         int out_pipe[2];
         int err_pipe[2];
-        if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
             throw std::runtime_error("pipe failed");
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (stdout_to == cStdout::Pipe || stdout_to == cStdout::Broken_Pipe)
+        if (stdout_to == cStdout::Pipe || stdout_to == cStdout::Broken_Pipe) {
             posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-        else if (stdout_to == cStdout::Full)
+        } else if (stdout_to == cStdout::Full) {
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-        else
+        } else {
             posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        }
         posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             posix_spawn_file_actions_addclose(&actions, fd);
+        }
         std::vector<char*> argv;
         argv.reserve(arguments.size() + 1);
-        for (std::string& argument : arguments)
+        for (std::string& argument : arguments) {
             argv.push_back(argument.data());
+        }
         argv.push_back(nullptr);
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view variable(*entry);
             if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") &&
-                !variable.starts_with("LANGUAGE="))
+                !variable.starts_with("LANGUAGE=")) {
                 environment.emplace_back(variable);
+            }
         }
         environment.push_back("LC_ALL=" + locale);
         std::vector<char*> envp;
-        for (std::string& variable : environment)
+        envp.reserve(environment.size() + 1);
+        for (std::string& variable : environment) {
             envp.push_back(variable.data());
+        }
         envp.push_back(nullptr);
         const int spawned =
             posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -83,8 +90,9 @@ public:
         }
         Out_Fd = out_pipe[0];
         Err_Fd = err_pipe[0];
-        if (spawned != 0)
+        if (spawned != 0) {
             throw std::runtime_error("cannot start " + arguments[0]);
+        }
     }
 
     ~cChild_Process()
@@ -93,10 +101,12 @@ public:
             kill(Pid, SIGKILL);
             waitpid(Pid, nullptr, 0);
         }
-        if (Out_Fd >= 0)
+        if (Out_Fd >= 0) {
             close(Out_Fd);
-        if (Err_Fd >= 0)
+        }
+        if (Err_Fd >= 0) {
             close(Err_Fd);
+        }
     }
 
     cChild_Process(const cChild_Process&) = delete;
@@ -114,10 +124,12 @@ public:
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
             std::string line;
-            while (std::getline(status, line))
+            while (std::getline(status, line)) {
                 if (line.rfind("SigCgt:", 0) == 0 &&
-                    (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted)
+                    (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted) {
                     return true;
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
@@ -139,11 +151,13 @@ public:
                 kill(Pid, SIGKILL);
                 break;
             }
-            if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
                 break;
+            }
             for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || fds[i].revents == 0)
+                if (fds[i].fd < 0 || fds[i].revents == 0) {
                     continue;
+                }
                 char buffer[65536];
                 const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
                 if (got > 0) {
@@ -159,8 +173,9 @@ public:
         int status = 0;
         waitpid(Pid, &status, 0);
         Pid = -1;
-        if (WIFEXITED(status))
+        if (WIFEXITED(status)) {
             result.Exit_Code = WEXITSTATUS(status);
+        }
         return result;
     }
 

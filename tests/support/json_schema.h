@@ -18,8 +18,9 @@
 inline std::vector<std::string> Schema_Findings(const std::vector<std::string>& texts)
 {
     std::string folder = std::filesystem::temp_directory_path() / "linedrift-json-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr)
+    if (mkdtemp(folder.data()) == nullptr) {
         return std::vector<std::string>(texts.size(), "cannot make a temporary folder");
+    }
     std::string command = "python3 '" LINEDRIFT_JSON_VALIDATOR "' '" LINEDRIFT_JSON_SCHEMA "'";
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::string path = folder + "/" + std::to_string(i) + ".json";
@@ -39,8 +40,9 @@ inline std::vector<std::string> Schema_Findings(const std::vector<std::string>& 
             continue;
         }
         std::string joined;
-        for (const nlohmann::json& finding : verdict)
+        for (const nlohmann::json& finding : verdict) {
             joined += finding.get<std::string>() + "\n";
+        }
         findings.push_back(joined);
     }
     findings.resize(texts.size(), "the validator gave no verdict: " + command);

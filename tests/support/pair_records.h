@@ -25,10 +25,11 @@ inline void Expect_Same_Record(const search::cPair_Record& fast,
 {
     const auto fast_values = fast.Values();
     const auto reference_values = reference.Values();
-    for (size_t i = 0; i < fast_values.size(); ++i)
+    for (size_t i = 0; i < fast_values.size(); ++i) {
         EXPECT_TRUE(Same_Bits(fast_values[i], reference_values[i]))
             << "field " << i << ": fast " << Hex(fast_values[i]) << ", reference "
             << Hex(reference_values[i]);
+    }
 }
 
 inline void Expect_Same_Record(const search::cThread_Deviation_Lines& fast,

@@ -6,9 +6,10 @@
 inline mpq_class Power_Of_Two(int exponent)
 {
     mpq_class result = 1;
-    if (exponent >= 0)
+    if (exponent >= 0) {
         mpq_mul_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(exponent));
-    else
+    } else {
         mpq_div_2exp(result.get_mpq_t(), result.get_mpq_t(), static_cast<mp_bitcnt_t>(-exponent));
+    }
     return result;
 }

@@ -11,8 +11,9 @@
 inline platform::cServices Quiet_Services(unsigned processors = 0)
 {
     platform::cServices services;
-    if (processors != 0)
+    if (processors != 0) {
         services.Processor_Count = [processors] { return processors; };
+    }
     services.Beep = [](unsigned, unsigned) {};
     services.Sleep = [](unsigned) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
     services.Set_Priority_Class = [](bool) {};

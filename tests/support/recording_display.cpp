@@ -13,7 +13,8 @@ void cRecording_Display::Set_Caption(std::string_view label, const std::string& 
     cCaption_Store::Set_Caption(label, text);
 }
 
-void cRecording_Display::Set_Row_Caption(std::string_view table, unsigned row, const std::string& text)
+void cRecording_Display::Set_Row_Caption(std::string_view table, unsigned row,
+                                         const std::string& text)
 {
     Writes.push_back(std::string(table) + std::to_string(row) + "=" + text);
     cCaption_Store::Set_Row_Caption(table, row, text);
@@ -46,8 +47,9 @@ void cRecording_Display::Set_Row_Text_Colour(std::string_view table, unsigned ro
 void cRecording_Display::Process_Messages()
 {
     ++Pumps;
-    if (On_Process_Messages)
+    if (On_Process_Messages) {
         On_Process_Messages();
+    }
 }
 
 bool cRecording_Display::Context_Menu_Key_Down()
@@ -68,8 +70,10 @@ void cRecording_Display::Run_Ended(const cRun_End& end)
 std::vector<std::string> cRecording_Display::Writes_Starting(const std::string& prefix) const
 {
     std::vector<std::string> found;
-    for (const std::string& write : Writes)
-        if (write.rfind(prefix, 0) == 0)
+    for (const std::string& write : Writes) {
+        if (write.rfind(prefix, 0) == 0) {
             found.push_back(write);
+        }
+    }
     return found;
 }

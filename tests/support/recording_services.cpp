@@ -3,9 +3,7 @@
 cRecording_Services::cRecording_Services()
     : Scope([this] {
           platform::cServices services;
-          services.Performance_Counter = [this] {
-              return Counter.fetch_add(Tick_Per_Read.load());
-          };
+          services.Performance_Counter = [this] { return Counter.fetch_add(Tick_Per_Read.load()); };
           services.Performance_Frequency = [] { return int64_t{1000}; };
           services.Processor_Count = [this] { return Processors.load(); };
           services.Set_Priority_Class = [this](bool idle) {
@@ -13,8 +11,9 @@ cRecording_Services::cRecording_Services()
                   std::lock_guard<std::mutex> lock(Lock);
                   Priorities.push_back(idle);
               }
-              if (On_Priority)
+              if (On_Priority) {
                   On_Priority(idle);
+              }
           };
           services.Set_Thread_Time_Critical = [] {};
           services.Sleep = [this](unsigned milliseconds) {

@@ -29,8 +29,9 @@ void Run_To_End(cThread_Deviation_Lines& worker, const std::function<bool()>& ca
     worker.Progress.Busy.store(1);
     worker.Resume();
     while (worker.Progress.Busy.load(std::memory_order_acquire) != 0) {
-        if (cancel_when && cancel_when())
+        if (cancel_when && cancel_when()) {
             worker.Run.Cancel_Flag.store(1);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

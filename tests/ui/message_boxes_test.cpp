@@ -119,8 +119,9 @@ private slots:
                 // A box just shown on a loaded machine may not have laid itself out yet: it is
                 // measured again at the next ticks, for up to two seconds.
                 const bool settled = width >= cBox_Watcher::Caption_Width(caption) && text_whole;
-                if (settled || ++looks >= 200)
+                if (settled || ++looks >= 200) {
                     cBox_Watcher::Click_Ok(box);
+                }
             }
         });
         answer.start(10);

@@ -25,11 +25,13 @@ void* operator new(std::size_t size)
         std::this_thread::get_id() != Arming_Thread.load(std::memory_order_relaxed)) {
         std::size_t armed = size;
         // Only one allocation fails, however many threads get here at once.
-        if (Failing_Size.compare_exchange_strong(armed, 0, std::memory_order_relaxed))
+        if (Failing_Size.compare_exchange_strong(armed, 0, std::memory_order_relaxed)) {
             throw std::bad_alloc();
+        }
     }
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
+    }
     throw std::bad_alloc();
 }
 
