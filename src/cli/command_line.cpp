@@ -29,6 +29,7 @@ struct cRaw_Arguments {
     std::string Precision = "64";
     std::string Grid_Values = "60";
     std::string Grid_Step = "2160000";
+    std::string Measure = "deviation";
     bool Tone = false;
     bool Json = false;
     bool Analysis = false;
@@ -77,6 +78,11 @@ std::unique_ptr<CLI::App> Make_Parser(cRaw_Arguments& raw)
     app->add_option("--grid-step", raw.Grid_Step,
                     "Grid step D, 2 or more with N times D at most 2147483648 (default 2160000)")
         ->type_name("D");
+    app->add_option("--measure", raw.Measure,
+                    "What the intersections mode measures of each pair: deviation, the distance "
+                    "between the two formulas' results (default); error-1 or error-2, that "
+                    "formula's true error against the exact intersection")
+        ->type_name("deviation|error-1|error-2");
     app->add_flag("--tone", raw.Tone, "Play the end-of-run tone (off otherwise)")
         ->disable_flag_override();
     app->add_flag("--json", raw.Json, "Print one JSON object with the exact results on stdout")
@@ -214,6 +220,17 @@ std::string Read_Words(const cRaw_Arguments& raw, cCommand_Line& options)
         return std::string(option) + ": " + error->Message;
     }
     options.Question = std::get<cQuestion>(question);
+    if (raw.Measure == "error-1") {
+        options.Question.Measure = cMeasure::Error_1;
+    } else if (raw.Measure == "error-2") {
+        options.Question.Measure = cMeasure::Error_2;
+    } else if (raw.Measure != "deviation") {
+        return "--measure: '" + raw.Measure + "' is none of deviation, error-1 and error-2";
+    }
+    if (options.Mode == cMode::Lines && options.Question.Measure != cMeasure::Deviation) {
+        return "--measure: '" + raw.Measure +
+               "' measures intersections; the lines mode measures the deviation only";
+    }
     return {};
 }
 

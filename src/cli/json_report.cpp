@@ -1,6 +1,7 @@
 #include "cli/json_report.h"
 
 #include "cli/top_report.h"
+#include "exact/rational.h"
 #include "platform/convert.h"
 
 #include <charconv>
@@ -17,6 +18,30 @@ cJson Real(long double value)
 {
     return cJson{{"text", platform::Float_To_Str(value)}, {"exact", Hex_Float(value)}};
 }
+
+} // namespace
+
+nlohmann::ordered_json Measured_Json(long double value, const mpq_class& exact)
+{
+    return cJson{{"text", platform::Float_To_Str(value)},
+                 {"exact", Hex_Float(value)},
+                 {"rational", Rational_Text(exact)}};
+}
+
+const char* Measure_Name(cMeasure measure)
+{
+    switch (measure) {
+    case cMeasure::Error_1:
+        return "error-1";
+    case cMeasure::Error_2:
+        return "error-2";
+    case cMeasure::Deviation:
+        break;
+    }
+    return "deviation";
+}
+
+namespace {
 
 cJson Optional_Int(const std::optional<int32_t>& value)
 {
@@ -132,11 +157,11 @@ cJson Worker_Json(const cWorker_Result& worker, const cRun_Details& details, boo
                {"seconds", worker.Seconds},
                {"percent", worker.Percent},
                {"percent_inner", worker.Percent_Inner},
-               {"deviation", Real(worker.Deviation)},
+               {"deviation", Measured_Json(worker.Deviation, worker.Rational)},
                {"failed", worker.Failed},
                {"coordinates", std::move(coordinates)},
                {"over_tolerance", Over_Tolerance_Json(worker.Over_Tolerance)},
-               {"top", Top_Json(top, details.Mode)}};
+               {"top", Top_Json(top, details.Mode, details.Question.Measure)}};
     if (analysis) {
         json["analysis"] = Optional_Analysis(worker.Analysis);
     }
@@ -149,18 +174,19 @@ cJson Run_Json(const cRun_Result& run, bool analysis)
     for (const cWorker_Result& worker : run.Workers) {
         workers.push_back(Worker_Json(worker, run.Details, analysis));
     }
-    cJson json{{"cancelled", run.Cancelled},
-               {"seconds", run.Seconds},
-               {"overall",
-                {{"deviation", Real(run.Overall.Deviation)},
-                 {"x1", Real(run.Overall.X1)},
-                 {"y1", Real(run.Overall.Y1)},
-                 {"x2", Real(run.Overall.X2)},
-                 {"y2", Real(run.Overall.Y2)}}},
-               {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
-               {"workers", std::move(workers)},
-               {"partial", run.Details.Partial},
-               {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode)}};
+    cJson json{
+        {"cancelled", run.Cancelled},
+        {"seconds", run.Seconds},
+        {"overall",
+         {{"deviation", Measured_Json(run.Overall.Deviation, run.Overall_Rational)},
+          {"x1", Real(run.Overall.X1)},
+          {"y1", Real(run.Overall.Y1)},
+          {"x2", Real(run.Overall.X2)},
+          {"y2", Real(run.Overall.Y2)}}},
+        {"over_tolerance", Over_Tolerance_Json(run.Over_Tolerance)},
+        {"workers", std::move(workers)},
+        {"partial", run.Details.Partial},
+        {"top", Top_Json(run.Details.Top_Cases, run.Details.Mode, run.Details.Question.Measure)}};
     if (analysis) {
         json["analysis"] = Optional_Analysis(run.Details.Analysis);
     }
@@ -200,6 +226,7 @@ nlohmann::ordered_json Json_Report(const cCommand_Line& options, uint32_t thread
         {"engine", options.Engine == cIntersection_Engine::Reference ? "reference" : "fast"},
         {"precision", static_cast<int>(options.Question.Precision)},
         {"grid", {{"values", options.Question.Grid.Values}, {"step", options.Question.Grid.Step}}},
+        {"measure", Measure_Name(options.Question.Measure)},
         {"thread_count", thread_count},
         {"runs", std::move(run_list)},
         {"time_min", Optional_Int(series.Time_Min)},

@@ -16,6 +16,13 @@ using namespace run;
 // long double, every bit of the significand included.
 std::string Hex_Float(long double value);
 
+// A measured value: its display text, its hexadecimal float and its exact rational "p/q" in
+// lowest terms.
+nlohmann::ordered_json Measured_Json(long double value, const mpq_class& exact);
+
+// The measure as the command line names it: "deviation", "error-1", "error-2".
+const char* Measure_Name(cMeasure measure);
+
 // The series' figures as the labels show them; absent when no run completed.
 struct cSeries_Figures {
     std::optional<int32_t> Time_Min;

@@ -2,6 +2,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/top_report.h"
+#include "core/question_texts.h"
 #include "platform/convert.h"
 #include "run/labels.h"
 
@@ -97,6 +98,10 @@ void cTerminal_View::Worker_Finished(unsigned row, const cThread_Deviation_Lines
     result.Percent = done ? 100 : worker.Progress.Percent.load(std::memory_order_relaxed);
     result.Percent_Inner = worker.Progress.Percent_Inner.load(std::memory_order_relaxed);
     result.Deviation = worker.Results.Deviation_Max;
+    result.Rational = Config.Mode == cMode::Intersections &&
+                              worker.Settings.Question.Measure != cMeasure::Deviation
+                          ? Exact_Value(worker.Results.Measure_Max)
+                          : Exact_Value(worker.Results.Deviation_Max);
     result.Failed = worker.Results.Failed;
     if (Config.Mode == cMode::Lines) {
         result.Coordinates = {worker.Results.Worst_Line.X1, worker.Results.Worst_Line.Y1,
@@ -150,6 +155,16 @@ void cTerminal_View::Complete_Run(const cRun_End& end)
             run.Workers.push_back(std::move(*Finished[row]));
         }
         Finished[row].reset();
+    }
+    run.Overall_Rational = Exact_Value(run.Overall.Deviation);
+    if (run.Details.Mode == cMode::Intersections &&
+        run.Details.Question.Measure != cMeasure::Deviation) {
+        run.Overall_Rational = 0;
+        for (const cWorker_Result& worker : run.Workers) {
+            if (worker.Rational > run.Overall_Rational) {
+                run.Overall_Rational = worker.Rational;
+            }
+        }
     }
     bool counts_known = true;
     uint64_t count = 0;
@@ -222,6 +237,11 @@ void cTerminal_View::Print_Run()
             text += Row_Caption(Track_Panel_Tables[column], row);
         }
         text += '\n';
+    }
+    // What the worst values measure, in the intersections mode.
+    if (!Completed.empty() && Completed.back().Details.Mode == cMode::Intersections) {
+        text += Text_Measure.Shown() + " " +
+                Measure_Text(Completed.back().Details.Question.Measure).Shown() + '\n';
     }
     for (const cLabel_Heading& label : Overall_Labels) {
         text += std::string(label.Heading) + ": " + Caption(label.Name) + '\n';

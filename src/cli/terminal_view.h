@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/mode.h"
+#include "exact/rational.h"
 #include "run/caption_store.h"
 #include "run/run_search.h"
 #include "run/session.h"
@@ -42,6 +43,8 @@ struct cWorker_Result {
     uint32_t Percent = 0;
     uint32_t Percent_Inner = 0;
     long double Deviation = 0.0L;
+    // The measured worst exactly (Deviation is its nearest value in the run's precision).
+    mpq_class Rational;
     // An unexpected error ended the worker's sweep early (its row reads "Сбой").
     bool Failed = false;
     // 4 values (lines) or 10 (intersections), in the order of the row's coordinate caption.
@@ -57,6 +60,8 @@ struct cRun_Result {
     // The exact time of the run, with its fraction (the labels show whole seconds).
     double Seconds = 0.0;
     cDeviation_Max_Global Overall;
+    // The overall worst exactly: the largest of the workers' under an error measure.
+    mpq_class Overall_Rational;
     // Over all workers: over when one is; the count when every worker's is known; the first
     // text of the lowest-numbered worker that has one.
     cOver_Tolerance Over_Tolerance;

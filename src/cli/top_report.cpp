@@ -59,13 +59,16 @@ std::string Coordinates_Text(const cTop_Case& c)
 
 } // namespace
 
-nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, cMode mode)
+nlohmann::ordered_json Top_Json(const std::vector<cTop_Case>& cases, cMode mode, cMeasure measure)
 {
     cJson list = cJson::array();
     for (const cTop_Case& c : cases) {
-        cJson entry{{"worker", c.Worker}, {"deviation", Real(c.Deviation)}};
+        cJson entry{{"worker", c.Worker}, {"deviation", Measured_Json(c.Deviation, c.Rational)}};
         if (mode == cMode::Intersections) {
             entry["formula"] = c.Formula;
+        }
+        if (mode == cMode::Intersections && measure != cMeasure::Deviation) {
+            entry["axis"] = c.Axis == 2 ? "y" : "x";
         }
         cJson coordinates = cJson::array();
         for (long double value : c.Coordinates) {
@@ -92,6 +95,7 @@ std::vector<std::string> Top_Csv_Columns(cMode mode)
     for (const auto& field : Truth_Table_Fields(Sample_Truth(mode))) {
         columns.push_back(field.first);
     }
+    columns.push_back("measure");
     return columns;
 }
 
@@ -116,7 +120,8 @@ std::vector<std::vector<std::string>> Top_Csv_Rows(const cRun_Details& details, 
                 row.push_back(std::move(field.second));
             }
         }
-        row.resize(width); // a case without a truth leaves its truth's fields empty
+        row.resize(width - 1); // a case without a truth leaves its truth's fields empty
+        row.push_back(Measure_Name(details.Question.Measure));
         rows.push_back(std::move(row));
     }
     return rows;

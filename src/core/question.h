@@ -30,15 +30,30 @@ struct cGrid {
     friend constexpr bool operator==(const cGrid&, const cGrid&) = default;
 };
 
+// What the intersections mode measures of each evaluated pair, X first, then Y: the deviation
+// between the two formulas, or one formula's true error against the exact intersection of the
+// exact lines through the pair's points (an exact rational). The lines mode knows only the
+// deviation (its checks are measured against exact coordinates already).
+enum class cMeasure : uint8_t { Deviation, Error_1, Error_2 };
+
+// The formula whose true error a measure takes: 1 or 2, 0 for the deviation.
+constexpr uint8_t Measured_Formula(cMeasure measure)
+{
+    return measure == cMeasure::Error_1 ? 1 : (measure == cMeasure::Error_2 ? 2 : 0);
+}
+
 struct cQuestion {
     cPrecision Precision = cPrecision::Extended_64;
     cGrid Grid;
+    cMeasure Measure = cMeasure::Deviation;
 
-    // The question the system was first built for: 64 bits, 60 values of step 2,160,000. It keeps
+    // The question the system was first built for: 64 bits, 60 values of step 2,160,000, the
+    // deviation between the formulas. It keeps
     // one report box per deviation over the tolerance and the over-tolerance marker.
     constexpr bool Is_Default() const
     {
-        return Precision == cPrecision::Extended_64 && Grid == cGrid{};
+        return Precision == cPrecision::Extended_64 && Grid == cGrid{} &&
+               Measure == cMeasure::Deviation;
     }
     friend constexpr bool operator==(const cQuestion&, const cQuestion&) = default;
 };

@@ -229,4 +229,17 @@ std::string Decimal_Text(const mpq_class& value)
     return text;
 }
 
+mpq_class Exact_Value(const core::cExact_Error& error)
+{
+    mpz_class numerator;
+    mpz_import(numerator.get_mpz_t(), error.Numerator.Limb.size(), -1, sizeof(uint64_t), 0, 0,
+               error.Numerator.Limb.data());
+    mpz_class denominator;
+    mpz_import(denominator.get_mpz_t(), 1, -1, sizeof(uint64_t), 0, 0, &error.Denominator);
+    denominator <<= static_cast<mp_bitcnt_t>(error.Shift);
+    mpq_class value(numerator, denominator);
+    value.canonicalize();
+    return value;
+}
+
 } // namespace exact

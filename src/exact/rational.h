@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exact_error.h"
+
 #include <gmpxx.h>
 #include <optional>
 #include <string>
@@ -13,6 +15,9 @@ namespace exact {
 // infinity or a NaN, which stand for no rational.
 mpq_class Exact_Value(long double value);
 mpq_class Exact_Value(double value);
+
+// The rational a fixed-width true error stands for.
+mpq_class Exact_Value(const core::cExact_Error& error);
 
 // The double nearest to `value` (ties to even), for values whose double is normal.
 double Nearest_Double(const mpq_class& value);

@@ -252,7 +252,7 @@ cBar_Chart Deviation_Chart(const std::string& title, const std::string& y_title,
 {
     cBar_Chart chart;
     chart.Title = Titled(title, analysis);
-    chart.X_Title = Text_Axis_Deviation;
+    chart.X_Title = (Measures_Error(analysis) ? Text_Axis_Error : Text_Axis_Deviation).Shown();
     chart.Y_Title = y_title;
     chart.Series_Colours = {Bar_Colour};
     chart.Mark_Tolerance = true;

@@ -249,13 +249,10 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
                      double h)
 {
     const cHeat_Map& map = *analysis.Heat_Map;
-    Add_Title(
-        layout,
-        Titled(std::string(analysis.Mode == cMode::Lines ? Text_Heat_Map_Title_Lines
-                                                         : Text_Heat_Map_Title_Intersections) +
-                   " (X1, Y1)",
-               analysis),
-        x, y, w);
+    const platform::cText& title = analysis.Mode == cMode::Lines ? Text_Heat_Map_Title_Lines
+                                   : Measures_Error(analysis)    ? Text_Heat_Map_Title_Errors
+                                                              : Text_Heat_Map_Title_Intersections;
+    Add_Title(layout, Titled(title.Shown() + " (X1, Y1)", analysis), x, y, w);
     const size_t nx = map.X1.size();
     const size_t ny = map.Y1.size();
     if (nx == 0 || ny == 0) {

@@ -1,5 +1,6 @@
 #include "plot/layout_parts.h"
 
+#include "core/question_texts.h"
 #include "plot/plot_texts.h"
 
 #include <algorithm>
@@ -31,8 +32,18 @@ void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, do
              bold, colour);
 }
 
-std::string Titled(const std::string& title, const cAnalysis& analysis)
+bool Measures_Error(const cAnalysis& analysis)
 {
+    return analysis.Mode == cMode::Intersections &&
+           analysis.Question.Measure != core::cMeasure::Deviation;
+}
+
+std::string Titled(const std::string& title_text, const cAnalysis& analysis)
+{
+    std::string title = title_text;
+    if (Measures_Error(analysis)) {
+        title += ": " + Measure_Text(analysis.Question.Measure).Shown();
+    }
     return analysis.Partial ? title + Text_Partial : title;
 }
 

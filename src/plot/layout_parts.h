@@ -38,8 +38,11 @@ void Add_Line(cLayout& layout, double x1, double y1, double x2, double y2, cColo
 void Add_Fitted_Text(cLayout& layout, const std::string& text, double centre, double y, double left,
                      double right, double size, bool bold, cColour colour);
 
-// A picture's title, marked when the run was cancelled.
-std::string Titled(const std::string& title, const cAnalysis& analysis);
+// Whether the pairs' values are one formula's true errors rather than the deviation.
+bool Measures_Error(const cAnalysis& analysis);
+
+// A picture's title, naming an error measure and marked when the run was cancelled.
+std::string Titled(const std::string& title_text, const cAnalysis& analysis);
 
 // The title of a picture, left-aligned over its rectangle.
 void Add_Title(cLayout& layout, const std::string& title, double x, double y, double w);

@@ -22,6 +22,8 @@ inline constexpr platform::cText Text_Heat_Map_Title_Lines = {
     "Худшее отклонение линий по первой точке"};
 inline constexpr platform::cText Text_Heat_Map_Title_Intersections = {
     "Худшее отклонение пар по началу линии 1"};
+inline constexpr platform::cText Text_Heat_Map_Title_Errors = {
+    "Худшая погрешность пар по началу линии 1"};
 inline constexpr platform::cText Text_Sample_Title = {"Выборка"};
 inline constexpr platform::cText Text_Sample_Pairs = {"пар"};
 inline constexpr platform::cText Text_Sample_Seed = {"зерно"};
@@ -31,6 +33,8 @@ inline constexpr platform::cText Text_Axis_Checks = {"Число проверо�
 inline constexpr platform::cText Text_Axis_Pairs = {"Число пар"};
 inline constexpr platform::cText Text_Axis_Deviation = {
     "Отклонение d, двоичный порядок: 2ᵏ ≤ d < 2ᵏ⁺¹"};
+inline constexpr platform::cText Text_Axis_Error = {
+    "Погрешность e, двоичный порядок: 2ᵏ ≤ e < 2ᵏ⁺¹"};
 inline constexpr platform::cText Text_Axis_Ulps = {
     "Ошибка e в ulp, двоичный порядок: 2ᵏ ≤ e < 2ᵏ⁺¹"};
 inline constexpr platform::cText Text_Tolerance = {"допуск"};

@@ -18,6 +18,8 @@ using namespace exact;
 struct cTop_Case {
     long double Deviation = 0.0L;
     uint8_t Formula = 0;                   // pairs: 1 or 2; lines: 0
+    uint8_t Axis = 0;                      // pairs: 1 for X, 2 for Y; lines: 0
+    mpq_class Rational;                    // the measured value exactly
     uint32_t Worker = 0;                   // the worker's Number (1-based)
     std::vector<long double> Coordinates;  // lines: X1, Y1, X2, Y2; pairs: the record's ten
     std::optional<cLine_Truth> Line_Truth; // lines mode

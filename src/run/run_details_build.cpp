@@ -50,11 +50,15 @@ template <class Real> void Add_Truth(cTop_Case& c, cMode mode)
     }
 }
 
-cTop_Case Case_Of(const cTop_Entry& entry, uint32_t worker, cMode mode)
+cTop_Case Case_Of(const cTop_Entry& entry, uint32_t worker, cMode mode, cMeasure measure)
 {
     cTop_Case c;
     c.Deviation = entry.Deviation;
-    c.Formula = mode == cMode::Intersections ? entry.Formula : 0;
+    const bool pairs = mode == cMode::Intersections;
+    c.Formula = pairs ? entry.Formula : 0;
+    c.Axis = pairs ? entry.Axis : 0;
+    c.Rational = pairs && measure != cMeasure::Deviation ? Exact_Value(entry.Exact)
+                                                         : Exact_Value(entry.Deviation);
     c.Worker = worker;
     const size_t count = mode == cMode::Lines ? 4 : 10;
     c.Coordinates.assign(entry.Coordinates.begin(), entry.Coordinates.begin() + count);
@@ -91,12 +95,13 @@ cRun_Details Build_Run_Details(cMode mode, const cQuestion& question, bool parti
     for (size_t w = 0; w < lists.size(); ++w) {
         std::vector<cTop_Case> cases;
         for (const cTop_Entry& entry : lists[w]) {
-            cases.push_back(Case_Of(entry, numbers[w], mode));
+            cases.push_back(Case_Of(entry, numbers[w], mode, question.Measure));
         }
         details.Worker_Top.push_back(std::move(cases));
     }
     for (const cMerged_Entry& merged : Merge_Top_Lists(lists, top, mode == cMode::Intersections)) {
-        details.Top_Cases.push_back(Case_Of(merged.Entry, numbers[merged.Worker], mode));
+        details.Top_Cases.push_back(
+            Case_Of(merged.Entry, numbers[merged.Worker], mode, question.Measure));
     }
     Add_Truths(details);
     return details;

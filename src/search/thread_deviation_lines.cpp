@@ -121,7 +121,10 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
         r.Over_Tolerance_Count = r.Tally->Over_Tolerance;
         r.Over_Tolerance_Count_Known = true;
     }
-    r.Over_Tolerance = r.Deviation_Max > Tolerance;
+    r.Over_Tolerance =
+        Settings.Question.Measure == cMeasure::Deviation || Settings.Mode != cMode::Intersections
+            ? r.Deviation_Max > Tolerance
+            : Exceeds_Half(r.Measure_Max);
     line1.reset();
     line2.reset();
     Fast.reset();
@@ -159,8 +162,9 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 {
     const cSweep_Grid<Real> grid(Settings.Question.Grid);
     const Real end = static_cast<Real>(Settings.End);
-    const bool fast_pairs =
-        Settings.Mode == cMode::Intersections && Settings.Engine == cIntersection_Engine::Fast;
+    const bool fast_pairs = Settings.Mode == cMode::Intersections &&
+                            Settings.Engine == cIntersection_Engine::Fast &&
+                            Settings.Question.Measure == cMeasure::Deviation;
     const bool lines_heat_map = Settings.Mode == cMode::Lines && Results.Tally;
 
     line1.X1 = static_cast<Real>(Settings.Begin);
@@ -274,10 +278,14 @@ template <class Real>
 bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
 {
     const bool top = Settings.Top_Count > 1;
+    const bool error = Settings.Question.Measure != cMeasure::Deviation;
     if (Results.Tally) [[unlikely]] {
         Results.Tally->Cell_Worst = -1.0L;
         bool done;
-        if (Settings.Question.Is_Default()) {
+        if (error) {
+            done = top ? Pair_Step_Error<Real, true, true>(line1, line2)
+                       : Pair_Step_Error<Real, false, true>(line1, line2);
+        } else if (Settings.Question.Is_Default()) {
             done = top ? Pair_Step_As<Real, true, true, true>(line1, line2)
                        : Pair_Step_As<Real, true, false, true>(line1, line2);
         } else {
@@ -286,6 +294,10 @@ bool cThread_Deviation_Lines::Pair_Step(cLine_Of<Real>& line1, cLine_Of<Real>& l
         }
         Raise_Cell(line1.X1, line1.Y1, Results.Tally->Cell_Worst);
         return done;
+    }
+    if (error) {
+        return top ? Pair_Step_Error<Real, true, false>(line1, line2)
+                   : Pair_Step_Error<Real, false, false>(line1, line2);
     }
     if (Settings.Question.Is_Default()) {
         return top ? Pair_Step_As<Real, true, true, false>(line1, line2)
@@ -392,6 +404,129 @@ inline void cThread_Deviation_Lines::Pair_At(const cLine_Of<Real>& line1,
     }
 }
 
+namespace {
+
+// A coordinate of the sweep (a grid value or one past it) as the whole number it is.
+template <class Real> int64_t Whole(Real value)
+{
+    return static_cast<int64_t>(value);
+}
+
+template <class Real> cLine_Integers Integers_Of(const cLine_Of<Real>& line)
+{
+    return Line_Integers(Whole(line.X1), Whole(line.Y1), Whole(line.X2), Whole(line.Y2));
+}
+
+} // namespace
+
+template <class Real, bool top, bool analysed>
+bool cThread_Deviation_Lines::Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Real>& line2)
+{
+    const cSweep_Grid<Real> grid(Settings.Question.Grid);
+    const Real begin = static_cast<Real>(Settings.Begin);
+    const Real end = static_cast<Real>(Settings.End);
+    const Real zero = 0;
+    const bool second = Settings.Question.Measure == cMeasure::Error_2;
+    const uint8_t formula = second ? 2 : 1;
+    cSweep_Results& r = Results;
+
+    line1.Calc_K_B(false);
+    const cLine_Integers integers1 = Integers_Of(line1);
+    [[maybe_unused]] const uint64_t point = Top_Point++;
+    [[maybe_unused]] uint32_t line2_index = 0;
+    for (line2.X1 = begin; line2.X1 < end; line2.X1 = line2.X1 + grid.Step) {
+        for (line2.Y1 = 0; line2.Y1 < grid.Bound; line2.Y1 = line2.Y1 + grid.Step) {
+            if (Run.Cancelled()) {
+                return false;
+            }
+            Progress.Percent_Inner.store(Inner_Percent<Real>(line2.Y1, grid),
+                                         std::memory_order_relaxed);
+
+            for (line2.X2 = 0; line2.X2 < grid.Bound; line2.X2 = line2.X2 + grid.Step) {
+                for (line2.Y2 = 0; line2.Y2 < grid.Bound; line2.Y2 = line2.Y2 + grid.Step) {
+                    if (Compare_Real<Real>(line2.X1, line2.X2, false) < 0) {
+                        line2.X2 = line2.X2 + static_cast<Real>(1);
+                    }
+                    [[maybe_unused]] const uint32_t index = line2_index++;
+                    line2.Calc_K_B(false);
+                    if (Compare_Real<Real>(line1.K, line2.K, false) < 0) {
+                        continue;
+                    }
+                    if (Compare_Real<Real>(line2.K, zero, false) < 0) {
+                        continue;
+                    }
+
+                    const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, line2.K, line2.B);
+                    cExact_Point_Integers exact;
+                    // Exactly parallel lines have computed slopes equal: the slope test has
+                    // skipped them.
+                    if (!Intersection_Integers(integers1, Integers_Of(line2), exact)) {
+                        [[unlikely]] continue;
+                    }
+                    const Real x = second ? at.Xb : at.Xa;
+                    const Real y = second ? at.Yb : at.Ya;
+                    const cExact_Error error_x = Error_Of(x, exact.P_X, exact.Q);
+                    const cExact_Error error_y = Error_Of(y, exact.P_Y, exact.Q);
+                    if constexpr (analysed) {
+                        const cExact_Error& larger =
+                            Compare(error_y, error_x) > 0 ? error_y : error_x;
+                        r.Tally->Over_Tolerance +=
+                            uint64_t{Exceeds_Half(error_x)} + uint64_t{Exceeds_Half(error_y)};
+                        // Binned by the exact value's binade (its truncation keeps it); the cell
+                        // keeps the nearest value.
+                        r.Tally->Bin(Truncated_Of<Real>(larger));
+                        r.Tally->Raise_Cell(Nearest_Of<Real>(larger));
+                    }
+                    if (Compare(error_x, r.Measure_Max) > 0) {
+                        r.Measure_Max = error_x;
+                        Record_Pair(line1, line2, Nearest_Of<Real>(error_x), x, y, formula);
+                        r.Record_Axis = 1;
+                    }
+                    if (Compare(error_y, r.Measure_Max) > 0) {
+                        r.Measure_Max = error_y;
+                        Record_Pair(line1, line2, Nearest_Of<Real>(error_y), x, y, formula);
+                        r.Record_Axis = 2;
+                    }
+                    if constexpr (top) {
+                        const cExact_Error* floor = r.Top.Exact_Floor();
+                        if ((!error_x.Is_Zero() || !error_y.Is_Zero()) &&
+                            (floor == nullptr || Compare(error_x, *floor) >= 0 ||
+                             Compare(error_y, *floor) >= 0)) {
+                            [[unlikely]] Offer_Error_Pair(line1, line2, error_x, error_y, x, y,
+                                                          point, index);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+template <class Real>
+void cThread_Deviation_Lines::Offer_Error_Pair(const cLine_Of<Real>& line1,
+                                               const cLine_Of<Real>& line2,
+                                               const cExact_Error& error_x,
+                                               const cExact_Error& error_y, Real x, Real y,
+                                               uint64_t point, uint32_t line2_index)
+{
+    cTop_Entry entry;
+    const bool y_larger = Compare(error_y, error_x) > 0;
+    entry.Exact = y_larger ? error_y : error_x;
+    entry.Deviation = Nearest_Of<Real>(entry.Exact);
+    entry.Formula = Measured_Formula(Settings.Question.Measure);
+    entry.Axis = y_larger ? 2 : 1;
+    entry.Place_Line(0, line1.Points());
+    entry.Place_Line(4, line2.Points());
+    entry.Coordinates[8] = x;
+    entry.Coordinates[9] = y;
+    entry.Key = {line1.K, line1.B, line2.K, line2.B};
+    entry.Call = Top_Call;
+    entry.Point = point;
+    entry.Line2 = line2_index;
+    Results.Top.Offer(entry);
+}
+
 template bool cThread_Deviation_Lines::Pair_Step<long double>(cLine&, cLine&);
 template bool cThread_Deviation_Lines::Pair_Step<double>(cLine_Double&, cLine_Double&);
 
@@ -428,7 +563,9 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 {
     ++Top_Call;
     Top_Point = 0;
-    if (Settings.Engine == cIntersection_Engine::Fast) {
+    // The fast engine bounds the deviation only; an error measure takes the reference sweep.
+    if (Settings.Engine == cIntersection_Engine::Fast &&
+        Settings.Question.Measure == cMeasure::Deviation) {
         if (!Fast) {
             Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
                                                          Settings.End, Run);
@@ -519,6 +656,7 @@ void cThread_Deviation_Lines::Offer_Pair(const cEvaluated_Pair& pair)
     const bool second = pair.Deviation_Y > pair.Deviation_X;
     entry.Deviation = second ? pair.Deviation_Y : pair.Deviation_X;
     entry.Formula = second ? 2 : 1;
+    entry.Axis = entry.Formula;
     const cLine_Point& line1 = pair.Line1;
     const cLine_Point& line2 = pair.Line2;
     entry.Coordinates = {line1.X1,
@@ -553,6 +691,11 @@ void cThread_Deviation_Lines::Finish_Top()
         entry.Place_Line(0, Results.Worst_Line);
     } else {
         entry.Formula = Results.Record_Formula;
+        const bool error = Settings.Question.Measure != cMeasure::Deviation;
+        entry.Axis = error ? Results.Record_Axis : Results.Record_Formula;
+        if (error) {
+            entry.Exact = Results.Measure_Max;
+        }
         entry.Coordinates = Results.Coordinates();
         // K and B of both lines as the sweep computed them, for the run's merge.
         entry.Key = With_Precision(Settings.Question.Precision, [&]<class Real>(Real) {

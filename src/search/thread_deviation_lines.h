@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exact_error.h"
 #include "core/line.h"
 #include "core/line_point.h"
 #include "core/mode.h"
@@ -84,8 +85,13 @@ struct cSweep_Results : cPair_Record {
     int64_t Time_End = 0;
     // The lines mode's worst line.
     cLine_Point Worst_Line;
-    // The intersections record's formula: 2 when its Y deviation set it, else 1.
+    // The intersections record's formula: 2 when its Y deviation set it, else 1; under an error
+    // measure the measured formula, and Record_Axis the coordinate whose error set it (1 X, 2 Y).
     uint8_t Record_Formula = 0;
+    uint8_t Record_Axis = 0;
+    // Under an error measure the worst true error exactly; Deviation_Max is its nearest value in
+    // the run's precision. Every comparison of the sweep takes the exact values.
+    cExact_Error Measure_Max;
     // Some deviation went over the tolerance:
     bool Over_Tolerance = false;
     // How many (each of a line's four checks counts); known in the lines mode and on the
@@ -188,6 +194,14 @@ private:
     template <class Real, bool boxes, bool top, bool analysed>
     [[gnu::always_inline]] void Pair_At(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
                                         uint64_t point, uint32_t index);
+    // The pair step of an error measure: each evaluated pair's measured formula against the
+    // exact intersection, X then Y, under the same rules.
+    template <class Real, bool top, bool analysed>
+    bool Pair_Step_Error(cLine_Of<Real>& line1, cLine_Of<Real>& line2);
+    template <class Real>
+    void Offer_Error_Pair(const cLine_Of<Real>& line1, const cLine_Of<Real>& line2,
+                          const cExact_Error& error_x, const cExact_Error& error_y, Real x, Real y,
+                          uint64_t point, uint32_t line2_index);
     void Merge_Lines(long double deviation, const cLine_Point& line);
     void Merge_Intersections();
     // Raises the heat map's cell of first point (x1, y1) to `worst` (-1: nothing measured).

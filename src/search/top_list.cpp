@@ -12,6 +12,15 @@ bool cTop_Entry::Before(const cTop_Entry& other) const
     return std::tie(Call, Point, Line2) < std::tie(other.Call, other.Point, other.Line2);
 }
 
+int cTop_Entry::Rank(const cTop_Entry& other) const
+{
+    if (Deviation != other.Deviation) {
+        return Deviation < other.Deviation ? -1 : 1;
+    }
+    // The nearest values are equal (rounding keeps the order): the exact ones decide.
+    return Compare(Exact, other.Exact);
+}
+
 bool Identical_Bits(long double a, long double b)
 {
     // The x87 format's 80 bits; the padding of the object's storage is not part of the value.
@@ -26,7 +35,7 @@ bool Same_Case(const cTop_Entry& a, const cTop_Entry& b, bool pairs)
                 return false;
             }
         }
-        return true;
+        return Compare(a.Exact, b.Exact) == 0;
     }
     for (size_t i = 0; i < 4; ++i) {
         if (!Identical_Bits(a.Coordinates[i], b.Coordinates[i])) {
@@ -50,12 +59,12 @@ bool cTop_List::Offer(const cTop_Entry& entry)
         return false;
     }
     const bool full = Items.size() >= Capacity_;
-    if (full && entry.Deviation < Items.back().Deviation) {
+    if (full && entry.Rank(Items.back()) < 0) {
         return false;
     }
     if (Pairs) {
         // The same situation listed already: the one earlier in sweep order stays (both have the
-        // same deviation, so the earlier one ranks first).
+        // same value, so the earlier one ranks first).
         for (size_t i = 0; i < Items.size(); ++i) {
             if (!Same_Case(Items[i], entry, true)) {
                 continue;
@@ -69,8 +78,8 @@ bool cTop_List::Offer(const cTop_Entry& entry)
     }
     // After every entry that ranks before it: larger, or equal and earlier in sweep order.
     const auto at = std::find_if(Items.begin(), Items.end(), [&](const cTop_Entry& listed) {
-        return listed.Deviation < entry.Deviation ||
-               (listed.Deviation == entry.Deviation && entry.Before(listed));
+        const int rank = listed.Rank(entry);
+        return rank < 0 || (rank == 0 && entry.Before(listed));
     });
     if (Items.size() >= Capacity_ && at == Items.end()) {
         return false;
@@ -93,7 +102,7 @@ std::vector<cMerged_Entry> Merge_Top_Lists(std::span<const std::vector<cTop_Entr
     }
     // Stable: equal deviations keep worker order, and within a worker the list's order.
     std::stable_sort(all.begin(), all.end(), [](const cMerged_Entry& a, const cMerged_Entry& b) {
-        return a.Entry.Deviation > b.Entry.Deviation;
+        return a.Entry.Rank(b.Entry) > 0;
     });
     std::vector<cMerged_Entry> merged;
     for (const cMerged_Entry& candidate : all) {

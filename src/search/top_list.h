@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exact_error.h"
 #include "core/line_point.h"
 
 #include <array>
@@ -13,9 +14,15 @@ using namespace core;
 // One case of a worker's worst-T list. A line counts once, with the largest of its four
 // deviations; a pair once, with the larger of its two deviations.
 struct cTop_Entry {
+    // The measured value in the run's precision (under an error measure the nearest to Exact).
     long double Deviation = 0.0L;
-    // Pairs: 2 when the Y deviation is strictly larger than the X deviation, else 1. Lines: 0.
+    // Under an error measure the value exactly, which ranks equal Deviations; 0 otherwise.
+    cExact_Error Exact;
+    // Pairs: 2 when the Y deviation is strictly larger than the X deviation, else 1; under an
+    // error measure the measured formula. Lines: 0.
     uint8_t Formula = 0;
+    // Pairs: the coordinate measured, 1 for X, 2 for Y (the larger, X on a tie). Lines: 0.
+    uint8_t Axis = 0;
     // Lines: X1, Y1, X2, Y2 (the rest 0). Pairs: both lines' points, then X12 and Y12 of the
     // formula.
     std::array<long double, 10> Coordinates{};
@@ -28,6 +35,8 @@ struct cTop_Entry {
     uint32_t Line2 = 0;
 
     bool Before(const cTop_Entry& other) const;
+    // By the measured value: Deviation, then Exact.
+    int Rank(const cTop_Entry& other) const;
     // Places a line's points at Coordinates[first] to Coordinates[first + 3].
     void Place_Line(size_t first, const cLine_Point& line)
     {
@@ -40,7 +49,9 @@ struct cTop_Entry {
 
 // Whether two long doubles have the same 80 bits (so +0 and -0 differ).
 bool Identical_Bits(long double a, long double b);
-// Same Key (pairs) or same Coordinates (lines), bit for bit.
+// Same Key (pairs) or same Coordinates (lines), bit for bit. Pairs of an error measure are one
+// case only with the same exact value too: identical computed K and B need not be the same exact
+// lines.
 bool Same_Case(const cTop_Entry& a, const cTop_Entry& b, bool pairs);
 
 // The T largest deviations seen, in order: by deviation, larger first, equal ones in sweep
@@ -56,6 +67,11 @@ public:
     // The deviation a new entry must at least reach: the T-th entry's when the list is full,
     // else 0.
     long double Floor() const { return Items.size() >= Capacity_ ? Items.back().Deviation : 0.0L; }
+    // The exact value a new entry must at least reach when the list is full, else none.
+    const cExact_Error* Exact_Floor() const
+    {
+        return Items.size() >= Capacity_ ? &Items.back().Exact : nullptr;
+    }
     uint32_t Capacity() const { return Capacity_; }
     const std::vector<cTop_Entry>& Entries() const { return Items; }
     // The entries to complete in place (coordinates found after the fact); their deviations,

@@ -1,5 +1,6 @@
 #include "ui/form_details.h"
 
+#include "core/question_texts.h"
 #include "ui/translated.h"
 #include "ui/truth_texts.h"
 
@@ -98,7 +99,10 @@ std::string Question_Text(const cRun_Details& details)
                                                               : "Погрешность пересечения прямых")) +
            ", " + std::to_string(static_cast<int>(question.Precision)) + Translate(" бит, сетка ") +
            std::to_string(question.Grid.Values) + Translate(" значений с шагом ") +
-           std::to_string(question.Grid.Step);
+           std::to_string(question.Grid.Step) +
+           (details.Mode == cMode::Intersections
+                ? std::string(Translate(", мера: ")) + Measure_Text(question.Measure).Shown()
+                : std::string());
 }
 
 cPicture_Widget::cPicture_Widget(std::shared_ptr<const cAnalysis> analysis,
@@ -207,6 +211,12 @@ TForm_Details::TForm_Details(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void TForm_Details::Show_Details(const cRun_Details& details)
 {
+    // The title names what the worst values measure when it is not the deviation.
+    QString title = ui::Tr("Шурупель: подробности прогона");
+    if (details.Mode == cMode::Intersections && details.Question.Measure != cMeasure::Deviation) {
+        title += QStringLiteral(" — ") + ui::Tr(Measure_Text(details.Question.Measure));
+    }
+    setWindowTitle(title);
     Fill_Table(details);
     Fill_Pictures(details);
 }

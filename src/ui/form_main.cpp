@@ -166,7 +166,11 @@ TForm_Main::TForm_Main(platform::qt::cMessage_Boxes* boxes) : Boxes(boxes), Wind
     setTabOrder(RadioButton_Intersections, Question_Controls.ComboBox_Precision);
     setTabOrder(Question_Controls.ComboBox_Precision, Question_Controls.Edit_Grid_Values);
     setTabOrder(Question_Controls.Edit_Grid_Values, Question_Controls.Edit_Grid_Step);
-    setTabOrder(Question_Controls.Edit_Grid_Step, CheckBox_Analysis);
+    setTabOrder(Question_Controls.Edit_Grid_Step, Question_Controls.ComboBox_Measure);
+    setTabOrder(Question_Controls.ComboBox_Measure, CheckBox_Analysis);
+    // The measure belongs to the intersections mode.
+    connect(RadioButton_Intersections, &QRadioButton::toggled, this,
+            [this](bool on) { ui::Enable_Measure(Question_Controls, on); });
 
     connect(Button_Cancel, &QPushButton::clicked, this, [this] { Button_CancelClick(); });
     connect(Button_Start, &QPushButton::clicked, this, [this] { Button_StartClick(); });

@@ -1,11 +1,15 @@
 #include "ui/question_controls.h"
 
+#include "core/question_texts.h"
 #include "run/question_check.h"
 #include "ui/translated.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -21,7 +25,28 @@ constexpr int Strip_Top = 86;
 constexpr int Control_Height = 21;
 
 constexpr int Caption_Gap = 4;  // between a caption and its control
-constexpr int Control_Gap = 14; // between a control and the next caption
+constexpr int Control_Gap = 10; // between a control and the next caption
+
+// A combo box as wide as its widest item with the style's frame and arrow (its own size hint
+// keeps room for more characters than the strip has).
+int Combo_Width(const QComboBox* combo)
+{
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    return combo->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, Control_Height), combo)
+        .width();
+}
+
+// An edit box as wide as its widest valid text, with the frame's margins.
+int Edit_Width(const QLineEdit* edit, const char* widest)
+{
+    return edit->fontMetrics().horizontalAdvance(QString::fromUtf8(widest)) + 10;
+}
 
 // A caption at `left`, its text's size, centred on the controls' line; returns its right edge.
 QLabel* Make_Caption(QWidget* client, const char* name, const char* text, int& left)
@@ -72,15 +97,37 @@ cQuestion_Controls Create_Question_Controls(QWidget* client)
     controls.ComboBox_Precision = new QComboBox(client);
     controls.ComboBox_Precision->addItem(ui::Tr("64 бит"), 64);
     controls.ComboBox_Precision->addItem(ui::Tr("53 бит"), 53);
-    Place(controls.ComboBox_Precision, "ComboBox_Precision", 76, left);
+    // Each control as wide as its widest choice or valid text, so that the measure's fits in the
+    // strip too.
+    Place(controls.ComboBox_Precision, "ComboBox_Precision",
+          Combo_Width(controls.ComboBox_Precision), left);
     controls.Label_Grid_Values =
         Make_Caption(client, "Label_Grid_Values", "Значений по оси:", left);
     controls.Edit_Grid_Values = new QLineEdit(QStringLiteral("60"), client);
-    Place(controls.Edit_Grid_Values, "Edit_Grid_Values", 44, left);
+    Place(controls.Edit_Grid_Values, "Edit_Grid_Values",
+          Edit_Width(controls.Edit_Grid_Values, "100"), left);
     controls.Label_Grid_Step = Make_Caption(client, "Label_Grid_Step", "Шаг сетки:", left);
     controls.Edit_Grid_Step = new QLineEdit(QStringLiteral("2160000"), client);
-    Place(controls.Edit_Grid_Step, "Edit_Grid_Step", 84, left);
+    Place(controls.Edit_Grid_Step, "Edit_Grid_Step",
+          Edit_Width(controls.Edit_Grid_Step, "1073741824"), left);
+    controls.Label_Measure = Make_Caption(client, "Label_Measure", Text_Measure.Source, left);
+    controls.ComboBox_Measure = new QComboBox(client);
+    for (cMeasure measure : {cMeasure::Deviation, cMeasure::Error_1, cMeasure::Error_2}) {
+        controls.ComboBox_Measure->addItem(ui::Tr(Measure_Text(measure)),
+                                           static_cast<int>(measure));
+    }
+    Place(controls.ComboBox_Measure, "ComboBox_Measure", Combo_Width(controls.ComboBox_Measure),
+          left);
+    Enable_Measure(controls, false);
     return controls;
+}
+
+void Enable_Measure(const cQuestion_Controls& controls, bool intersections)
+{
+    if (!intersections) {
+        controls.ComboBox_Measure->setCurrentIndex(0);
+    }
+    controls.ComboBox_Measure->setEnabled(intersections);
 }
 
 cQuestion Read_Question_Controls(const cQuestion_Controls& controls)
@@ -97,7 +144,11 @@ cQuestion Read_Question_Controls(const cQuestion_Controls& controls)
                                                        : controls.Label_Grid_Step;
         throw std::invalid_argument(Russian_Message(*error, *caption));
     }
-    return std::get<cQuestion>(question);
+    cQuestion asked = std::get<cQuestion>(question);
+    if (controls.ComboBox_Measure->isEnabled()) {
+        asked.Measure = static_cast<cMeasure>(controls.ComboBox_Measure->currentData().toInt());
+    }
+    return asked;
 }
 
 } // namespace ui

@@ -1,3 +1,4 @@
+#include "core/question_texts.h"
 #include "plot/layout.h"
 #include "plot/plot.h"
 #include "plot/plot_texts.h"
@@ -475,7 +476,10 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
     };
     cAnalysis partial = plot_fixture::Intersections();
     partial.Partial = true;
-    for (const cAnalysis& analysis : {plot_fixture::Lines(), partial}) {
+    // The longest titles: a partial analysis of an error measure.
+    cAnalysis partial_error = partial;
+    partial_error.Question.Measure = core::cMeasure::Error_1;
+    for (const cAnalysis& analysis : {plot_fixture::Lines(), partial, partial_error}) {
         const cFigure_Layout figure = Layout_Figure(analysis);
         for (const cFigure_Layout::cPlace& place : figure.Places) {
             const cLayout layout =
@@ -491,6 +495,33 @@ TEST(PlotDrawing, NoTextIsClippedOrOverlapsAtTheDefaultSize)
                                  b.Top < a.Bottom)
                         << layout.Texts[i].Text << " / " << layout.Texts[j].Text;
                 }
+            }
+        }
+    }
+}
+
+TEST(PlotDrawing, PicturesOfAnErrorMeasureNameIt)
+{
+    for (core::cMeasure measure :
+         {core::cMeasure::Deviation, core::cMeasure::Error_1, core::cMeasure::Error_2}) {
+        cAnalysis analysis = plot_fixture::Intersections();
+        analysis.Question.Measure = measure;
+        const bool error = measure != core::cMeasure::Deviation;
+        const std::string name = core::Measure_Text(measure).Shown();
+        for (cPicture_Kind kind : {cPicture_Kind::Tail, cPicture_Kind::Heat_Map}) {
+            const cLayout layout = Layout_Picture(analysis, kind, 0, 0, 640, 440);
+            bool named = false;
+            bool error_axis = false;
+            bool deviation_axis = false;
+            for (const cText& text : layout.Texts) {
+                named = named || text.Text.find(name) != std::string::npos;
+                error_axis = error_axis || text.Text == Text_Axis_Error.Shown();
+                deviation_axis = deviation_axis || text.Text == Text_Axis_Deviation.Shown();
+            }
+            EXPECT_EQ(named, error) << name;
+            if (kind == cPicture_Kind::Tail) {
+                EXPECT_EQ(error_axis, error) << name;
+                EXPECT_EQ(deviation_axis, !error) << name;
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "plot/synthetic_analysis.h"
 #include "support/computed_case.h"
 #include "support/window_fixture.h"
+#include "ui/application.h"
 #include "ui/form_details.h"
 
 #include <QCheckBox>
@@ -114,6 +115,8 @@ class cForm_Details_Test : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window's own fonts, which the question's strip is laid out for.
+    void initTestCase() { Install_Fonts(); }
     void init()
     {
         Window = std::make_unique<cWindow>(4);
@@ -139,7 +142,7 @@ private slots:
         QVERIFY(box->width() >= box->sizeHint().width());
         const QRect bounds = box->geometry();
         QVERIFY(bounds.top() >= 84 && bounds.bottom() < 110);
-        QVERIFY(bounds.left() > form.Question_Controls.Edit_Grid_Step->geometry().right());
+        QVERIFY(bounds.left() > form.Question_Controls.ComboBox_Measure->geometry().right());
         QVERIFY(bounds.right() < form.RadioButton_Lines->x());
         for (QObject* child : form.Client_Area()->children()) {
             auto* other = qobject_cast<QWidget*>(child);
@@ -147,7 +150,7 @@ private slots:
                 QVERIFY2(!bounds.intersects(other->geometry()), qPrintable(other->objectName()));
             }
         }
-        QCOMPARE(form.Question_Controls.Edit_Grid_Step->nextInFocusChain(), box);
+        QCOMPARE(form.Question_Controls.ComboBox_Measure->nextInFocusChain(), box);
     }
 
     // Checked: each run asks for the worst ten and the analysis and ends in one details window,
@@ -367,6 +370,20 @@ private slots:
         QCOMPARE(details->Tabs->currentIndex(), 1);
         details->Tabs->setCurrentIndex(0);
         QCOMPARE(QApplication::focusWidget(), details->Table_Top);
+    }
+
+    // Under an error measure the title and the summary name it; the deviation keeps the title.
+    void Title_Names_The_Measure()
+    {
+        TForm_Details details;
+        cRun_Details run = Lines_Details();
+        details.Show_Details(run);
+        QCOMPARE(details.windowTitle(), QString("Шурупель: подробности прогона"));
+        run.Mode = cMode::Intersections;
+        run.Question.Measure = cMeasure::Error_2;
+        details.Show_Details(run);
+        QCOMPARE(details.windowTitle(),
+                 QString("Шурупель: подробности прогона — Погрешность формулы 2"));
     }
 
     // The pictures of the analysis, each drawn at its widget's size, redrawn larger when the

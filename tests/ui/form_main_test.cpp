@@ -209,11 +209,14 @@ private slots:
                                        "Label_Precision",        "ComboBox_Precision",
                                        "Label_Grid_Values",      "Edit_Grid_Values",
                                        "Label_Grid_Step",        "Edit_Grid_Step",
+                                       "Label_Measure",          "ComboBox_Measure",
                                        "CheckBox_Analysis"}));
     }
 
     // Tab and Shift+Tab visit the nine controls in their tab orders 0 to 8 (the question's and
-    // «Анализ» after the radio buttons) and round again, whichever radio button is selected.
+    // «Анализ» after the radio buttons) and round again, whichever radio button is selected; the
+    // measure's combo box after the grid's step only with the intersections mode, where it is
+    // enabled.
     void Tab_Order_data()
     {
         QTest::addColumn<int>("checked");
@@ -230,15 +233,18 @@ private slots:
         form.RadioButton_Intersections->setChecked(checked == 2);
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        const QStringList order{"Button_Cancel",
-                                "Button_Start",
-                                "Edit_Time_Count",
-                                "RadioButton_Lines",
-                                "RadioButton_Intersections",
-                                "ComboBox_Precision",
-                                "Edit_Grid_Values",
-                                "Edit_Grid_Step",
-                                "CheckBox_Analysis"};
+        QStringList order{"Button_Cancel",
+                          "Button_Start",
+                          "Edit_Time_Count",
+                          "RadioButton_Lines",
+                          "RadioButton_Intersections",
+                          "ComboBox_Precision",
+                          "Edit_Grid_Values",
+                          "Edit_Grid_Step",
+                          "CheckBox_Analysis"};
+        if (checked == 2) {
+            order.insert(8, "ComboBox_Measure");
+        }
         for (const bool forward : {true, false}) {
             form.Button_Cancel->setFocus(Qt::OtherFocusReason);
             QStringList visited{QApplication::focusWidget()->objectName()};

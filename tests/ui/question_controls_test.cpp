@@ -91,14 +91,14 @@ private slots:
         }
     }
 
-    // In the free strip left of RadioButton_Lines, left to right, clear of every other control,
-    // with room at the strip's right end for one more check box.
+    // In the free strip left of RadioButton_Lines, left to right, clear of every other control
+    // and of «Анализ» at the strip's right end.
     void Strip_Layout()
     {
         const ui::cQuestion_Controls& q = Window->Form.Question_Controls;
-        const std::vector<QWidget*> strip = {q.Label_Precision,   q.ComboBox_Precision,
-                                             q.Label_Grid_Values, q.Edit_Grid_Values,
-                                             q.Label_Grid_Step,   q.Edit_Grid_Step};
+        const std::vector<QWidget*> strip = {
+            q.Label_Precision, q.ComboBox_Precision, q.Label_Grid_Values, q.Edit_Grid_Values,
+            q.Label_Grid_Step, q.Edit_Grid_Step,     q.Label_Measure,     q.ComboBox_Measure};
         int right = 7;
         for (QWidget* control : strip) {
             const QRect bounds = control->geometry();
@@ -107,7 +107,7 @@ private slots:
             QVERIFY(bounds.bottom() < 110);
             right = bounds.right();
         }
-        QVERIFY2(right <= 600, "room is left for one more check box before x 700");
+        QVERIFY2(right < Window->Form.CheckBox_Analysis->x(), "clear of «Анализ» at the end");
         QVERIFY(right < Window->Form.RadioButton_Lines->x());
         for (QObject* child : Window->Form.Client_Area()->children()) {
             auto* other = qobject_cast<QWidget*>(child);
@@ -119,6 +119,34 @@ private slots:
                          qPrintable(control->objectName() + " / " + other->objectName()));
             }
         }
+    }
+
+    // «Мера:» offers the three measures, enabled only with the intersections mode; disabled it
+    // shows the deviation and the question asks for it, whatever was chosen before.
+    void Measure_Control()
+    {
+        TForm_Main& form = Window->Form;
+        const ui::cQuestion_Controls& q = form.Question_Controls;
+        QCOMPARE(q.Label_Measure->text(), QString("Мера:"));
+        QComboBox* combo = q.ComboBox_Measure;
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->itemText(0), QString("Расхождение формул"));
+        QCOMPARE(combo->itemText(1), QString("Погрешность формулы 1"));
+        QCOMPARE(combo->itemText(2), QString("Погрешность формулы 2"));
+        for (int i = 0; i < combo->count(); ++i) {
+            QVERIFY(combo->width() >= combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+        }
+        QVERIFY(!combo->isEnabled()); // no mode chosen at start
+        form.RadioButton_Intersections->setChecked(true);
+        QVERIFY(combo->isEnabled());
+        combo->setCurrentIndex(1);
+        QCOMPARE(ui::Read_Question_Controls(q).Measure, cMeasure::Error_1);
+        form.RadioButton_Lines->setChecked(true);
+        QVERIFY(!combo->isEnabled());
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(ui::Read_Question_Controls(q).Measure, cMeasure::Deviation);
+        form.RadioButton_Intersections->setChecked(true);
+        QCOMPARE(ui::Read_Question_Controls(q).Measure, cMeasure::Deviation);
     }
 
     void Bad_Question_data()
@@ -233,12 +261,15 @@ private slots:
         QTest::addColumn<int>("precision_index");
         QTest::addColumn<QString>("values");
         QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("measure_index");
         QTest::newRow("53-bit lines") << 0 << 1 << "10"
-                                      << "12960000";
+                                      << "12960000" << 0;
         QTest::newRow("64-bit lines, odd step") << 0 << 0 << "9"
-                                                << "1000003";
+                                                << "1000003" << 0;
         QTest::newRow("53-bit intersections") << 1 << 1 << "8"
-                                              << "16200000";
+                                              << "16200000" << 0;
+        QTest::newRow("formula 2's true error") << 1 << 0 << "6"
+                                                << "21600000" << 2;
     }
 
     void Run_Of_Another_Question()
@@ -247,9 +278,11 @@ private slots:
         QFETCH(int, precision_index);
         QFETCH(QString, values);
         QFETCH(QString, step);
+        QFETCH(int, measure_index);
         TForm_Main& form = Window->Form;
         (mode == 0 ? form.RadioButton_Lines : form.RadioButton_Intersections)->setChecked(true);
         form.Question_Controls.ComboBox_Precision->setCurrentIndex(precision_index);
+        form.Question_Controls.ComboBox_Measure->setCurrentIndex(measure_index);
         form.Question_Controls.Edit_Grid_Values->setText(values);
         form.Question_Controls.Edit_Grid_Step->setText(step);
         QTest::mouseClick(form.Button_Start, Qt::LeftButton); // returns when the run is over
@@ -257,7 +290,8 @@ private slots:
 
         const cQuestion asked{precision_index == 0 ? cPrecision::Extended_64
                                                    : cPrecision::Double_53,
-                              {values.toUInt(), step.toUInt()}};
+                              {values.toUInt(), step.toUInt()},
+                              static_cast<cMeasure>(measure_index)};
         QCOMPARE(form.Read_Request().Question, asked);
         cCaption_Store reference;
         cSession session(form.Session().Thread_Count, 1000);
