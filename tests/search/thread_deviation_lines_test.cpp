@@ -6,7 +6,7 @@
 #include "support/recording_services.h"
 #include "support/worker.h"
 
-#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -18,10 +18,10 @@ namespace {
 
 // Runs one worker to its end the way a run does and returns it (parked, not yet destroyed).
 cWorker_Ptr Run_Worker(cRun_State& run, cMode mode, uint32_t begin, uint32_t end,
-                       std::chrono::milliseconds cancel_after = {})
+                       const std::function<bool()>& cancel_when = {})
 {
     auto worker = Make_Worker(run, mode, begin, end);
-    Run_To_End(*worker, cancel_after);
+    Run_To_End(*worker, cancel_when);
     return worker;
 }
 
@@ -186,8 +186,18 @@ TEST_F(ThreadDeviationLines, FirstNonZeroIntersectionDeviation)
 TEST_F(ThreadDeviationLines, CancelInsideLine2SweepStopsAndMergesDeviationAlone)
 {
     // A whole intersections range never ends in a test; a cancel after the first pairs with a
-    // deviation stops it at the next line-2 Y1 head.
-    auto worker = Run_Worker(Run.State, cMode::Intersections, 0, D, std::chrono::milliseconds(400));
+    // deviation stops it at the next line-2 Y1 head. Those pairs belong to the second line-1
+    // point; the inner percent starts again from 0 at each line-1 point, so two drops seen in it
+    // mean the third point has begun, whatever the machine's load.
+    uint32_t last_inner = 0;
+    int drops = 0;
+    auto worker = Make_Worker(Run.State, cMode::Intersections, 0, D);
+    Run_To_End(*worker, [&] {
+        const uint32_t inner = worker->Progress.Percent_Inner.load(std::memory_order_relaxed);
+        drops += inner < last_inner ? 1 : 0;
+        last_inner = inner;
+        return drops >= 2;
+    });
     EXPECT_GE(worker->Results.Deviation_Max, 0x1p-46L);
     EXPECT_EQ(worker->Progress.Percent.load(), 0u);
     EXPECT_EQ(Run.State.Deviation_Max_Global.Deviation, worker->Results.Deviation_Max);

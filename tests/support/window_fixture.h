@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,55 @@ template <typename cAction> void After(QObject& scope, int milliseconds, cAction
 {
     QTimer::singleShot(milliseconds, &scope, action);
 }
+
+// Runs a test's steps in order from whatever event loop is running, each as soon as its
+// condition holds (looked at every 5 ms), so a loaded machine slows a test down but never
+// reorders it. A step whose condition has not held within 20 s runs anyway and marks the
+// sequence Late, so a test that never gets there still ends, and fails.
+class cSteps {
+public:
+    struct cStep {
+        std::function<bool()> Ready;
+        std::function<void()> Action;
+    };
+
+    explicit cSteps(std::vector<cStep> steps) : Steps(std::move(steps))
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Look(); });
+        Timer.start(5);
+    }
+
+    bool Late() const { return Ran_Late; }
+    bool Done() const { return Next == Steps.size(); }
+
+private:
+    void Look()
+    {
+        if (Busy || Done()) {
+            return; // a step's own event loop (a click, a wait) must not run the next one
+        }
+        const bool ready = Steps[Next].Ready();
+        if (!ready && std::chrono::steady_clock::now() - Since < std::chrono::seconds(20)) {
+            return;
+        }
+        Ran_Late = Ran_Late || !ready;
+        Busy = true;
+        Steps[Next].Action();
+        Busy = false;
+        ++Next;
+        Since = std::chrono::steady_clock::now();
+        if (Done()) {
+            Timer.stop();
+        }
+    }
+
+    std::vector<cStep> Steps;
+    size_t Next = 0;
+    bool Busy = false;
+    bool Ran_Late = false;
+    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+    QTimer Timer;
+};
 
 // The text a label, a button, an edit box or a combo box shows.
 inline QString Text_Of(const QWidget* widget)

@@ -24,13 +24,12 @@ cWorker_Ptr Make_Worker(cRun_State& run, const cQuestion& question, cMode mode, 
     return worker;
 }
 
-void Run_To_End(cThread_Deviation_Lines& worker, std::chrono::milliseconds cancel_after)
+void Run_To_End(cThread_Deviation_Lines& worker, const std::function<bool()>& cancel_when)
 {
     worker.Progress.Busy.store(1);
     worker.Resume();
-    const auto start = std::chrono::steady_clock::now();
     while (worker.Progress.Busy.load(std::memory_order_acquire) != 0) {
-        if (cancel_after.count() > 0 && std::chrono::steady_clock::now() - start > cancel_after) {
+        if (cancel_when && cancel_when()) {
             worker.Run.Cancel_Flag.store(1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

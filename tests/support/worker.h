@@ -4,8 +4,8 @@
 #include "search/thread_deviation_lines.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The grid step of every sweep, as an integer and as the workers' extended value.
@@ -41,7 +41,7 @@ Make_Worker(search::cRun_State& run, const core::cQuestion& question, core::cMod
             search::cIntersection_Engine engine = search::cIntersection_Engine::Reference);
 
 // Starts the worker as a run does and waits until it has published its results; it is then
-// parked until its owner destroys it. With `cancel_after`, its run's Cancel_Flag is set once
-// that much time has gone by.
+// parked until its owner destroys it. With `cancel_when`, its run's Cancel_Flag is set once
+// that condition holds (looked at every millisecond while the worker runs).
 void Run_To_End(search::cThread_Deviation_Lines& worker,
-                std::chrono::milliseconds cancel_after = {});
+                const std::function<bool()>& cancel_when = {});

@@ -132,7 +132,6 @@ private slots:
 
     void Worker_Boxes_While_The_Window_Polls()
     {
-        QObject scope; // owns the test's timers
         platform::cScoped_Services services(Quiet_Services(2));
         platform::qt::cMessage_Boxes boxes;
         TForm_Main form(&boxes);
@@ -149,40 +148,49 @@ private slots:
         bool both_waiting = false;
         bool run_polled_meanwhile = false;
         bool first_returned_alone = false;
-        After(scope, 30, [&] { first = std::make_unique<cWorker_Box>("first report", "A"); });
-        After(scope, 60, [&] { second = std::make_unique<cWorker_Box>("second report", "B"); });
-        After(scope, 200, [&] {
-            const auto open = cBox_Watcher::Visible_Boxes();
-            open_together = int(open.size());
-            // Not modal: the window manager's close and the user's input reach the window.
-            modal = QGuiApplication::modalWindow() != nullptr || platform::qt::Modal_Box_Open();
-            for (QMessageBox* box : open) {
-                modal = modal || box->windowModality() != Qt::NonModal ||
-                        box->parentWidget() != &form || box->icon() != QMessageBox::NoIcon ||
-                        box->buttons().size() != 1;
-            }
-            both_waiting = !first->Returned && !second->Returned;
-            // The run's next pass writes the overall labels again: proof that it goes on.
-            form.Label_Deviation_Max->Set_Caption("probe");
+        const auto running = [&] { return !All_Slots_Empty(form.Session()); };
+        cSteps steps({
+            {running, [&] { first = std::make_unique<cWorker_Box>("first report", "A"); }},
+            {[&] { return Box_With_Text("first report") != nullptr; },
+             [&] { second = std::make_unique<cWorker_Box>("second report", "B"); }},
+            {[&] { return cBox_Watcher::Visible_Boxes().size() == 2; },
+             [&] {
+                 const auto open = cBox_Watcher::Visible_Boxes();
+                 open_together = int(open.size());
+                 // Not modal: the window manager's close and the user's input reach the window.
+                 modal =
+                     QGuiApplication::modalWindow() != nullptr || platform::qt::Modal_Box_Open();
+                 for (QMessageBox* box : open) {
+                     modal = modal || box->windowModality() != Qt::NonModal ||
+                             box->parentWidget() != &form || box->icon() != QMessageBox::NoIcon ||
+                             box->buttons().size() != 1;
+                 }
+                 both_waiting = !first->Returned && !second->Returned;
+                 // The run's next pass writes the overall labels again: proof that it goes on.
+                 form.Label_Deviation_Max->Set_Caption("probe");
+             }},
+            {[&] { return form.Label_Deviation_Max->text() != "probe"; },
+             [&] {
+                 run_polled_meanwhile = form.Label_Deviation_Max->text() != "probe" && running();
+                 // The window takes input while worker boxes are open.
+                 QTest::mouseClick(form.Edit_Time_Count, Qt::LeftButton);
+                 QTest::keyClick(form.Edit_Time_Count, Qt::Key_End);
+                 QTest::keyClick(form.Edit_Time_Count, Qt::Key_7);
+                 window_takes_input = form.Edit_Time_Count->text() == "17";
+                 if (QMessageBox* box = Box_With_Text("first report")) {
+                     cBox_Watcher::Click_Ok(box);
+                 }
+             }},
+            {[&] { return first->Returned.load(); },
+             [&] {
+                 first_returned_alone = first->Returned && !second->Returned;
+                 if (QMessageBox* box = Box_With_Text("second report")) {
+                     cBox_Watcher::Click_Ok(box);
+                 }
+             }},
+            {[&] { return second->Returned.load(); },
+             [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); }},
         });
-        After(scope, 260, [&] {
-            run_polled_meanwhile = form.Label_Deviation_Max->text() != "probe";
-            // The window takes input while worker boxes are open.
-            QTest::mouseClick(form.Edit_Time_Count, Qt::LeftButton);
-            QTest::keyClick(form.Edit_Time_Count, Qt::Key_End);
-            QTest::keyClick(form.Edit_Time_Count, Qt::Key_7);
-            window_takes_input = form.Edit_Time_Count->text() == "17";
-            if (QMessageBox* box = Box_With_Text("first report")) {
-                cBox_Watcher::Click_Ok(box);
-            }
-        });
-        After(scope, 320, [&] {
-            first_returned_alone = first->Returned && !second->Returned;
-            if (QMessageBox* box = Box_With_Text("second report")) {
-                cBox_Watcher::Click_Ok(box);
-            }
-        });
-        After(scope, 380, [&] { QTest::mouseClick(form.Button_Cancel, Qt::LeftButton); });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
         QCOMPARE(open_together, 2);
@@ -191,6 +199,7 @@ private slots:
         QVERIFY(both_waiting);
         QVERIFY(run_polled_meanwhile);
         QVERIFY(first_returned_alone);
+        QVERIFY(!steps.Late());
         QTRY_VERIFY(second->Returned);
         QCOMPARE(boxes.Open_Count(), 0);
     }

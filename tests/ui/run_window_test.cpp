@@ -367,7 +367,6 @@ private slots:
 
     void Close_During_Run()
     {
-        QObject scope; // owns the test's timers
         auto window = std::make_unique<cWindow>(3);
         TForm_Main& form = window->Form;
         cBox_Watcher watcher(false);
@@ -380,21 +379,25 @@ private slots:
         bool panel_alive_at_close = false;
         bool answered_at_once = false;
         int boxes_open_at_close = 0;
-        After(scope, 50,
-              [&] { before_close = std::make_unique<cWorker_Box>("open at the close", "c"); });
-        After(scope, 150, [&] {
-            boxes_open_at_close = int(cBox_Watcher::Visible_Boxes().size());
-            close_refused = !form.close();
-            panel_alive_at_close = ui::GroupBox_Track_Threads != nullptr;
-            // A box a worker raises now is answered without the interface thread's help.
-            after_close = std::make_unique<cWorker_Box>("raised after the close", "c");
-            QDeadlineTimer deadline(5000);
-            while (!after_close->Returned && !deadline.hasExpired()) {
-                std::this_thread::yield();
-            }
-            answered_at_once = after_close->Returned;
-            // A Start after the close began starts nothing and shows nothing.
-            QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+        cSteps steps({
+            {[&] { return !All_Slots_Empty(form.Session()); },
+             [&] { before_close = std::make_unique<cWorker_Box>("open at the close", "c"); }},
+            // Once the watcher has recorded the box, so that the check below sees only later ones.
+            {[&] { return watcher.Seen.size() == 1; },
+             [&] {
+                 boxes_open_at_close = int(cBox_Watcher::Visible_Boxes().size());
+                 close_refused = !form.close();
+                 panel_alive_at_close = ui::GroupBox_Track_Threads != nullptr;
+                 // A box a worker raises now is answered without the interface thread's help.
+                 after_close = std::make_unique<cWorker_Box>("raised after the close", "c");
+                 QDeadlineTimer deadline(5000);
+                 while (!after_close->Returned && !deadline.hasExpired()) {
+                     std::this_thread::yield();
+                 }
+                 answered_at_once = after_close->Returned;
+                 // A Start after the close began starts nothing and shows nothing.
+                 QTest::mouseClick(form.Button_Start, Qt::LeftButton);
+             }},
         });
         QTest::mouseClick(form.Button_Start, Qt::LeftButton);
 
@@ -403,6 +406,7 @@ private slots:
         QVERIFY(panel_alive_at_close);
         QVERIFY(before_close && before_close->Returned);
         QVERIFY(answered_at_once);
+        QVERIFY(!steps.Late());
         QTest::qWait(50);
         QCOMPARE(watcher.Seen.size(), size_t(1)); // only the box raised before the close
         QVERIFY(All_Slots_Empty(form.Session()));
