@@ -122,16 +122,11 @@ template <class Real> struct cRange_Table {
     }
 };
 
-// A stopped build leaves the table empty (no pairs to draw); the caller sees the stop itself.
+// Line 2's X of every pass of the range, as the pass's loops step it: the nudge moves it, and
+// every later X2, by 1. Returns the number of passes.
 template <class Real>
-cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std::stop_token stop)
+uint64_t Fill_X2(cRange_Table<Real>& table, const cQuestion& question, cSample_Range range)
 {
-    cRange_Table<Real> table;
-    table.Values = question.Grid.Values;
-    table.Step = static_cast<long double>(question.Grid.Step);
-    table.Begin = range.Begin;
-    table.Grid_Step = question.Grid.Step;
-    // X2 as the pass's loops step it: the nudge moves it, and every later X2, by 1.
     const cSweep_Grid<long double> sweep(question.Grid);
     uint64_t passes = 0;
     for (uint64_t x1 = range.Begin; x1 < range.End; x1 += question.Grid.Step, ++passes) {
@@ -147,6 +142,85 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
             throw std::logic_error("a pass of the sample's table has the wrong number of lines");
         }
     }
+    return passes;
+}
+
+// The lines' indices by K, the sweep order among equal K: the order of (K, index) pairs, an
+// unordered K (NaN) equal to none and less than none.
+template <class Real>
+std::vector<uint32_t> Order_By_K(const std::vector<Real>& k, cStop_Check& check)
+{
+    std::vector<uint32_t> by_k(k.size());
+    std::iota(by_k.begin(), by_k.end(), uint32_t{0});
+    std::sort(by_k.begin(), by_k.end(), [&](uint32_t a, uint32_t b) {
+        check.Throw_If_Stopped();
+        const auto order = k[a] <=> k[b];
+        if (order != 0) {
+            return order < 0;
+        }
+        return a < b;
+    });
+    return by_k;
+}
+
+// Lines 2: those that pass the pair step's test against zero, as written, in the order by K.
+template <class Real>
+void Keep_Lines_2(cRange_Table<Real>& table, const std::vector<Real>& k,
+                  const std::vector<uint32_t>& by_k, cStop_Check& check)
+{
+    const auto passes_zero_test = [&](uint32_t i) {
+        return !(Compare_Real<Real>(k[i], static_cast<Real>(0), false) < 0);
+    };
+    table.Sorted.reserve(
+        static_cast<size_t>(std::count_if(by_k.begin(), by_k.end(), passes_zero_test)));
+    for (const uint32_t i : by_k) {
+        check.Throw_If_Stopped();
+        if (passes_zero_test(i)) {
+            table.Sorted.push_back(i);
+        }
+    }
+    table.Sorted_K.reserve(table.Sorted.size());
+    for (const uint32_t i : table.Sorted) {
+        table.Sorted_K.push_back(k[i]);
+    }
+}
+
+// Each line 1's count of lines 2 that pass the slope test, at Prefix[i + 1]. fl(K1 - K2) also
+// rises with K1: over the lines 1 by K both ends of the failing run only move up, the same ends
+// the binary searches of Failing find.
+template <class Real>
+void Count_Pairs(cRange_Table<Real>& table, const std::vector<Real>& k,
+                 const std::vector<uint32_t>& by_k, cStop_Check& check)
+{
+    const Real tolerance = static_cast<Real>(Tolerance);
+    const size_t lines_2 = table.Sorted_K.size();
+    table.Prefix.assign(k.size() + 1, 0);
+    size_t above = 0;
+    size_t below = 0;
+    for (const uint32_t i : by_k) {
+        check.Throw_If_Stopped();
+        const Real k1 = k[i];
+        while (above<lines_2&& static_cast<Real>(k1 - table.Sorted_K[above])> tolerance) {
+            ++above;
+        }
+        below = std::max(below, above);
+        while (below < lines_2 && static_cast<Real>(k1 - table.Sorted_K[below]) >= -tolerance) {
+            ++below;
+        }
+        table.Prefix[i + 1] = lines_2 - (below - above);
+    }
+}
+
+// A stopped build leaves the table empty (no pairs to draw); the caller sees the stop itself.
+template <class Real>
+cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std::stop_token stop)
+{
+    cRange_Table<Real> table;
+    table.Values = question.Grid.Values;
+    table.Step = static_cast<long double>(question.Grid.Step);
+    table.Begin = range.Begin;
+    table.Grid_Step = question.Grid.Step;
+    const uint64_t passes = Fill_X2(table, question, range);
     const size_t count = passes * table.Values * table.Values * table.Values;
     if (count > std::numeric_limits<uint32_t>::max()) {
         throw std::length_error("a range of the sample has more lines than it can index");
@@ -158,54 +232,9 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
             check.Throw_If_Stopped();
             k[i] = table.K_Of(i);
         }
-        // By K, the sweep order among equal K: the order of (K, index) pairs, an unordered K
-        // (NaN) equal to none and less than none.
-        std::vector<uint32_t> by_k(count);
-        std::iota(by_k.begin(), by_k.end(), uint32_t{0});
-        std::sort(by_k.begin(), by_k.end(), [&](uint32_t a, uint32_t b) {
-            check.Throw_If_Stopped();
-            const auto order = k[a] <=> k[b];
-            if (order != 0) {
-                return order < 0;
-            }
-            return a < b;
-        });
-        // Lines 2: those that pass the pair step's test against zero, as written.
-        const auto passes_zero_test = [&](uint32_t i) {
-            return !(Compare_Real<Real>(k[i], static_cast<Real>(0), false) < 0);
-        };
-        table.Sorted.reserve(
-            static_cast<size_t>(std::count_if(by_k.begin(), by_k.end(), passes_zero_test)));
-        for (const uint32_t i : by_k) {
-            check.Throw_If_Stopped();
-            if (passes_zero_test(i)) {
-                table.Sorted.push_back(i);
-            }
-        }
-        table.Sorted_K.reserve(table.Sorted.size());
-        for (const uint32_t i : table.Sorted) {
-            table.Sorted_K.push_back(k[i]);
-        }
-        // fl(K1 - K2) also rises with K1: over the lines 1 by K both ends of the failing run
-        // only move up, the same ends the binary searches of Failing find. Each line 1's count
-        // goes to Prefix[i + 1], summed below.
-        const Real tolerance = static_cast<Real>(Tolerance);
-        const size_t lines_2 = table.Sorted_K.size();
-        table.Prefix.assign(count + 1, 0);
-        size_t above = 0;
-        size_t below = 0;
-        for (const uint32_t i : by_k) {
-            check.Throw_If_Stopped();
-            const Real k1 = k[i];
-            while (above<lines_2&& static_cast<Real>(k1 - table.Sorted_K[above])> tolerance) {
-                ++above;
-            }
-            below = std::max(below, above);
-            while (below < lines_2 && static_cast<Real>(k1 - table.Sorted_K[below]) >= -tolerance) {
-                ++below;
-            }
-            table.Prefix[i + 1] = lines_2 - (below - above);
-        }
+        const std::vector<uint32_t> by_k = Order_By_K(k, check);
+        Keep_Lines_2(table, k, by_k, check);
+        Count_Pairs(table, k, by_k, check);
     } catch (const cStopped&) {
         return {};
     }
