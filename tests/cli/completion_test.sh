@@ -19,9 +19,9 @@ fail() {
 }
 
 __load_completion linedrift-cli || fail "bash-completion finds no completion for linedrift-cli"
-spec=$(complete -p linedrift-cli) || fail "loading registered nothing for linedrift-cli"
-function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$spec")
-[ -n "$function" ] || fail "the completion is no function: $spec"
+registration=$(complete -p linedrift-cli) || fail "loading registered nothing for linedrift-cli"
+function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$registration")
+[ -n "$function" ] || fail "the completion is no function: $registration"
 
 # The words bash offers for the command line $1 with the cursor at its end, sorted, one a line.
 completions() {
