@@ -20,31 +20,6 @@ namespace {
 
 namespace text = report_text;
 
-std::string Escaped(std::string_view raw)
-{
-    std::string escaped;
-    escaped.reserve(raw.size());
-    for (const char c : raw) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // A table cell: its text, and the exact value a pointer over it shows (none when empty).
 struct cCell {
     std::string Text;
@@ -83,26 +58,27 @@ public:
     void Heading(int level, std::string_view caption)
     {
         const std::string tag = "h" + std::to_string(level);
-        Html += "<" + tag + ">" + Escaped(caption) + "</" + tag + ">\n";
+        Html += "<" + tag + ">" + plot::Xml_Escaped(caption) + "</" + tag + ">\n";
     }
     void Paragraph(std::string_view words, std::string_view css_class = {})
     {
         Html += css_class.empty() ? "<p>" : "<p class=\"" + std::string(css_class) + "\">";
-        Html += Escaped(words) + "</p>\n";
+        Html += plot::Xml_Escaped(words) + "</p>\n";
     }
     void Table(std::string_view id, const std::vector<std::string>& columns,
                const std::vector<std::vector<cCell>>& rows)
     {
         Html += "<table id=\"" + std::string(id) + "\">\n<thead><tr>";
         for (const std::string& column : columns) {
-            Html += "<th>" + Escaped(column) + "</th>";
+            Html += "<th>" + plot::Xml_Escaped(column) + "</th>";
         }
         Html += "</tr></thead>\n<tbody>\n";
         for (const std::vector<cCell>& row : rows) {
             Html += "<tr>";
             for (const cCell& cell : row) {
-                Html += cell.Exact.empty() ? "<td>" : "<td title=\"" + Escaped(cell.Exact) + "\">";
-                Html += Escaped(cell.Text) + "</td>";
+                Html += cell.Exact.empty() ? "<td>"
+                                           : "<td title=\"" + plot::Xml_Escaped(cell.Exact) + "\">";
+                Html += plot::Xml_Escaped(cell.Text) + "</td>";
             }
             Html += "</tr>\n";
         }
@@ -113,9 +89,10 @@ public:
     {
         Html += "<table id=\"" + std::string(id) + "\" class=\"facts\">\n<tbody>\n";
         for (const auto& [heading, cell] : facts) {
-            Html += "<tr><th>" + Escaped(heading) + "</th>";
-            Html += cell.Exact.empty() ? "<td>" : "<td title=\"" + Escaped(cell.Exact) + "\">";
-            Html += Escaped(cell.Text) + "</td></tr>\n";
+            Html += "<tr><th>" + plot::Xml_Escaped(heading) + "</th>";
+            Html += cell.Exact.empty() ? "<td>"
+                                       : "<td title=\"" + plot::Xml_Escaped(cell.Exact) + "\">";
+            Html += plot::Xml_Escaped(cell.Text) + "</td></tr>\n";
         }
         Html += "</tbody>\n</table>\n";
     }
@@ -399,7 +376,7 @@ std::string Report_Page(const cReport_Facts& facts)
     const bool english = platform::Current_Language() == platform::cLanguage::English;
     page.Raw(std::string("<!DOCTYPE html>\n<html lang=\"") + (english ? "en" : "ru") +
              "\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>");
-    page.Raw(Escaped(text::Title));
+    page.Raw(plot::Xml_Escaped(text::Title));
     page.Raw("</title>\n<style>\n");
     page.Raw(Style);
     page.Raw("</style>\n</head>\n<body>\n");

@@ -26,30 +26,6 @@ void Check(cairo_status_t status, const char* what)
     }
 }
 
-std::string Xml_Escaped(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // Coordinates with two decimals and '.' whatever the locale.
 std::string Number(double value)
 {
@@ -160,6 +136,31 @@ std::vector<cPicture_Kind> Kinds_Of(const cFigure_Layout& figure)
 }
 
 } // namespace
+
+std::string Xml_Escaped(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
 
 std::vector<cPicture_Kind> Pictures_Of(const cAnalysis& analysis)
 {

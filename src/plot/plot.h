@@ -78,4 +78,7 @@ std::string Figure_Bytes(const cAnalysis& analysis, cPlot_Format format);
 // extension or a failed write; a failed write leaves no partial file behind.
 void Write_Figure(const cAnalysis& analysis, const std::string& path);
 
+// `text` with &, <, > and " as XML entities, for element text and attribute values.
+std::string Xml_Escaped(std::string_view text);
+
 } // namespace plot
