@@ -3,6 +3,7 @@
 #include "core/line_point.h"
 #include "core/question.h"
 #include "search/call_board.h"
+#include "search/call_points.h"
 #include "search/fast_bounds.h"
 #include "search/fast_lines.h"
 #include "search/intersection.h"
@@ -70,6 +71,14 @@ public:
     // (0..99 over this call); reads Cancel_Flag every few milliseconds of work. False on cancel,
     // with the worst case of the pairs examined so far recorded.
     bool Sweep(cPair_Sink& sink, std::span<const cLine_Point> points);
+    // The same for the whole X1 pass at x1, in sweep order, whose points are never listed.
+    bool Sweep_Pass(cPair_Sink& sink, long double x1);
+
+    // The check that two lines with bit-identical K and B are one exact line, which lets the
+    // engine meet them once; where it fails they are kept apart. Replaceable for tests: a check
+    // that calls every two lines distinct takes the path of a failed check everywhere.
+    using cSame_Line = bool (*)(const fast_lines::cWhole_Line&, const fast_lines::cWhole_Line&);
+    void Use_Line_Identity(cSame_Line same) { Line_Identity = same; }
 
     // With the sink's analysis on and a call board given, the sweep of a call hands its line-1
     // groups out one at a time through the run's call board (search/call_board.h): a worker of
@@ -102,7 +111,7 @@ public:
         }
     };
     const cStats& Stats() const { return Stats_; }
-    // Bytes held by the line tables, the box tree and the analysis's tables.
+    // Bytes held by the line tables, the box tree, the analysis's tables and the call's buffers.
     size_t Memory_Bytes() const;
 
 private:
@@ -177,21 +186,31 @@ private:
         std::vector<long double> Own_Cells;
     };
 
-    template <class Real> bool Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points);
+    template <class Real> bool Sweep_Of(cPair_Sink& sink);
     // The call's state before its walks: the tables built (false when a cancel stopped that),
     // the sink's tables taken, the owner's walk reset.
-    template <class Real> bool Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points);
+    template <class Real> bool Open_Call(cPair_Sink& sink);
     // K1 and B1 of every point, the groups of identical lines 1 and their order (Point_Order,
     // Point_Group).
-    template <class Real> void Order_Points(std::span<const cLine_Point> points);
+    template <class Real> void Order_Points();
+    // The group of a point's line among those found so far (a new one if none): by the hash of
+    // its K and B, then the exact line.
+    struct cGroup_Query {
+        fast_lines::cSplit K, B;
+        uint64_t Hash;
+        uint32_t Point;
+    };
+    template <class Real> uint32_t Group_Of(const cGroup_Query& query);
+    // K1 and B1 of a call's point, as the pair step computes them.
+    template <class Real> void Line1_Of(uint32_t point, long double& k1, long double& b1) const;
     // With the analysis on: the points of each group and the heat-map cells they fall in.
-    void Gather_Members(std::span<const cLine_Point> points);
+    void Gather_Members();
     // The silent probe that raises the record (and the cells) before the sweep proper.
     template <class Real> void Probe(cWalk& w);
     // Every group walked, by the owner alone or with the helpers of the run's call board.
     template <class Real> void Walk_Call(cWalk& w);
     // The call's worst case, list entries and reports handed to the sink.
-    template <class Real> void Publish_Call(cWalk& w, std::span<const cLine_Point> points);
+    template <class Real> void Publish_Call(cWalk& w);
     // The groups of the call from the shared cursor, walked with `w` until none is left or a
     // cancel.
     template <class Real> void Walk_Groups(cWalk& w);
@@ -280,9 +299,7 @@ private:
     template <class Real> void Complete_Top_Entries();
     void Poll(cWalk& w);
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
-    template <class Real>
-    void Show_Reports(std::span<const cLine_Point> points, const std::vector<uint32_t>& group,
-                      const std::vector<cReport>& reports);
+    template <class Real> void Show_Reports(const std::vector<cReport>& reports);
     // K and B of a candidate in the run's precision: the exact sum hi + lo at 64 bits, the
     // double itself at 53.
     template <class Real> Real K_Of(size_t candidate) const;
@@ -307,25 +324,22 @@ private:
     std::vector<uint64_t> Pass_First;
     std::vector<cLevel> Levels;
 
-    // Per call (kept for the next): the points' sort keys, the first point of each group of
-    // identical lines 1, and the groups in the order they are swept with their K1 and B1.
-    struct cPoint_Key {
-        double Size; // -(|K1| |B1| + |B1|): largest first
-        uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
-        uint32_t Point;
-    };
-    struct cPoint {
-        double K_Hi, K_Lo, B_Hi, B_Lo;
-        uint32_t Point;
-    };
-    std::vector<cPoint_Key> Point_Keys;
+    // Per call, in buffers kept for the next: each point's group of identical lines 1 (groups
+    // numbered as found, in sweep order), each group's first point, hash tag and order bucket,
+    // the open-addressing table of groups by hash (group + 1, 0 empty), and the first points
+    // of the groups in the order they are swept.
     std::vector<uint32_t> Point_Group;
-    std::vector<cPoint> Point_Order;
+    std::vector<uint32_t> Group_First;
+    std::vector<uint32_t> Group_Tag;
+    std::vector<uint16_t> Group_Bucket;
+    std::vector<uint32_t> Group_Slots;
+    std::vector<uint32_t> Point_Order;
+    cSame_Line Line_Identity = fast_lines::Same_Exact_Line;
     // The call's sink, and its list and analysis's tables (null with the analysis off).
     cPair_Sink* Sink = nullptr;
     const cTop_List* Top = nullptr;
     const cAnalysis_Target* Tables = nullptr;
-    std::span<const cLine_Point> Call_Points;
+    cCall_Points Call_Points;
     bool Top_Many = false; // the sink keeps a worst-T list of more than one entry
     // The analysis (the sink's tables given): lines 2 per candidate (identical ones), the points
     // of each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
@@ -371,6 +385,17 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
                static_cast<long double>(B_Lo[candidate]);
     }
 }
+
+// The buffers of one call over a whole X1 pass, per line-1 point: its group (4 bytes) and, at
+// most one per point, each group's first point, hash tag, order bucket and place in the order
+// (14 bytes); with the analysis also each group's points and cells and the places and cursors
+// while they are gathered (16 bytes). Per X2 and Y2 pass of the call's points, X2 as a long
+// double and a whole number (24 bytes). The hash table adds 4 bytes a slot.
+inline constexpr uint64_t Call_Bytes_Per_Point = 18;
+inline constexpr uint64_t Call_Analysis_Bytes_Per_Point = 16;
+inline constexpr uint64_t Call_Bytes_Per_Square = 24;
+// The bytes of those buffers for a call over a pass of `grid`, the hash table included.
+uint64_t Call_Bytes(const cGrid& grid, bool analysis);
 
 // An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
 // for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,

@@ -4,7 +4,9 @@
 // and its replay of reports: the lines in sweep order, their K and B as pairs of doubles, and
 // keys that order and identify them.
 
+#include "core/exact_error.h"
 #include "core/line.h"
+#include "core/line_point.h"
 #include "core/question.h"
 #include "search/pass_lines.h"
 
@@ -85,6 +87,36 @@ inline cKey Key_Of(const cSplit& k, const cSplit& b)
 {
     return {std::bit_cast<uint64_t>(k.Hi), std::bit_cast<uint64_t>(k.Lo),
             std::bit_cast<uint64_t>(b.Hi), std::bit_cast<uint64_t>(b.Lo)};
+}
+
+// A line's two points in whole numbers (every coordinate of a sweep is one, below 2^31 + 2).
+struct cWhole_Line {
+    int64_t X1, Y1, X2, Y2;
+};
+
+inline cWhole_Line Whole_Of(const cLine_Point& p)
+{
+    return {static_cast<int64_t>(p.X1), static_cast<int64_t>(p.Y1), static_cast<int64_t>(p.X2),
+            static_cast<int64_t>(p.Y2)};
+}
+
+// Whether two lines are one exact line: their coefficients (a, c, b) of c·y = a·x + b are
+// proportional, c never 0 (X1 != X2). Bit-identical K and B are taken for one line only where
+// this holds: the deviation reads K and B alone, but the exact intersection, which the truths
+// and the error measures take, is that of the exact lines.
+inline bool Same_Exact_Line(const cWhole_Line& p, const cWhole_Line& q)
+{
+    const cLine_Integers l = Line_Integers(p.X1, p.Y1, p.X2, p.Y2);
+    const cLine_Integers m = Line_Integers(q.X1, q.Y1, q.X2, q.Y2);
+    return cInt128{l.A} * m.C == cInt128{m.A} * l.C && cInt128{l.B} * m.C == cInt128{m.B} * l.C;
+}
+
+// Lines that are one exact line and share their first point and the side of their second have
+// bit-identical K and B: K is the one rounding of their common slope (a zero slope takes the
+// sign of X1 - X2) and B = Y1 - K X1 the same operations on the same values.
+inline bool Same_Computed_Line(const cWhole_Line& p, const cWhole_Line& q)
+{
+    return p.X1 == q.X1 && p.Y1 == q.Y1 && (p.X2 < p.X1) == (q.X2 < q.X1);
 }
 
 struct cKey_Hash {

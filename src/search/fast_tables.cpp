@@ -86,7 +86,6 @@ uint64_t fast_lines::Count_Kept_Lines(const cGrid& grid, uint32_t begin, uint32_
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis)
 {
     const uint64_t kept = Count_Kept_Lines(grid, begin, end);
-    const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
     // Building: the kept lines twice (before and after their distribution into buckets) and
     // their bucket numbers, or afterwards the sorted copy beside the final tables (three doubles,
     // two floats, an index and a flag per line at 64 bits); the box tree adds under 4 bytes per
@@ -101,12 +100,22 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     // beside the final tables through a sorted table of their keys.
     const uint64_t copies =
         analysis ? kept * (sizeof(uint32_t) + sizeof(std::pair<cKey, uint32_t>)) : 0;
-    // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1), and with
-    // the analysis each group's points and cells.
-    const uint64_t pass =
-        per_pass * (sizeof(cLine_Point) + 6 * sizeof(uint64_t) + sizeof(uint32_t) +
-                    5 * sizeof(uint64_t) + (analysis ? 3 * sizeof(uint32_t) : 0));
-    return std::max({building, tables, final_tables + copies}) + tree + pass + (uint64_t{1} << 16);
+    return std::max({building, tables, final_tables + copies}) + tree + Call_Bytes(grid, analysis) +
+           (uint64_t{1} << 16);
+}
+
+uint64_t Call_Bytes(const cGrid& grid, bool analysis)
+{
+    const uint64_t points = uint64_t{grid.Values} * grid.Values * grid.Values;
+    // The hash table of groups: the least power of two of at least two slots per point.
+    uint64_t slots = 16;
+    while (slots < 2 * points) {
+        slots *= 2;
+    }
+    // At most one group per point; with the analysis, each group's points and cells, and the
+    // groups' places and cursors while they are gathered.
+    return points * (Call_Bytes_Per_Point + (analysis ? Call_Analysis_Bytes_Per_Point : 0)) +
+           slots * sizeof(uint32_t) + uint64_t{grid.Values} * grid.Values * Call_Bytes_Per_Square;
 }
 
 size_t cFast_Intersections::Memory_Bytes() const
@@ -115,7 +124,11 @@ size_t cFast_Intersections::Memory_Bytes() const
         (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
         (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
         Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity() +
-        (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) * sizeof(uint32_t);
+        (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) * sizeof(uint32_t) +
+        (Point_Group.capacity() + Group_First.capacity() + Group_Tag.capacity() +
+         Group_Slots.capacity() + Point_Order.capacity()) *
+            sizeof(uint32_t) +
+        Group_Bucket.capacity() * sizeof(uint16_t);
     for (const cLevel& level : Levels) {
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
     }

@@ -437,7 +437,7 @@ void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidat
         raised = true;
     }
     if (Top_Many && (value_x > 0.0L || value_y > 0.0L)) {
-        const cLine_Point& line1 = Call_Points[point];
+        const cLine_Point line1 = Call_Points.At(point);
         // Line 2's coordinates are found at the end of the call, for the entries still listed.
         if (Top->Floor() <= std::max(value_x, value_y)) {
             Sink->Offer_Pair({line1,
