@@ -32,14 +32,10 @@ public:
         X2.reserve(square);
         uint64_t index = 0;
         Visit_Pass_Lines<long double>(grid, x1, index, [&](uint64_t, const cLine& line) {
-            X2.push_back(line.X2);
+            X2.push_back(static_cast<uint32_t>(line.X2));
             return X2.size() < square;
         });
         X1_Whole = static_cast<int64_t>(x1);
-        X2_Whole.reserve(square);
-        for (const long double x2 : X2) {
-            X2_Whole.push_back(static_cast<int64_t>(x2));
-        }
     }
 
     size_t Size() const { return Count; }
@@ -54,7 +50,7 @@ public:
         const size_t y1 = p / square;
         const size_t rest = p - y1 * square;
         const size_t y2 = rest % Values;
-        return {X1, Whole(y1), X2[rest], Whole(y2)};
+        return {X1, Whole(y1), static_cast<long double>(X2[rest]), Whole(y2)};
     }
 
     // The same in whole numbers (every coordinate of a sweep is one).
@@ -67,7 +63,7 @@ public:
         const size_t y1 = p / square;
         const size_t rest = p - y1 * square;
         const size_t y2 = rest % Values;
-        return {X1_Whole, static_cast<int64_t>(uint64_t{y1} * Step), X2_Whole[rest],
+        return {X1_Whole, static_cast<int64_t>(uint64_t{y1} * Step), int64_t{X2[rest]},
                 static_cast<int64_t>(uint64_t{y2} * Step)};
     }
 
@@ -114,9 +110,9 @@ private:
     uint32_t Values = 0;
     uint32_t Step = 0;
     size_t Count = 0;
-    std::vector<long double> X2; // by X2 pass, then Y2 pass
     int64_t X1_Whole = 0;
-    std::vector<int64_t> X2_Whole;
+    // X2 by X2 pass, then Y2 pass: a whole number below 2^31 + 2 (the grid's, nudged).
+    std::vector<uint32_t> X2;
 };
 
 } // namespace search

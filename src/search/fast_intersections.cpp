@@ -140,6 +140,13 @@ template <class Real> bool cFast_Intersections::Sweep_Of(cPair_Sink& sink)
 
 template <class Real> bool cFast_Intersections::Open_Call(cPair_Sink& sink)
 {
+    // The analysis counts each candidate's copies while the tables are built.
+    Tables = sink.Analysis();
+    Analysing = Tables != nullptr;
+    if (Built && Analysing && Copies.size() != K_Hi.size()) {
+        Free_Tables();
+        Built = false;
+    }
     if (!Built) {
         if (!Build<Real>()) {
             // Cancelled while the tables were built: nothing examined, the next call builds anew.
@@ -147,11 +154,6 @@ template <class Real> bool cFast_Intersections::Open_Call(cPair_Sink& sink)
             return false;
         }
         Built = true;
-    }
-    Tables = sink.Analysis();
-    Analysing = Tables != nullptr;
-    if (Analysing && Copies.empty()) {
-        Count_Copies<Real>();
     }
     Sink = &sink;
     Top = &sink.Top();
@@ -508,34 +510,6 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
     Handed_Over.clear();
 }
 
-template <class Real> void cFast_Intersections::Count_Copies()
-{
-    // Each candidate stands for every line 2 of the range with its K and B.
-    const size_t n = K_Hi.size();
-    auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
-    auto less = [](const cKey& a, const cKey& b) {
-        return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo) < std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo);
-    };
-    std::vector<std::pair<cKey, uint32_t>> keys(n);
-    for (size_t c = 0; c < n; ++c) {
-        keys[c] = {key_of(c), static_cast<uint32_t>(c)};
-    }
-    std::sort(keys.begin(), keys.end(),
-              [&](const auto& a, const auto& b) { return less(a.first, b.first); });
-    Copies.assign(n, 0);
-    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t, cLine_Of<Real>& line) {
-        line.Calc_K_B(false);
-        const cKey key = Key_Of(Split(line.K), Split(line.B));
-        const auto it = std::lower_bound(
-            keys.begin(), keys.end(), key,
-            [&](const std::pair<cKey, uint32_t>& a, const cKey& b) { return less(a.first, b); });
-        if (it != keys.end() && it->first == key) {
-            ++Copies[it->second];
-        }
-        return true;
-    });
-}
-
 template <class Real> void cFast_Intersections::Complete_Top_Entries()
 {
     // The entries of this call, by line 2's sweep index; one visit of the range finds them all.
@@ -557,18 +531,30 @@ template <class Real> void cFast_Intersections::Complete_Top_Entries()
 template <class Real> void cFast_Intersections::Show_Reports(const std::vector<cReport>& reports)
 {
     const std::vector<uint32_t>& group = Point_Group;
-    // Every pair identical to a reported one reports too: the points of the call with the same
-    // K1 and B1, times the lines 2 of the range with the same K2 and B2.
+    // Every pair identical to a reported one reports too: the points of the call in its group
+    // of lines 1, times the lines 2 of the range that its candidate stands for (the same K2 and
+    // B2 and the same exact line).
     auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
-    std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> lines2;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> lines2;        // by candidate
+    std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> by_key; // the reported candidates
     for (const cReport& report : reports) {
-        lines2.try_emplace(key_of(report.Line2));
+        if (lines2.try_emplace(report.Line2).second) {
+            by_key[key_of(report.Line2)].push_back(report.Line2);
+        }
     }
     Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         line.Calc_K_B(false);
-        const auto it = lines2.find(Key_Of(Split(line.K), Split(line.B)));
-        if (it != lines2.end()) {
-            it->second.push_back(static_cast<uint32_t>(index));
+        const auto it = by_key.find(Key_Of(Split(line.K), Split(line.B)));
+        if (it == by_key.end()) {
+            return true;
+        }
+        const uint32_t here = static_cast<uint32_t>(index);
+        for (const uint32_t c : it->second) {
+            if (Sweep_Index[c] == here ||
+                Line_Identity(Whole_Line2(Sweep_Index[c]), Whole_Line2(here))) {
+                lines2[c].push_back(here);
+                break;
+            }
         }
         return true;
     });
@@ -581,7 +567,7 @@ template <class Real> void cFast_Intersections::Show_Reports(const std::vector<c
     };
     std::vector<cShown> shown;
     for (const cReport& report : reports) {
-        const std::vector<uint32_t>& same2 = lines2[key_of(report.Line2)];
+        const std::vector<uint32_t>& same2 = lines2[report.Line2];
         for (size_t p = 0; p < Call_Points.Size(); ++p) {
             if (group[p] != group[report.Point]) {
                 continue;

@@ -223,21 +223,26 @@ private:
     struct cBuild_Poll;
     // The tables, phase by phase; each is false when a cancel stopped it.
     template <class Real> bool Build();
-    // The lines 2 of the range that pass the slope test against zero, in sweep order, with the
-    // first line of each X1 pass; `lines` counts every line 2.
+    // The X1 passes of the range.
+    void Make_Range_Passes();
+    // The sweep indexes of the lines 2 of the range that pass the slope test against zero, by a
+    // counting pass over their slope buckets (in sweep order within a bucket), with the buckets'
+    // starts; `lines` counts every line 2.
     template <class Real>
-    bool Collect_Lines(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
-                       uint64_t& lines);
-    // `raw` sorted by K, then B, then sweep order into `sorted` (`raw` is freed).
+    bool Bucket_Lines(cBuild_Poll& poll, std::vector<uint32_t>& order, std::vector<uint32_t>& start,
+                      uint64_t& lines);
+    // The final tables, written once in tree order: each bucket sorted by K, then B, then sweep
+    // order, of identical lines the first kept (and counted, with the analysis), and slabs of
+    // Slab_Size sorted by B as they fill.
     template <class Real>
-    bool Sort_By_Slope(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
-                       std::vector<fast_lines::cRaw_Line<Real>>& sorted);
-    template <class Real>
-    bool Keep_First_Of_Identical(cBuild_Poll& poll,
-                                 std::vector<fast_lines::cRaw_Line<Real>>& sorted);
-    template <class Real> bool Order_Slabs(std::vector<fast_lines::cRaw_Line<Real>>& sorted);
-    // The final tables from the lines in tree order.
-    template <class Real> void Fill_Tables(const std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    bool Fill_Tables(cBuild_Poll& poll, const std::vector<uint32_t>& order,
+                     const std::vector<uint32_t>& start);
+    // The slab's first Slab_Size lines (or all of them, at the end) sorted by B and appended to
+    // the tables.
+    template <class Real> void Emit_Slab(std::vector<fast_lines::cRaw_Line<Real>>& slab, bool last);
+    // A line 2 of the range by its sweep index.
+    template <class Real> void Place_Line2(uint32_t index, cLine_Of<Real>& line) const;
+    fast_lines::cWhole_Line Whole_Line2(uint32_t index) const;
     void Free_Tables();
     void Build_Levels();
     // The walk of one line 1 over the box tree; the probe takes the largest bounds first and
@@ -291,7 +296,6 @@ private:
     // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
     // the tolerance).
     double Analysis_Threshold(const cWalk& w) const;
-    template <class Real> void Count_Copies();
     // The deviation an event must reach: the record's, or with a worst-T list above one entry
     // its T-th entry's when that is lower.
     long double Event_Floor(const cBest& best) const;
@@ -319,9 +323,8 @@ private:
     std::vector<float> K_Lo, B_Lo;
     std::vector<uint32_t> Sweep_Index;
     std::vector<uint8_t> Exact; // fast_bounds::Is_Exact of the line
-    // Line 2's X1 passes: their X1 and the sweep index of their first line.
-    std::vector<long double> Pass_X1;
-    std::vector<uint64_t> Pass_First;
+    // Line 2's X1 passes, each of Grid.Values^3 lines in sweep order.
+    std::vector<cCall_Points> Range_Passes;
     std::vector<cLevel> Levels;
 
     // Per call, in buffers kept for the next: each point's group of identical lines 1 (groups
@@ -389,19 +392,27 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 // The buffers of one call over a whole X1 pass, per line-1 point: its group (4 bytes) and, at
 // most one per point, each group's first point, hash tag, order bucket and place in the order
 // (14 bytes); with the analysis also each group's points and cells and the places and cursors
-// while they are gathered (16 bytes). Per X2 and Y2 pass of the call's points, X2 as a long
-// double and a whole number (24 bytes). The hash table adds 4 bytes a slot.
+// while they are gathered (16 bytes). Per X2 and Y2 pass of the call's points, X2 as a whole
+// number (4 bytes). The hash table adds 4 bytes a slot.
 inline constexpr uint64_t Call_Bytes_Per_Point = 18;
 inline constexpr uint64_t Call_Analysis_Bytes_Per_Point = 16;
-inline constexpr uint64_t Call_Bytes_Per_Square = 24;
+inline constexpr uint64_t Call_Bytes_Per_Square = 4;
 // The bytes of those buffers for a call over a pass of `grid`, the hash table included.
 uint64_t Call_Bytes(const cGrid& grid, bool analysis);
 
+// The tables per candidate line 2: K, B and Q as doubles, the sweep index and the exactness flag
+// (29 bytes), at 64 bits also the low parts of K and B as floats (8 bytes); while they are built,
+// each kept line's sweep index and bucket, and the indexes by bucket (12 bytes).
+inline constexpr uint64_t Table_Bytes_Per_Line = 3 * sizeof(double) + sizeof(uint32_t) + 1;
+inline constexpr uint64_t Table_Low_Bytes_Per_Line = 2 * sizeof(float);
+inline constexpr uint64_t Bucket_Bytes_Per_Line = 3 * sizeof(uint32_t);
+
 // An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
 // for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,
-// also while its copies are counted), computed without building them. The same for both
-// precisions (the 64-bit tables are the larger).
+// with each candidate's copies), computed without building them; the 53-bit tables have no low
+// parts.
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
-                                  bool analysis = false);
+                                  bool analysis = false,
+                                  cPrecision precision = cPrecision::Extended_64);
 
 } // namespace search

@@ -41,13 +41,13 @@ inline cSplit Split(double value)
 }
 
 // A double's bits as an unsigned number whose order is the value order, -0 before +0.
-inline uint64_t Order_Key(double value)
+constexpr uint64_t Order_Key(double value)
 {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-inline double From_Order_Key(uint64_t key)
+constexpr double From_Order_Key(uint64_t key)
 {
     return std::bit_cast<double>((key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key);
 }
@@ -137,6 +137,7 @@ template <class Real> struct cRaw_Line {
     uint64_t K_Hi, B_Hi;
     uint32_t K_Lo, B_Lo;
     uint32_t Index;
+    uint32_t Copies = 1; // the lines of the range it stands for
     uint8_t Exact;
 
     cRaw_Line() = default;
@@ -152,6 +153,7 @@ template <> struct cRaw_Line<double> {
     static constexpr uint32_t B_Lo = uint32_t{1} << 31;
     uint64_t K_Hi, B_Hi;
     uint32_t Index;
+    uint32_t Copies = 1;
     uint8_t Exact;
 
     cRaw_Line() = default;

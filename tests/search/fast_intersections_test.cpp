@@ -224,6 +224,76 @@ TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
     Compare_Engines(2 * D, 3 * D, {{0.0L, 6e18L, 2.0L, 6e18L + 113.0L}});
 }
 
+// Identical K and B are met once only where they are one exact line. Where that check fails
+// (forced here for every two lines: the path a failed check takes), every line is kept apart,
+// and the record, the reports of identical pairs and the analysis's weighted counts are still
+// the reference's.
+TEST_F(FastIntersections, LinesKeptApartGiveTheReferenceResults)
+{
+    const auto never_one_line = [](const fast_lines::cWhole_Line&, const fast_lines::cWhole_Line&) {
+        return false;
+    };
+    {
+        SCOPED_TRACE("reports of identical pairs");
+        // Of this line 1's reports, about 200 are against lines 2 with identical copies; the
+        // second point is the same line 1.
+        const std::vector<cLine_Point> points = {{0.0L, 3e18L, 7.0L, 3e18L + 113.0L},
+                                                 {0.0L, 3e18L, 14.0L, 3e18L + 226.0L},
+                                                 {2.0L * Dl, Dl, 40.0L * Dl, 3.0L * Dl}};
+        auto reference = Make_Worker(cIntersection_Engine::Reference, 2 * D, 3 * D);
+        EXPECT_TRUE(reference->Sweep_Intersections(points));
+        const std::vector<cMessage> reference_messages = Services.Messages();
+        cRecording_Services fast_services;
+        auto fast = Make_Worker(cIntersection_Engine::Fast, 2 * D, 3 * D);
+        cFast_Intersections engine(Default_Question, 2 * D, 3 * D, Run.State);
+        engine.Use_Line_Identity(never_one_line);
+        EXPECT_TRUE(engine.Sweep(*fast, points));
+        Expect_Same_Record(*fast, *reference);
+        EXPECT_EQ(fast->Results.Over_Tolerance_Count, reference->Results.Over_Tolerance_Count);
+        ASSERT_EQ(fast_services.Messages().size(), reference_messages.size());
+        EXPECT_GT(reference_messages.size(), 2000u);
+        // Every kept line is its own candidate.
+        EXPECT_EQ(engine.Stats().Candidates, fast_lines::Count_Kept_Lines(cGrid{}, 2 * D, 3 * D));
+    }
+    {
+        SCOPED_TRACE("analysis of a whole pass");
+        const cQuestion question{cPrecision::Double_53, {8, 16200000}};
+        std::vector<cLine_Point> listed;
+        Line1_Points_Of_Pass(question.Grid, 16200000.0L, listed);
+        cWorker_Ptr workers[3];
+        cFast_Intersections apart(question, 0, 4 * 16200000, Run.State);
+        cFast_Intersections once(question, 0, 4 * 16200000, Run.State);
+        apart.Use_Line_Identity(never_one_line);
+        for (size_t e = 0; e < 3; ++e) {
+            workers[e] = ::Make_Worker(Run.State, question, cMode::Intersections, 0, 4 * 16200000,
+                                       e == 0 ? cIntersection_Engine::Reference
+                                              : cIntersection_Engine::Fast);
+            workers[e]->Settings.Analysis_Tail = 20;
+            workers[e]->Start_Analysis();
+        }
+        Run.State.Analysis_Worst_Binade.store(INT32_MIN);
+        ASSERT_TRUE(workers[0]->Sweep_Intersections(listed));
+        ASSERT_TRUE(apart.Sweep_Pass(*workers[1], 16200000.0L));
+        ASSERT_TRUE(once.Sweep_Pass(*workers[2], 16200000.0L));
+        EXPECT_GT(apart.Stats().Candidates, once.Stats().Candidates);
+        EXPECT_GT(apart.Stats().Points, once.Stats().Points);
+        const cDeviation_Tally& reference = *workers[0]->Results.Tally;
+        for (size_t e = 1; e < 3; ++e) {
+            Expect_Same_Record(*workers[e], *workers[0]);
+            const cDeviation_Tally& fast = *workers[e]->Results.Tally;
+            int top = cDeviation_Tally::Highest_Binade;
+            while (reference.Count_Of_Binade(top) == 0) {
+                --top;
+            }
+            for (int k = top; k >= top - 20; --k) {
+                EXPECT_EQ(fast.Count_Of_Binade(k), reference.Count_Of_Binade(k)) << e << " " << k;
+            }
+            EXPECT_EQ(fast.Over_Tolerance, reference.Over_Tolerance);
+            EXPECT_EQ(workers[e]->Results.Heat_Worst, workers[0]->Results.Heat_Worst);
+        }
+    }
+}
+
 TEST_F(FastIntersections, OtherFpuModeFallsBackToEveryPair)
 {
     // With a 53-bit significand the deviations are far larger than the bounds allow for; the
