@@ -8,6 +8,7 @@ void cCall_Board::Enroll()
 {
     std::lock_guard<std::mutex> lock(Mutex);
     ++Sweeping;
+    Enrolled.fetch_add(1, std::memory_order_relaxed);
 }
 
 void cCall_Board::Finish()

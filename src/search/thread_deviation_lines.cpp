@@ -74,6 +74,9 @@ void cThread_Deviation_Lines::Execute()
         Run.Call_Board.Help_Until_Done();
     }
     Suspend();
+    // Released for its end: the worker frees its own buffers here, on its own thread, so that the
+    // owner's join waits on no free. Its published results stay for the owner.
+    std::vector<cLine_Point>().swap(Pass_Points);
 }
 
 template <class Real> void cThread_Deviation_Lines::Execute_In()
@@ -750,8 +753,12 @@ const cAnalysis_Target* cThread_Deviation_Lines::Analysis()
     Analysis_Tables.Over_Tolerance = &Results.Tally->Over_Tolerance;
     Analysis_Tables.Cells = Results.Heat_Worst;
     Analysis_Tables.Tail = Settings.Analysis_Tail;
-    Analysis_Tables.Share_Calls = Settings.Share_Calls;
     return &Analysis_Tables;
+}
+
+bool cThread_Deviation_Lines::Shares_Calls() const
+{
+    return Settings.Share_Calls;
 }
 
 bool cThread_Deviation_Lines::Sweep_Every_Pair(std::span<const cLine_Point> points)
