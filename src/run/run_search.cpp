@@ -178,6 +178,12 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
 // cancelled and wound down like any run, then the error goes on to the caller.
 void Start_Workers(cRun& run)
 {
+    // The workers sweep once every one has started (or the start has failed).
+    run.State.Hold_Start();
+    struct cOpen {
+        cRun_State& State;
+        ~cOpen() { State.Open_Start(); }
+    } open{run.State};
     const float part_size_float = Part_Size_Float_For(run.Question.Grid, run.Count);
     for (unsigned d = 0; d < run.Count && !run.Start_Failure; ++d) {
         try {

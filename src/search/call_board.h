@@ -35,9 +35,13 @@ protected:
 // A call's groups go out in pieces from one cursor: its owner takes Piece_Floor groups at a time,
 // a helper a fraction of what is left (guided self-scheduling: 1 / (2 x the workers enrolled),
 // never below the floor). A helper's piece is then never more than what the others together
-// still have to walk, so the owner waits at the end for one small piece at most.
+// still have to walk, so the owner waits at the end for one small piece at most. Helpers join
+// only while the workers still sweeping and those helping leave a processor free: above the
+// processor count a helper would take a processor from an owner and hold up its call.
 class cCall_Board {
 public:
+    cCall_Board();
+
     // Groups of the smallest piece.
     static constexpr uint32_t Default_Piece_Floor = 64;
 
@@ -48,6 +52,8 @@ public:
     // The smallest piece; set before the run's workers start (tests force tiny pieces).
     uint32_t Piece_Floor() const { return Floor; }
     void Set_Piece_Floor(uint32_t groups) { Floor = groups < 1 ? 1 : groups; }
+    // The processors the run's workers share (the process's, unless set before they start).
+    void Set_Processors(uint32_t processors) { Processors = processors < 1 ? 1 : processors; }
     // A worker has swept its own range (or failed, or was cancelled, or never started).
     void Finish();
     void Open(cShared_Call& call);
@@ -65,6 +71,8 @@ private:
     std::condition_variable Changed;
     std::vector<cShared_Call*> Open_Calls;
     uint32_t Sweeping = 0;
+    uint32_t Helping = 0;
+    uint32_t Processors = 1;
     std::atomic<uint32_t> Enrolled{0};
     uint32_t Floor = Default_Piece_Floor;
     std::atomic<uint64_t> Helped{0};

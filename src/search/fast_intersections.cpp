@@ -155,6 +155,7 @@ bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Poin
     Top_Many = Top->Capacity() > 1;
     cWalk& w = Own;
     w.Reports.clear();
+    w.Shared_Limit = nullptr;
     w.Cancelled = false;
     w.Work = 0;
     w.Next_Poll = Poll_Interval;
@@ -291,6 +292,9 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
         Helpers = 0;
         Handed_Over.clear();
         Helper_Error = nullptr;
+        Raise_Limit(w);
+        Call_Record_Limit.store(w.Record_Limit, std::memory_order_relaxed);
+        w.Shared_Limit = &Call_Record_Limit;
     }
     Points_Total = Point_Order.size();
     uint64_t phase_start = Now_Ns();
@@ -320,6 +324,7 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
             Walk_Groups<Real>(w);
         }
     }
+    w.Shared_Limit = nullptr;
     Merge_Helpers(w);
     Stats_.Join_Ns += Lap(phase_start);
 }
@@ -404,6 +409,7 @@ template <class Real> void cFast_Intersections::Help_Of()
         if (Unit_As_Assumed<Real>()) {
             w.Best = Open_Best;
             w.Measured_Max = Open_Measured;
+            w.Shared_Limit = &Call_Record_Limit;
             if (Analysing) {
                 w.Own_Cells = Open_Cells;
                 w.Own_Counts.assign(Open_Counts, 0);

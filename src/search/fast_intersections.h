@@ -146,6 +146,8 @@ private:
         long double Feed_Floor = 0.0L;  // the least of Measured_Max and the group's cells' worst
         double Feed_Floor_Double = 0.0; // the largest double not above it
         long double Measured_Max = 0.0L;
+        // In a shared call: the highest record limit of the call's walkers (Call_Record_Limit).
+        std::atomic<double>* Shared_Limit = nullptr;
         bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
         bool Cancelled = false;
         bool Helper = false;
@@ -332,6 +334,7 @@ private:
     long double Open_Measured = 0.0L;
     std::vector<long double> Open_Cells;
     size_t Open_Counts = 0;
+    std::atomic<double> Call_Record_Limit{0.0};
     std::mutex Share_Mutex;
     std::condition_variable Share_Done;
     uint32_t Helpers = 0;

@@ -62,6 +62,7 @@ cThread_Deviation_Lines::~cThread_Deviation_Lines() = default;
 
 void cThread_Deviation_Lines::Execute()
 {
+    Run.Wait_For_Start();
     Check_Fpu();
     With_Precision(Settings.Question.Precision, [this]<class Real>(Real) { Execute_In<Real>(); });
     if (Settings.Share_Calls) {
@@ -74,9 +75,6 @@ void cThread_Deviation_Lines::Execute()
         Run.Call_Board.Help_Until_Done();
     }
     Suspend();
-    // Released for its end: the worker frees its own buffers here, on its own thread, so that the
-    // owner's join waits on no free. Its published results stay for the owner.
-    std::vector<cLine_Point>().swap(Pass_Points);
 }
 
 template <class Real> void cThread_Deviation_Lines::Execute_In()
@@ -133,7 +131,11 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     if (Fast) {
         Results.Fast_Stats = Fast->Stats();
     }
+    // The worker frees its own buffers as soon as its sweep is done, on its own thread and while
+    // the others still sweep, so that neither the owner's join nor another worker's free waits
+    // on them.
     Fast.reset();
+    std::vector<cLine_Point>().swap(Pass_Points);
     r.Time_End = platform::Query_Performance_Counter();
 }
 

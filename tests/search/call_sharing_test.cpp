@@ -56,6 +56,7 @@ protected:
     {
         cTest_Run run;
         run.State.Call_Board.Set_Piece_Floor(1);
+        run.State.Call_Board.Set_Processors(Processors);
         cRecording_Services services;
         auto worker =
             Make_Worker(run.State, cMode::Intersections, begin, end, cIntersection_Engine::Fast);
@@ -82,6 +83,7 @@ protected:
     }
 
     uint64_t Helped = 0;
+    uint32_t Processors = 64;
     // The run of the workers that sweep alone.
     cTest_Run Alone_Run;
 };
@@ -127,6 +129,12 @@ TEST_F(CallSharing, SharedCallsGiveTheResultsOfTheWorkerAlone)
             }
             EXPECT_GT(Helped, 0u);
         }
+        // With no processor to spare while the owner sweeps, nobody helps.
+        Processors = 1;
+        Helped = 0;
+        Expect_Same_Seen(Sweep(2 * D, 3 * D, c.Calls, true, 4), alone);
+        EXPECT_EQ(Helped, 0u);
+        Processors = 64;
     }
 }
 
@@ -159,6 +167,7 @@ TEST_F(CallSharing, SharedRangesGiveEachWorkerItsOwnResults)
             for (int attempt = 0; attempt < 20 && helped == 0; ++attempt) {
                 cTest_Run run;
                 run.State.Call_Board.Set_Piece_Floor(1);
+                run.State.Call_Board.Set_Processors(64);
                 std::vector<cWorker_Ptr> shared;
                 for (uint32_t d = 0; d < count + 2; ++d) {
                     const cSpan range = d < count ? ranges[d] : cSpan{0, 0};
