@@ -89,23 +89,36 @@ inline cKey Key_Of(const cSplit& k, const cSplit& b)
             std::bit_cast<uint64_t>(b.Hi), std::bit_cast<uint64_t>(b.Lo)};
 }
 
-// A line's two points in whole numbers (every coordinate of a sweep is one, below 2^31 + 2).
+// A line's two points in whole numbers: every coordinate of a sweep is one, in [0, 2^31 + 2).
+// A point given otherwise (not whole, or beyond 2^32) is marked by X1 = -1: no exact line is
+// known for it.
 struct cWhole_Line {
     int64_t X1, Y1, X2, Y2;
 };
 
+inline constexpr long double Whole_Limit = 0x1p32L;
+
 inline cWhole_Line Whole_Of(const cLine_Point& p)
 {
+    for (const long double v : {p.X1, p.Y1, p.X2, p.Y2}) {
+        if (!(v >= 0.0L && v <= Whole_Limit) ||
+            v != static_cast<long double>(static_cast<int64_t>(v))) {
+            return {-1, 0, 0, 0};
+        }
+    }
     return {static_cast<int64_t>(p.X1), static_cast<int64_t>(p.Y1), static_cast<int64_t>(p.X2),
             static_cast<int64_t>(p.Y2)};
 }
 
 // Whether two lines are one exact line: their coefficients (a, c, b) of c·y = a·x + b are
-// proportional, c never 0 (X1 != X2). Bit-identical K and B are taken for one line only where
-// this holds: the deviation reads K and B alone, but the exact intersection, which the truths
-// and the error measures take, is that of the exact lines.
+// proportional, c never 0 (X1 != X2); false where either has no whole points. Bit-identical K
+// and B are taken for one line only where this holds: the deviation reads K and B alone, but the
+// exact intersection, which the truths and the error measures take, is that of the exact lines.
 inline bool Same_Exact_Line(const cWhole_Line& p, const cWhole_Line& q)
 {
+    if (p.X1 < 0 || q.X1 < 0) {
+        return false;
+    }
     const cLine_Integers l = Line_Integers(p.X1, p.Y1, p.X2, p.Y2);
     const cLine_Integers m = Line_Integers(q.X1, q.Y1, q.X2, q.Y2);
     return cInt128{l.A} * m.C == cInt128{m.A} * l.C && cInt128{l.B} * m.C == cInt128{m.B} * l.C;
