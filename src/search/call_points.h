@@ -25,8 +25,8 @@ public:
     // Y2 passes alone (the X2 loop starts anew at every Y1), so one table of N·N values and the
     // whole Y1, Y2 = i·D place every point.
     cCall_Points(const cGrid& grid, long double x1)
-        : Pass(true), X1(x1), Values(grid.Values), Step(grid.Step),
-          Count(size_t{grid.Values} * grid.Values * grid.Values)
+        : Pass(true), X1(x1), Values(grid.Values), Square(grid.Values * grid.Values),
+          Step(grid.Step), Count(size_t{grid.Values} * grid.Values * grid.Values)
     {
         const size_t square = size_t{Values} * Values;
         X2.reserve(square);
@@ -46,10 +46,11 @@ public:
         if (!Pass) {
             return Given[p];
         }
-        const size_t square = size_t{Values} * Values;
-        const size_t y1 = p / square;
-        const size_t rest = p - y1 * square;
-        const size_t y2 = rest % Values;
+        // Indexes below 2^20 (100^3): 32-bit divisions.
+        const uint32_t index = static_cast<uint32_t>(p);
+        const uint32_t y1 = index / Square;
+        const uint32_t rest = index - y1 * Square;
+        const uint32_t y2 = rest % Values;
         return {X1, Whole(y1), static_cast<long double>(X2[rest]), Whole(y2)};
     }
 
@@ -59,10 +60,10 @@ public:
         if (!Pass) {
             return fast_lines::Whole_Of(Given[p]);
         }
-        const size_t square = size_t{Values} * Values;
-        const size_t y1 = p / square;
-        const size_t rest = p - y1 * square;
-        const size_t y2 = rest % Values;
+        const uint32_t index = static_cast<uint32_t>(p);
+        const uint32_t y1 = index / Square;
+        const uint32_t rest = index - y1 * Square;
+        const uint32_t y2 = rest % Values;
         return {X1_Whole, static_cast<int64_t>(uint64_t{y1} * Step), int64_t{X2[rest]},
                 static_cast<int64_t>(uint64_t{y2} * Step)};
     }
@@ -78,15 +79,17 @@ public:
             }
             return;
         }
-        const size_t square = size_t{Values} * Values;
         size_t p = 0;
         line.X1 = static_cast<Real>(X1);
         for (uint32_t y1 = 0; y1 < Values; ++y1) {
             line.Y1 = static_cast<Real>(Whole(y1));
-            for (size_t rest = 0; rest < square; ++rest, ++p) {
-                line.X2 = static_cast<Real>(X2[rest]);
-                line.Y2 = static_cast<Real>(Whole(rest % Values));
-                visit(p, line);
+            size_t rest = 0;
+            for (uint32_t x2 = 0; x2 < Values; ++x2) {
+                for (uint32_t y2 = 0; y2 < Values; ++y2, ++rest, ++p) {
+                    line.X2 = static_cast<Real>(X2[rest]);
+                    line.Y2 = static_cast<Real>(Whole(y2));
+                    visit(p, line);
+                }
             }
         }
     }
@@ -108,6 +111,7 @@ private:
     bool Pass = false;
     long double X1 = 0.0L;
     uint32_t Values = 0;
+    uint32_t Square = 0;
     uint32_t Step = 0;
     size_t Count = 0;
     int64_t X1_Whole = 0;

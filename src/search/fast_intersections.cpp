@@ -63,10 +63,9 @@ uint64_t Mix(uint64_t h)
 
 uint64_t Hash_Of(const cKey& key)
 {
-    uint64_t h = Mix(key.K_Hi ^ 0x9E3779B97F4A7C15ull);
-    h = Mix(h ^ key.K_Lo);
-    h = Mix(h ^ key.B_Hi);
-    return Mix(h ^ key.B_Lo);
+    const uint64_t k = key.K_Hi * 0x9E3779B97F4A7C15ull + key.K_Lo * 0xC2B2AE3D27D4EB4Full;
+    const uint64_t b = key.B_Hi * 0x165667B19E3779F9ull + key.B_Lo * 0x27D4EB2F165667C5ull;
+    return Mix(k ^ Mix(b));
 }
 
 // The order of the groups: by the binade of |K1| |B1| + |B1| (whose deviations are the largest),

@@ -18,7 +18,8 @@ using namespace fast_lines;
 namespace {
 
 // By K, then B (identical bit patterns adjacent), then sweep order.
-template <class Real> bool Raw_Less(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
+template <class Real>
+[[gnu::always_inline]] inline bool Raw_Less(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
 {
     return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Index) <
            std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Index);
@@ -212,14 +213,16 @@ void cFast_Intersections::Make_Range_Passes()
 template <class Real>
 void cFast_Intersections::Place_Line2(uint32_t index, cLine_Of<Real>& line) const
 {
-    const uint64_t per_pass = Range_Passes.front().Size();
-    line.Place(Range_Passes[index / per_pass].At(index % per_pass));
+    const uint32_t per_pass = static_cast<uint32_t>(Range_Passes.front().Size());
+    const uint32_t pass = index / per_pass;
+    line.Place(Range_Passes[pass].At(index - pass * per_pass));
 }
 
 cWhole_Line cFast_Intersections::Whole_Line2(uint32_t index) const
 {
-    const uint64_t per_pass = Range_Passes.front().Size();
-    return Range_Passes[index / per_pass].Whole_At(index % per_pass);
+    const uint32_t per_pass = static_cast<uint32_t>(Range_Passes.front().Size());
+    const uint32_t pass = index / per_pass;
+    return Range_Passes[pass].Whole_At(index - pass * per_pass);
 }
 
 template <class Real>
@@ -246,7 +249,7 @@ bool cFast_Intersections::Bucket_Lines(cBuild_Poll& poll, std::vector<uint32_t>&
         if (Compare_Real<Real>(line.K, zero, false) < 0) {
             return true;
         }
-        const uint32_t bucket = cSlope_Buckets::Of(Split(line.K).Hi);
+        const uint32_t bucket = cSlope_Buckets::Of(static_cast<double>(line.K));
         index_of.push_back(static_cast<uint32_t>(index));
         bucket_of.push_back(bucket);
         ++start[bucket + 1];
@@ -301,7 +304,9 @@ bool cFast_Intersections::Fill_Tables(cBuild_Poll& poll, const std::vector<uint3
             bucket.emplace_back(Split(line.K), Split(line.B), order[i],
                                 static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B)));
         }
-        std::sort(bucket.begin(), bucket.end(), Raw_Less<Real>);
+        std::sort(
+            bucket.begin(), bucket.end(),
+            [](const cRaw_Line<Real>& a, const cRaw_Line<Real>& c) { return Raw_Less(a, c); });
         // Of identical lines the first in sweep order is kept (the sort put it first) and counts
         // the others of its exact line; a line of another exact line is kept apart.
         size_t run = slab.size(); // the first line of the current run of identical lines

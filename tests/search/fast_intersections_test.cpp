@@ -585,3 +585,59 @@ TEST(FastBounds, BoxInsideTheSlopeTestHoldsNoEvaluatedPair)
 }
 
 } // namespace
+
+// The children of a box are checked two at a time: every lane gives the numerator and the slope
+// gap of the scalar bound, on boxes of lines of a pass (slabs by slope, blocks by intercept, as
+// the tables cut them) against lines 1 of both kinds (exact or not).
+TEST(FastBounds, BoxChecksTwoAtATimeAreTheScalarOnes)
+{
+    const std::vector<cLine_Point> lines = Pass_Points(7.0L * Dl);
+    std::vector<std::pair<double, double>> kb;
+    for (const cLine_Point& point : lines) {
+        cLine line(point.X1, point.Y1, point.X2, point.Y2);
+        line.Calc_K_B(false);
+        if (__builtin_fabsl(line.K) > 0.5L) {
+            kb.emplace_back(static_cast<double>(line.K), static_cast<double>(line.B));
+        }
+    }
+    std::sort(kb.begin(), kb.end());
+    size_t checked = 0;
+    for (size_t p = 5; p < lines.size(); p += 7919) {
+        cLine line(lines[p].X1, lines[p].Y1, lines[p].X2, lines[p].Y2);
+        line.Calc_K_B(false);
+        const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(line.K, line.B);
+        for (size_t first = 0; first + 64 <= kb.size(); first += 64 * 37) {
+            double k[2][2], b[2][2], q[2][2];
+            for (size_t lane = 0; lane < 2; ++lane) {
+                const auto [k_low, k_high] =
+                    std::minmax(kb[first + 32 * lane].first, kb[first + 32 * lane + 31].first);
+                k[0][lane] = k_low;
+                k[1][lane] = k_high;
+                b[0][lane] =
+                    std::min(kb[first + 32 * lane].second, kb[first + 32 * lane + 9].second);
+                b[1][lane] =
+                    std::max(kb[first + 32 * lane].second, kb[first + 32 * lane + 9].second);
+                q[0][lane] = b[0][lane] / k[1][lane];
+                q[1][lane] = b[1][lane] / k[0][lane];
+            }
+            for (const double exact : {0.0, 1.0}) {
+                using fast_bounds::cV2;
+                const fast_bounds::cBox_Check_2 pair = fast_bounds::Box_Check_2(
+                    line1, cV2{k[0][0], k[0][1]}, cV2{k[1][0], k[1][1]}, cV2{b[0][0], b[0][1]},
+                    cV2{b[1][0], b[1][1]}, cV2{q[0][0], q[0][1]}, cV2{q[1][0], q[1][1]},
+                    cV2{exact, exact});
+                const fast_bounds::cCoefficients& c =
+                    exact != 0.0 ? fast_bounds::Exact : fast_bounds::General;
+                for (size_t lane = 0; lane < 2; ++lane) {
+                    EXPECT_EQ(pair.Numerator[lane],
+                              fast_bounds::Box_Numerator(line1, k[0][lane], k[1][lane], b[0][lane],
+                                                         b[1][lane], q[0][lane], q[1][lane], c));
+                    EXPECT_EQ(pair.Gap[lane],
+                              fast_bounds::Slope_Gap(line1, k[0][lane], k[1][lane]));
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000u);
+}
