@@ -99,8 +99,10 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t final_tables =
         kept * (Table_Bytes_Per_Line + (low_parts ? Table_Low_Bytes_Per_Line : 0) +
                 (analysis ? sizeof(uint32_t) : 0));
-    // Bucketing: each kept line's sweep index and bucket, then the indexes by bucket.
+    // Bucketing: each kept line's sweep index and bucket, then the indexes by bucket; the
+    // buckets' starts and cursors are counted beside every phase.
     const uint64_t bucketing = kept * Bucket_Bytes_Per_Line;
+    const uint64_t bucket_starts = 2 * (cSlope_Buckets::Count + 1) * sizeof(uint32_t);
     // Filling: the indexes by bucket beside the tables, and one bucket's lines being sorted
     // (under 1/32 of the kept lines on every grid measured; 1/70 to 1/130 on the default one).
     const uint64_t filling = kept * sizeof(uint32_t) + final_tables +
@@ -109,7 +111,7 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t tree = kept * 4;
     const uint64_t passes = X1_Values(grid, begin, end);
     const uint64_t range_passes = passes * grid.Values * grid.Values * sizeof(uint32_t);
-    return std::max({bucketing, filling, final_tables + tree}) + range_passes +
+    return std::max({bucketing, filling, final_tables + tree}) + bucket_starts + range_passes +
            Call_Bytes(grid, analysis) + (uint64_t{1} << 16);
 }
 

@@ -606,7 +606,7 @@ TEST(FastBounds, BoxChecksTwoAtATimeAreTheScalarOnes)
         cLine line(lines[p].X1, lines[p].Y1, lines[p].X2, lines[p].Y2);
         line.Calc_K_B(false);
         const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(line.K, line.B);
-        for (size_t first = 0; first + 64 <= kb.size(); first += 64 * 37) {
+        for (size_t first = 0; first + 64 <= kb.size(); first += size_t{64} * 37) {
             double k[2][2], b[2][2], q[2][2];
             for (size_t lane = 0; lane < 2; ++lane) {
                 const auto [k_low, k_high] =
