@@ -279,7 +279,7 @@ template <class Real> void cFast_Intersections::Probe(cWalk& w)
 
 template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
 {
-    // The sweep: the groups one at a time from a shared cursor, with the analysis also to the
+    // The sweep: the groups in pieces from the call's cursor, shared (see Take_Piece) with the
     // workers of the run that have finished their own ranges.
     const bool shared = Sink->Shares_Calls() && !Top_Many && !w.Cancelled;
     if (shared) {
@@ -530,7 +530,8 @@ template <class Real> void cFast_Intersections::Help_Of()
 void cFast_Intersections::Wait_For_Helpers()
 {
     std::unique_lock<std::mutex> lock(Share_Mutex);
-    // A helper holds one group at most once the cursor has run out: a short wait.
+    // Once the owner has taken back what is left of their pieces, each helper is walking a few
+    // groups at most: a short wait.
     Share_Done.wait(lock, [this] { return Helpers == 0; });
 }
 
