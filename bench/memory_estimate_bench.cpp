@@ -3,11 +3,12 @@
 // and without its sample), both engines, from 1 to 128 workers. The child is traced so that its
 // peaks are read from /proc as it exits: the resident set (VmHWM) and the address space (VmPeak),
 // which an address-space limit (ulimit -v) counts.
-// Counters, in MB: each peak and its estimate (what the child holds before any run, from a run of
+// Counters, in MB: each peak (the highest of three runs) and its estimate (what the child holds before any run, from a run of
 // no runs, plus Run_Memory_Need's Resident or Address), and their ratios, which the check keeps
 // within 1 to 1.5.
 #include "run/question_check.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <fcntl.h>
@@ -84,6 +85,8 @@ cPeaks Peaks_Of(std::vector<std::string> arguments)
     return peaks;
 }
 
+constexpr int Runs = 3;
+
 struct cCase {
     int32_t Mode;
     cPrecision Precision;
@@ -128,7 +131,12 @@ void Estimate_Against_Peak(benchmark::State& state, cCase c)
     cPeaks base;
     for (auto _ : state) {
         base = Peaks_Of(no_run);
-        peak = Peaks_Of(arguments);
+        // The workers' phases overlap as the threads are scheduled: the highest of a few runs.
+        for (int run = 0; run < Runs; ++run) {
+            const cPeaks one = Peaks_Of(arguments);
+            peak.Resident = std::max(peak.Resident, one.Resident);
+            peak.Address = std::max(peak.Address, one.Address);
+        }
     }
     const cQuestion question{c.Precision, c.Grid};
     const cMemory_Need need =
