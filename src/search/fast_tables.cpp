@@ -116,10 +116,11 @@ uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32
         Element_Bytes<decltype(K_Hi)> + Element_Bytes<decltype(B_Hi)> + Element_Bytes<decltype(Q)> +
         Element_Bytes<decltype(K_Lo)> + Element_Bytes<decltype(B_Lo)> +
         Element_Bytes<decltype(Sweep_Index)> + Element_Bytes<decltype(Exact)>;
-    // The box tree: a box per block of lines and per Fan_Out boxes below, its vectors grown.
+    // The box tree: a box per block of lines and per Fan_Out boxes below (under twice as many),
+    // in vectors grown one box at a time (under twice their size).
     const uint64_t box =
         6 * Element_Bytes<decltype(cLevel::K_Low)> + Element_Bytes<decltype(cLevel::Exact)>;
-    const uint64_t tree = 2 * 2 * (kept / Block_Size + 1) * box;
+    const uint64_t tree = uint64_t{4} * (kept / Block_Size + 1) * box;
     // Building: the lines as collected; then beside them their bucket numbers and the sorted
     // copy; then the sorted copy beside the final tables.
     const uint64_t building =
