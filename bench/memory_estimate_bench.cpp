@@ -31,6 +31,7 @@ namespace {
 struct cPeaks {
     uint64_t Resident = 0;
     uint64_t Address = 0;
+    int Exit_Code = -1;
 };
 
 // A "Key:   value kB" line of /proc/<pid>/status, in bytes.
@@ -47,7 +48,7 @@ uint64_t Status_Bytes(const std::string& status, const std::string& key)
 
 // The child's peaks, read when it stops on its way out (its memory still mapped); its output
 // goes to /dev/null.
-cPeaks Peaks_Of(std::vector<std::string> arguments)
+cPeaks Peaks_Of(std::vector<std::string> arguments, uint64_t address_limit = 0)
 {
     arguments.insert(arguments.begin(), LINEDRIFT_CLI_PATH);
     std::vector<char*> argv;
@@ -62,6 +63,10 @@ cPeaks Peaks_Of(std::vector<std::string> arguments)
         dup2(null, 1);
         dup2(null, 2);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (address_limit != 0) {
+            const rlimit limit{address_limit, address_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -86,6 +91,7 @@ cPeaks Peaks_Of(std::vector<std::string> arguments)
         }
         ptrace(PTRACE_CONT, child, nullptr, signal);
     }
+    peaks.Exit_Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return peaks;
 }
 
@@ -154,6 +160,10 @@ void Estimate_Against_Peak(benchmark::State& state, cCase c)
     state.counters["vm_peak_MB"] = Megabytes(peak.Address);
     state.counters["vm_estimate_MB"] = Megabytes(address);
     state.counters["vm_ratio"] = Ratio(address, peak.Address);
+    // The run under an address-space limit of the estimate (ulimit -v): 1 when it completes (its
+    // exit code 0, or 1 for the reports of the default question), 0 when it is refused or fails.
+    const int limited = Peaks_Of(arguments, address).Exit_Code;
+    state.counters["runs_under_vm_estimate"] = limited == 0 || limited == 1 ? 1 : 0;
 }
 
 // The peak resident set of a child that runs `work` with the programs' malloc policy, above
