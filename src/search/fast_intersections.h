@@ -98,6 +98,9 @@ public:
     const cStats& Stats() const { return Stats_; }
     // Bytes held by the line tables, the box tree, the analysis's tables and the call's buffers.
     size_t Memory_Bytes() const;
+    // Fast_Intersections_Bytes, from the sizes of the engine's own elements.
+    static uint64_t Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
+                             bool reserved);
 
 private:
     // One level of the box tree: level 0 holds blocks of candidates, level L + 1 groups
@@ -155,6 +158,9 @@ private:
         long double Feed_Floor = 0.0L;  // the least of Measured_Max and the group's cells' worst
         double Feed_Floor_Double = 0.0; // the largest double not above it
         long double Measured_Max = 0.0L;
+        // A helper's piece of the call's groups still to walk, [next, end) as next << 32 | end:
+        // the helper takes from its front, the owner from its end.
+        std::atomic<uint64_t> Piece{0};
         // In a shared call: the highest record limit of the call's walkers (Call_Record_Limit).
         std::atomic<double>* Shared_Limit = nullptr;
         bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
@@ -201,8 +207,18 @@ private:
     // The groups of the call from the shared cursor, walked with `w` piece by piece until none is
     // left or a cancel.
     template <class Real> void Walk_Groups(cWalk& w);
+    // One group of the call's order walked with `w`.
+    template <class Real> void Walk_Group(cWalk& w, uint64_t group);
+    // The largest group index a packed piece holds.
+    static constexpr uint64_t Piece_Index_Max = 0xFFFFFFFF;
+    // A few groups [first, last) from the front of a packed piece, or its last group; false when
+    // it is empty.
+    static bool Take_Front(std::atomic<uint64_t>& piece, uint64_t& first, uint64_t& last);
+    static bool Take_Back(std::atomic<uint64_t>& piece, uint64_t& group);
+    // The owner, once the cursor has run out: the groups left in its helpers' pieces.
+    template <class Real> void Take_Back_Groups(cWalk& w);
     // The next piece [first, last) of the call's groups: the board's floor for the owner, a
-    // share of what is left for a helper. False when none is left.
+    // share of what is left for a helper, one group with the analysis. False when none is left.
     bool Take_Piece(bool helper, uint64_t& first, uint64_t& last);
     template <class Real> void Help_Of();
     // The owner, after the last group and the call's Close: waits until every helper has handed
@@ -356,6 +372,8 @@ private:
     std::condition_variable Share_Done;
     uint32_t Helpers = 0;
     std::list<std::unique_ptr<cWalk>> Handed_Over;
+    // Every helper's walk of the call, from its start to the owner's merge.
+    std::vector<cWalk*> Helper_Walks;
     std::exception_ptr Helper_Error;
     cStats Stats_;
 };
@@ -380,30 +398,12 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
     }
 }
 
-// The buffers of one call over a whole X1 pass, per line-1 point: its group (4 bytes) and, at
-// most one per point, each group's first point, hash tag, order bucket and place in the order
-// (14 bytes); with the analysis also each group's points and cells and the places and cursors
-// while they are gathered (16 bytes). Per X2 and Y2 pass of the call's points, X2 as a whole
-// number (4 bytes). The hash table adds 4 bytes a slot.
-inline constexpr uint64_t Call_Bytes_Per_Point = 18;
-inline constexpr uint64_t Call_Analysis_Bytes_Per_Point = 16;
-inline constexpr uint64_t Call_Bytes_Per_Square = 4;
-// The bytes of those buffers for a call over a pass of `grid`, the hash table included.
-uint64_t Call_Bytes(const cGrid& grid, bool analysis);
-
-// The tables per candidate line 2: K, B and Q as doubles, the sweep index and the exactness flag
-// (29 bytes), at 64 bits also the low parts of K and B as floats (8 bytes); while they are built,
-// each kept line's sweep index and bucket, and the indexes by bucket (12 bytes).
-inline constexpr uint64_t Table_Bytes_Per_Line = 3 * sizeof(double) + sizeof(uint32_t) + 1;
-inline constexpr uint64_t Table_Low_Bytes_Per_Line = 2 * sizeof(float);
-inline constexpr uint64_t Bucket_Bytes_Per_Line = 3 * sizeof(uint32_t);
-
-// An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
-// for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,
-// with each candidate's copies), computed without building them; the 53-bit tables have no low
-// parts.
+// An upper estimate of the bytes that one worker of [begin, end) on `grid` holds for the fast
+// engine at its peak (the tables while they are built, or the tables and the box tree beside a
+// call's buffers), computed without building them. The same for both precisions (the 64-bit
+// tables are the larger). The memory it touches, or with `reserved` the address space its
+// vectors reserve.
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
-                                  bool analysis = false,
-                                  cPrecision precision = cPrecision::Extended_64);
+                                  bool analysis = false, bool reserved = false);
 
 } // namespace search

@@ -6,6 +6,7 @@
 #include "search/shared_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -89,44 +90,78 @@ uint64_t fast_lines::Count_Kept_Lines(const cGrid& grid, uint32_t begin, uint32_
 }
 
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
-                                  cPrecision precision)
+                                  bool reserved)
 {
-    const uint64_t kept = Count_Kept_Lines(grid, begin, end);
-    const bool low_parts = precision == cPrecision::Extended_64;
-    // The final tables, reserved for every kept line (those past the candidates never touched):
-    // K, B and Q as doubles, at 64 bits the low parts of K and B as floats, the sweep index, the
-    // exactness flag; with the analysis each candidate's copies.
-    const uint64_t final_tables =
-        kept * (Table_Bytes_Per_Line + (low_parts ? Table_Low_Bytes_Per_Line : 0) +
-                (analysis ? sizeof(uint32_t) : 0));
-    // Bucketing: each kept line's sweep index and bucket, then the indexes by bucket; the
-    // buckets' starts and cursors are counted beside every phase.
-    const uint64_t bucketing = kept * Bucket_Bytes_Per_Line;
-    const uint64_t bucket_starts = 2 * (cSlope_Buckets::Count + 1) * sizeof(uint32_t);
-    // Filling: the indexes by bucket beside the tables, and one bucket's lines being sorted
-    // (under 1/32 of the kept lines on every grid measured; 1/70 to 1/130 on the default one).
-    const uint64_t filling = kept * sizeof(uint32_t) + final_tables +
-                             (kept / 32 + 2 * Slab_Size) * sizeof(cRaw_Line<long double>);
-    // The box tree adds under 4 bytes per line, after the indexes are freed.
-    const uint64_t tree = kept * 4;
-    const uint64_t passes = X1_Values(grid, begin, end);
-    const uint64_t range_passes = passes * grid.Values * grid.Values * sizeof(uint32_t);
-    return std::max({bucketing, filling, final_tables + tree}) + bucket_starts + range_passes +
-           Call_Bytes(grid, analysis) + (uint64_t{1} << 16);
+    return cFast_Intersections::Bytes_Of(grid, begin, end, analysis, reserved);
 }
 
-uint64_t Call_Bytes(const cGrid& grid, bool analysis)
+namespace {
+
+template <class tVector> constexpr uint64_t Element_Bytes = sizeof(typename tVector::value_type);
+
+} // namespace
+
+uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end,
+                                       bool analysis, bool reserved)
 {
+    // Lines 2 kept by the slope test against zero (before identical ones are dropped), and a
+    // call's line-1 points: one X1 pass.
+    const uint64_t kept = Count_Kept_Lines(grid, begin, end);
+    if (kept == 0) {
+        return 0;
+    }
     const uint64_t points = uint64_t{grid.Values} * grid.Values * grid.Values;
-    // The hash table of groups: the least power of two of at least two slots per point.
+    // A vector grown one element at a time reserves up to the next power of two; it touches
+    // what it holds.
+    const uint64_t grown = reserved ? std::bit_ceil(points) : points;
+    // The final tables, reserved for every kept line (the pages past the candidates are never
+    // touched), with the analysis each candidate's copies.
+    const uint64_t final_line =
+        Element_Bytes<decltype(K_Hi)> + Element_Bytes<decltype(B_Hi)> + Element_Bytes<decltype(Q)> +
+        Element_Bytes<decltype(K_Lo)> + Element_Bytes<decltype(B_Lo)> +
+        Element_Bytes<decltype(Sweep_Index)> + Element_Bytes<decltype(Exact)> +
+        (analysis ? Element_Bytes<decltype(Copies)> : 0);
+    const uint64_t tables = kept * final_line;
+    // The box tree: a box per block of lines and per Fan_Out boxes below (under twice as many),
+    // in vectors grown one box at a time (under twice their size).
+    const uint64_t box =
+        6 * Element_Bytes<decltype(cLevel::K_Low)> + Element_Bytes<decltype(cLevel::Exact)>;
+    const uint64_t tree = uint64_t{4} * (kept / Block_Size + 1) * box;
+    // Building: each kept line's sweep index and bucket, then the indexes by bucket; then those
+    // beside the tables and one bucket's lines being sorted (under 1/32 of the kept lines on
+    // every grid measured, 1/70 to 1/130 on the default one) and the slab being filled; the
+    // buckets' starts and cursors throughout.
+    const uint64_t bucketing = kept * 3 * sizeof(uint32_t);
+    const uint64_t filling = kept * sizeof(uint32_t) + tables +
+                             (kept / 32 + 2 * Slab_Size) * sizeof(cRaw_Line<long double>);
+    const uint64_t bucket_starts = 2 * (cSlope_Buckets::Count + 1) * sizeof(uint32_t);
+    const uint64_t building = std::max(bucketing, filling) + bucket_starts;
+    // The range's passes: X2 per X2 and Y2 pass of each.
+    const uint64_t range_passes =
+        X1_Values(grid, begin, end) * grid.Values * grid.Values * sizeof(uint32_t);
+    // A call: every point's group; at most one group per point, each with its first point, hash
+    // tag and order bucket (grown one at a time) and its place in the order; the hash table, the
+    // least power of two of at least two slots per point; with the analysis each group's points
+    // and cells, and each group's place and cursor while they are gathered.
     uint64_t slots = 16;
     while (slots < 2 * points) {
         slots *= 2;
     }
-    // At most one group per point; with the analysis, each group's points and cells, and the
-    // groups' places and cursors while they are gathered.
-    return points * (Call_Bytes_Per_Point + (analysis ? Call_Analysis_Bytes_Per_Point : 0)) +
-           slots * sizeof(uint32_t) + uint64_t{grid.Values} * grid.Values * Call_Bytes_Per_Square;
+    const uint64_t members =
+        analysis ? points * (Element_Bytes<decltype(Member_Start)> +
+                             Element_Bytes<decltype(Member_Cell)> + 2 * sizeof(uint32_t))
+                 : 0;
+    const uint64_t call =
+        points *
+            (Element_Bytes<decltype(Point_Group)> + Element_Bytes<decltype(Point_Order)>)+grown *
+            (Element_Bytes<decltype(Group_First)> + Element_Bytes<decltype(Group_Tag)> +
+             Element_Bytes<decltype(Group_Bucket)>)+slots *
+            Element_Bytes<decltype(Group_Slots)> +
+        members;
+    const uint64_t peak = std::max(building, tables + tree + call);
+    // The call's X2 per X2 and Y2 pass, and the walk's own small blocks.
+    return peak + range_passes + uint64_t{grid.Values} * grid.Values * sizeof(uint32_t) +
+           (uint64_t{1} << 16);
 }
 
 size_t cFast_Intersections::Memory_Bytes() const
