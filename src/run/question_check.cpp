@@ -82,7 +82,8 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
     return question;
 }
 
-uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis, bool reserved)
+uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis, bool reserved,
+                           cPrecision precision)
 {
     const float part_size_float = Part_Size_Float_For(grid, thread_count);
     uint64_t bytes = 0;
@@ -90,7 +91,8 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
         const cRange range = Partition(grid, d, thread_count, part_size_float);
         // A range past the axis end (more workers than passes) builds no tables.
         if (range.End > range.Begin) {
-            bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis, reserved);
+            bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis, reserved,
+                                              precision);
         }
     }
     return bytes;
@@ -157,9 +159,12 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
     // The address the engine's vectors reserve beyond what they touch.
     uint64_t reserved = 0;
     if (fast) {
-        const uint64_t tables = Fast_Tables_Bytes(question.Grid, thread_count, analysis);
+        const uint64_t tables =
+            Fast_Tables_Bytes(question.Grid, thread_count, analysis, false, question.Precision);
         sweep += tables;
-        reserved = Fast_Tables_Bytes(question.Grid, thread_count, analysis, true) - tables;
+        reserved =
+            Fast_Tables_Bytes(question.Grid, thread_count, analysis, true, question.Precision) -
+            tables;
     }
     uint64_t sampling = 0;
     if (analysis && mode == cMode::Intersections && sample > 0) {
