@@ -100,6 +100,9 @@ bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point
     if (Analysing) {
         Gather_Members(points);
     }
+    // Ordering the points does not look at the flag: a cancel since the call began stops it here,
+    // before its walks.
+    w.Cancelled = Run.Cancelled();
     Probe<Real>(w);
     Walk_Call<Real>(w);
     Stats_.Add_Walk(w.Stats);
@@ -111,18 +114,22 @@ bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point
 template <class Real>
 bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
+    Tables = sink.Analysis();
+    Analysing = Tables != nullptr;
+    // The analysis weighs each pair by its copies, which the build counts: tables built without
+    // them are built again.
+    if (Built && Analysing && !Copies_Counted) {
+        Free_Tables();
+        Built = false;
+    }
     if (!Built) {
-        if (!Build<Real>()) {
+        if (!Build<Real>(Analysing)) {
             // Cancelled while the tables were built: nothing examined, the next call builds anew.
             Free_Tables();
             return false;
         }
         Built = true;
-    }
-    Tables = sink.Analysis();
-    Analysing = Tables != nullptr;
-    if (Analysing && Copies.empty()) {
-        Count_Copies<Real>();
+        Copies_Counted = Analysing;
     }
     Sink = &sink;
     Top = &sink.Top();
@@ -408,34 +415,6 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
         w.Stats.Add_Walk(helper->Stats);
     }
     Handed_Over.clear();
-}
-
-template <class Real> void cFast_Intersections::Count_Copies()
-{
-    // Each candidate stands for every line 2 of the range with its K and B.
-    const size_t n = K_Hi.size();
-    auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
-    auto less = [](const cKey& a, const cKey& b) {
-        return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo) < std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo);
-    };
-    std::vector<std::pair<cKey, uint32_t>> keys(n);
-    for (size_t c = 0; c < n; ++c) {
-        keys[c] = {key_of(c), static_cast<uint32_t>(c)};
-    }
-    std::sort(keys.begin(), keys.end(),
-              [&](const auto& a, const auto& b) { return less(a.first, b.first); });
-    Copies.assign(n, 0);
-    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t, cLine_Of<Real>& line) {
-        line.Calc_K_B(false);
-        const cKey key = Key_Of(Split(line.K), Split(line.B));
-        const auto it = std::lower_bound(
-            keys.begin(), keys.end(), key,
-            [&](const std::pair<cKey, uint32_t>& a, const cKey& b) { return less(a.first, b); });
-        if (it != keys.end() && it->first == key) {
-            ++Copies[it->second];
-        }
-        return true;
-    });
 }
 
 template <class Real> void cFast_Intersections::Complete_Top_Entries()

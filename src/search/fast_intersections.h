@@ -202,8 +202,9 @@ private:
     void Merge_Helpers(cWalk& w);
     // The cancel flag's polling while the tables are built (fast_tables.cpp).
     struct cBuild_Poll;
-    // The tables, phase by phase; each is false when a cancel stopped it.
-    template <class Real> bool Build();
+    // The tables, phase by phase; each is false when a cancel stopped it. With `copies`, also
+    // the analysis's Copies of each candidate.
+    template <class Real> bool Build(bool copies);
     // The lines 2 of the range that pass the slope test against zero, in sweep order, with the
     // first line of each X1 pass; `lines` counts every line 2.
     template <class Real>
@@ -213,9 +214,12 @@ private:
     template <class Real>
     bool Sort_By_Slope(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
                        std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    // Of identical lines the first in sweep order; with `copies`, each line counted at its first
+    // one's sweep index.
     template <class Real>
     bool Keep_First_Of_Identical(cBuild_Poll& poll,
-                                 std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+                                 std::vector<fast_lines::cRaw_Line<Real>>& sorted,
+                                 std::vector<uint32_t>* copies);
     template <class Real> bool Order_Slabs(std::vector<fast_lines::cRaw_Line<Real>>& sorted);
     // The final tables from the lines in tree order.
     template <class Real> void Fill_Tables(const std::vector<fast_lines::cRaw_Line<Real>>& sorted);
@@ -272,7 +276,6 @@ private:
     // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
     // the tolerance).
     double Analysis_Threshold(const cWalk& w) const;
-    template <class Real> void Count_Copies();
     // The deviation an event must reach: the record's, or with a worst-T list above one entry
     // its T-th entry's when that is lower.
     long double Event_Floor(const cBest& best) const;
@@ -295,6 +298,7 @@ private:
     uint32_t Begin;
     uint32_t End;
     bool Built = false;
+    bool Copies_Counted = false; // the tables were built with Copies
 
     // Candidates in tree order, K and B as exact sums hi + lo of a double and a float (lo stays
     // empty at 53 bits, where hi is the value), Q = B / K rounded.
@@ -327,8 +331,9 @@ private:
     const cAnalysis_Target* Tables = nullptr;
     std::span<const cLine_Point> Call_Points;
     bool Top_Many = false; // the sink keeps a worst-T list of more than one entry
-    // The analysis (the sink's tables given): lines 2 per candidate (identical ones), the points
-    // of each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
+    // The analysis (the sink's tables given): lines 2 per candidate (identical ones, counted by
+    // the build), the points of each swept group (Members[Member_Start[g] ..]) with their
+    // heat-map cells.
     bool Analysing = false;
     std::vector<uint32_t> Copies;
     std::vector<uint32_t> Member_Start;

@@ -95,12 +95,13 @@ uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t en
     const uint64_t building = kept * (2 * raw + sizeof(uint32_t) + 1);
     const uint64_t final_tables =
         kept * (3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
-    const uint64_t tables = final_tables + kept * raw;
+    // The analysis: the copies of each kept line, counted by the build at every line's sweep
+    // index after the sort, until the final tables hold them.
+    const uint64_t counting =
+        analysis ? X1_Values(grid, begin, end) * grid.Values * grid.Values * grid.Values * 4 : 0;
+    const uint64_t copies = analysis ? counting + kept * sizeof(uint32_t) : 0;
+    const uint64_t tables = final_tables + kept * raw + counting;
     const uint64_t tree = kept * 4;
-    // The analysis: the copies of each kept line, counted after the build (its sorted copy gone)
-    // beside the final tables through a sorted table of their keys.
-    const uint64_t copies =
-        analysis ? kept * (sizeof(uint32_t) + sizeof(std::pair<cKey, uint32_t>)) : 0;
     // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1), and with
     // the analysis each group's points and cells.
     const uint64_t pass =
@@ -132,6 +133,7 @@ void cFast_Intersections::Free_Tables()
     std::vector<uint32_t>().swap(Sweep_Index);
     std::vector<uint8_t>().swap(Exact);
     std::vector<cLevel>().swap(Levels);
+    std::vector<uint32_t>().swap(Copies);
 }
 
 // Building the tables of a whole axis takes seconds: it looks at the cancel flag as often as the
@@ -150,7 +152,7 @@ struct cFast_Intersections::cBuild_Poll {
     }
 };
 
-template <class Real> bool cFast_Intersections::Build()
+template <class Real> bool cFast_Intersections::Build(bool copies)
 {
     cBuild_Poll poll{Run};
     std::vector<cRaw_Line<Real>> raw;
@@ -159,12 +161,26 @@ template <class Real> bool cFast_Intersections::Build()
         return false;
     }
     std::vector<cRaw_Line<Real>> sorted;
-    if (!Sort_By_Slope<Real>(poll, raw, sorted) || !Keep_First_Of_Identical<Real>(poll, sorted) ||
+    if (!Sort_By_Slope<Real>(poll, raw, sorted)) {
+        return false;
+    }
+    // With the analysis: the lines identical to each kept one, at its sweep index.
+    std::vector<uint32_t> copies_at;
+    if (copies) {
+        copies_at.assign(static_cast<size_t>(lines), 0);
+    }
+    if (!Keep_First_Of_Identical<Real>(poll, sorted, copies ? &copies_at : nullptr) ||
         !Order_Slabs<Real>(sorted)) {
         return false;
     }
     Fill_Tables<Real>(sorted);
     std::vector<cRaw_Line<Real>>().swap(sorted);
+    if (copies) {
+        Copies.resize(K_Hi.size());
+        for (size_t c = 0; c < Copies.size(); ++c) {
+            Copies[c] = copies_at[Sweep_Index[c]];
+        }
+    }
     Stats_.Lines = lines;
     Stats_.Candidates = K_Hi.size();
     Build_Levels();
@@ -254,9 +270,11 @@ bool cFast_Intersections::Sort_By_Slope(cBuild_Poll& poll, std::vector<cRaw_Line
 
 template <class Real>
 bool cFast_Intersections::Keep_First_Of_Identical(cBuild_Poll& poll,
-                                                  std::vector<cRaw_Line<Real>>& sorted)
+                                                  std::vector<cRaw_Line<Real>>& sorted,
+                                                  std::vector<uint32_t>* copies)
 {
-    // Of identical lines keep the first in sweep order (the sort put it first).
+    // Of identical lines keep the first in sweep order (the sort put it first). The lines that
+    // failed the slope test against zero are none of its copies: their K differs.
     size_t kept = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
         if (poll.Cancelled()) {
@@ -264,6 +282,9 @@ bool cFast_Intersections::Keep_First_Of_Identical(cBuild_Poll& poll,
         }
         if (kept == 0 || !Same_Line<Real>(sorted[kept - 1], sorted[i])) {
             sorted[kept++] = sorted[i];
+        }
+        if (copies != nullptr) {
+            ++(*copies)[sorted[kept - 1].Index];
         }
     }
     sorted.resize(kept);
@@ -318,8 +339,8 @@ void cFast_Intersections::Fill_Tables(const std::vector<cRaw_Line<Real>>& sorted
     }
 }
 
-template bool cFast_Intersections::Build<long double>();
-template bool cFast_Intersections::Build<double>();
+template bool cFast_Intersections::Build<long double>(bool);
+template bool cFast_Intersections::Build<double>(bool);
 
 void cFast_Intersections::Build_Levels()
 {
