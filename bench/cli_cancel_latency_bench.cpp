@@ -10,7 +10,7 @@
 // cancel in ms after the start (30: workers starting, tables built; 300: tables, the first calls;
 // 1000 and 3000: the sweep, at 1 worker still the tables). Counters: cancel_ms, and ended_first
 // (1: the run ended before the cancel, no time to show). The sample's stop is measured by
-// sample_bench. One iteration each; real sleeps.
+// sample_bench. One iteration each; real sleeps. LINEDRIFT_CLI=path runs another linedrift-cli.
 
 #include "cli/terminal_view.h"
 #include "platform/clock.h"
@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <ostream>
 #include <spawn.h>
@@ -119,6 +120,8 @@ void Cancel_With(benchmark::State& state, bool terminal)
     for (auto _ : state) {
         std::atomic<cClock::rep> pressed{0};
         std::thread canceller([&] {
+            // At the workers' priority, or it would press the button late.
+            platform::Apply_Thread_Time_Critical();
             std::this_thread::sleep_for(cancel_after);
             pressed.store(cClock::now().time_since_epoch().count());
             Button_CancelClick(session);
@@ -143,11 +146,13 @@ void Cancel_Window_Polling(benchmark::State& state)
     Cancel_With(state, false);
 }
 
-// Starts linedrift-cli with its output thrown away; returns its process id.
+// Starts linedrift-cli (the build's, or LINEDRIFT_CLI's to compare another build side by side)
+// with its output thrown away; returns its process id.
 pid_t Start_Cli(const cQuestion_Case& question, uint32_t workers)
 {
+    const char* other = std::getenv("LINEDRIFT_CLI");
     std::vector<std::string> arguments = {
-        LINEDRIFT_CLI_PATH,
+        other != nullptr ? other : LINEDRIFT_CLI_PATH,
         question.Mode == cMode::Lines ? "lines" : "intersections",
         "--workers",
         std::to_string(workers),
@@ -180,6 +185,9 @@ void Cancel_Command_Line(benchmark::State& state)
     const auto cancel_after = std::chrono::milliseconds(state.range(2));
     double cancel_ms = 0;
     bool ended_first = false;
+    // The measuring thread at the workers' priority: a starved one would signal and see the exit
+    // late. (It stays there: the benchmark's own threads change nothing else.)
+    platform::Apply_Thread_Time_Critical();
     for (auto _ : state) {
         const pid_t pid = Start_Cli(question, workers);
         if (pid < 0) {
