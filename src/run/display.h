@@ -84,6 +84,9 @@ public:
         (void)worker;
     }
 
+    // Whether the window is closing (a close came during the run): the run's end then plays no
+    // tone, so that the window goes at once.
+    virtual bool Closing() { return false; }
     // Called once per run that was not refused, at its end, with its worst-T lists and their
     // truths (computed after the run's timing and the series' labels).
     virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }

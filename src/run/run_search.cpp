@@ -563,7 +563,10 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
     if (run.Start_Failure) {
         collected.Failure = cRun_Failure{"worker", *run.Start_Failure};
     }
-    platform::Beep(1000, 1800);
+    // A close during the run cuts the tone: the window goes as soon as the run has ended.
+    if (!Form.Closing()) {
+        platform::Beep(1000, 1800);
+    }
     if (timed) {
         timed(seconds);
     }
