@@ -326,6 +326,7 @@ public:
         On_Analysis();
         return Worker.Analysis();
     }
+    bool Shares_Calls() const override { return Worker.Shares_Calls(); }
     bool Sweep_Every_Pair(std::span<const cLine_Point> points) override
     {
         return Worker.Sweep_Every_Pair(points);
