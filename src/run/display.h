@@ -69,7 +69,8 @@ public:
     // The pause of the run's polling after it has looked at row `row` of `count`. The window
     // sleeps 10 ms after every row, as the run control was written, so a pass over its rows
     // takes 10 ms per worker; a front end that must notice a worker's end or a cancel sooner
-    // pauses once per pass instead.
+    // pauses once per pass instead. Once the run is cancelled, it is called for a pass's last row
+    // alone.
     virtual void Pause_After_Row(unsigned row, unsigned count)
     {
         (void)row;
