@@ -164,6 +164,7 @@ pid_t Start_Cli(const cQuestion_Case& question, uint32_t workers)
         arguments.insert(arguments.end(), {"--analysis", "--sample", "0"});
     }
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
