@@ -89,6 +89,9 @@ public:
     const cStats& Stats() const { return Stats_; }
     // Bytes held by the line tables, the box tree and the analysis's tables.
     size_t Memory_Bytes() const;
+    // Fast_Intersections_Bytes, from the sizes of the engine's own elements.
+    static uint64_t Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
+                             bool reserved);
 
 private:
     // One level of the box tree: level 0 holds blocks of candidates, level L + 1 groups
@@ -368,11 +371,12 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
     }
 }
 
-// An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
-// for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,
-// also while its copies are counted), computed without building them. The same for both
-// precisions (the 64-bit tables are the larger).
+// An upper estimate of the bytes that one worker of [begin, end) on `grid` holds for the fast
+// engine at its peak (the tables while they are built, while the analysis counts its copies, or
+// beside a call's arrays and the call's line-1 points as the worker grew them), computed without
+// building them. The same for both precisions (the 64-bit tables are the larger). The memory it
+// touches, or with `reserved` the address space its vectors reserve.
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
-                                  bool analysis = false);
+                                  bool analysis = false, bool reserved = false);
 
 } // namespace search
