@@ -410,10 +410,10 @@ private slots:
         QCOMPARE(boxes_open_at_close, 1);
         QVERIFY(close_refused);
         QVERIFY(panel_alive_at_close);
-        // The close answered the box open before it; its thread returns on its own time (the run
-        // may well have ended first).
-        QVERIFY(before_close);
-        QTRY_VERIFY(before_close->Returned.load());
+        // The box's own thread records its return after the answer: on a busy machine a little
+        // after the run's end.
+        QVERIFY(before_close != nullptr);
+        QTRY_VERIFY(before_close->Returned);
         QVERIFY(answered_at_once);
         QVERIFY(!steps.Late());
         QTest::qWait(50);
