@@ -155,7 +155,7 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
     worker->Settings.Analysis_Tail = run.Analysis.value_or(cAnalysis_Options{}).Tail;
     // The fast engine's intersections sweeps are uneven across the ranges: the workers share
     // them (with a worst-T list of one entry; a longer list stays its worker's own).
-    worker->Settings.Share_Calls = run.Mode == cMode::Intersections &&
+    worker->Settings.Share_Calls = run.Count > 1 && run.Mode == cMode::Intersections &&
                                    run.Engine == cIntersection_Engine::Fast &&
                                    run.Question.Measure == cMeasure::Deviation && run.Top == 1;
     worker->Progress.Busy.store(1, std::memory_order_relaxed);
