@@ -86,8 +86,8 @@ public:
     // worker of the same run that has finished its own range takes pieces too, with a walk state
     // of its own that the owner merges before the call ends (the results are those of the owner
     // alone, the order of the groups changing only the work done; every group is walked once).
-    void Help() override;
-    void Join() override;
+    void Help(uint64_t ticket) override;
+    uint64_t Join() override;
     bool Has_Groups() const override
     {
         return Next_Group.load(std::memory_order_relaxed) < Points_Total;
@@ -221,8 +221,8 @@ private:
     // share of what is left for a helper, one group with the analysis. False when none is left.
     bool Take_Piece(bool helper, uint64_t& first, uint64_t& last);
     template <class Real> void Help_Of();
-    // The owner, after the last group and the call's Close: waits until every helper has handed
-    // its state over, then merges them into `w` (or throws a helper's error).
+    // The owner, after the last group and the call's Close: waits until every helper that took
+    // part has handed its state over, then merges them into `w` (or throws a helper's error).
     void Wait_For_Helpers();
     void Merge_Helpers(cWalk& w);
     // The cancel flag's polling while the tables are built (fast_tables.cpp).
@@ -370,7 +370,13 @@ private:
     std::atomic<double> Call_Record_Limit{0.0};
     std::mutex Share_Mutex;
     std::condition_variable Share_Done;
+    // Helpers joined and not yet returned (the engine waits for them before it goes), and those
+    // taking part in the current call (its owner waits for them before the call ends); the
+    // current call's number, and whether it still takes helpers.
+    uint32_t Joined = 0;
     uint32_t Helpers = 0;
+    uint64_t Call_Number = 0;
+    bool Taking_Helpers = false;
     std::list<std::unique_ptr<cWalk>> Handed_Over;
     // Every helper's walk of the call, from its start to the owner's merge.
     std::vector<cWalk*> Helper_Walks;
