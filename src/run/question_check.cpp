@@ -148,13 +148,15 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
 {
     const uint64_t cells = uint64_t{question.Grid.Values} * question.Grid.Values;
     // An analysis's tables: a tally by binade and the heat map's cells. Each worker has its own
-    // while it sweeps, and with the fast engine those of the call it helps with once its range
+    // while it sweeps, and with the fast engine those of the calls it helps with once its range
     // is done; once the workers are gone the run keeps their sum, with its sample.
     const uint64_t tally =
         sizeof(cDeviation_Tally) + cDeviation_Tally{}.Counts.size() * sizeof(uint64_t);
     const uint64_t analysis_bytes = analysis ? tally + 3 * cells * sizeof(long double) : 0;
     const bool fast = mode == cMode::Intersections && engine == cIntersection_Engine::Fast;
-    const uint64_t helping = analysis && fast ? tally + cells * sizeof(long double) : 0;
+    // A helper hands its state over when the call it helped is done with, which its owner merges
+    // at the call's end; meanwhile it may help another call: about two such states per worker.
+    const uint64_t helping = analysis && fast ? 2 * (tally + cells * sizeof(long double)) : 0;
     uint64_t sweep = Run_Bytes + thread_count * (Worker_Bytes + analysis_bytes + helping);
     // The address the engine's vectors reserve beyond what they touch.
     uint64_t reserved = 0;

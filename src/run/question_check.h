@@ -47,8 +47,8 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
 
 // The fast engine's table bytes summed over the workers of a run of `grid` with
 // `thread_count` workers (the ranges of Partition), each estimated by Fast_Intersections_Bytes
-// (with the analysis's tables when `analysis`; the address space reserved when `reserved`), for
-// the tables of `precision`.
+// (with the analysis's tables when `analysis`; the address space reserved when `reserved`), at
+// `precision`.
 uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis = false,
                            bool reserved = false, cPrecision precision = cPrecision::Extended_64);
 

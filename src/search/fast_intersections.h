@@ -406,8 +406,9 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 
 // An upper estimate of the bytes that one worker of [begin, end) on `grid` holds for the fast
 // engine at its peak (the tables while they are built, or the tables and the box tree beside a
-// call's buffers), computed without building them; the 53-bit tables hold no low parts of K and
-// B. The memory it touches, or with `reserved` the address space its vectors reserve.
+// call's buffers), computed without building them, for a run of `precision` (the 64-bit tables
+// are the larger). The memory it touches, or with `reserved` the address space its vectors
+// reserve.
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
                                   bool analysis = false, bool reserved = false,
                                   cPrecision precision = cPrecision::Extended_64);
