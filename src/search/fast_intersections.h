@@ -59,6 +59,8 @@ using namespace core;
 //   stands for. A pair left out has every deviation below all three thresholds (which only
 //   rise), so the counts from the final lowest binade up, the count over the tolerance and the
 //   cells are those of the reference pair step.
+template <class Real> class cSlope_Table;
+
 class cFast_Intersections : public cShared_Call {
 public:
     cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run);
@@ -231,23 +233,21 @@ private:
     template <class Real> bool Build();
     // The X1 passes of the range.
     void Make_Range_Passes();
-    // The sweep indexes of the lines 2 of the range that pass the slope test against zero, by a
-    // counting pass over their slope buckets (in sweep order within a bucket), with the buckets'
-    // starts; `lines` counts every line 2.
+    // The sweep indexes of the lines 2 of the range that pass the slope test against zero, by
+    // their slope buckets (in sweep order within a bucket), with the buckets' starts.
     template <class Real>
-    bool Bucket_Lines(cBuild_Poll& poll, std::vector<uint32_t>& order, std::vector<uint32_t>& start,
-                      uint64_t& lines);
+    bool Bucket_Lines(cBuild_Poll& poll, const cSlope_Table<Real>& slopes,
+                      std::vector<uint32_t>& order, std::vector<uint32_t>& start);
     // The final tables, written once in tree order: each bucket sorted by K, then B, then sweep
     // order, of identical lines the first kept (and counted, with the analysis), and slabs of
     // Slab_Size sorted by B as they fill.
     template <class Real>
-    bool Fill_Tables(cBuild_Poll& poll, const std::vector<uint32_t>& order,
-                     const std::vector<uint32_t>& start);
+    bool Fill_Tables(cBuild_Poll& poll, const cSlope_Table<Real>& slopes,
+                     const std::vector<uint32_t>& order, const std::vector<uint32_t>& start);
     // The slab's first Slab_Size lines (or all of them, at the end) sorted by B and appended to
     // the tables.
     template <class Real> void Emit_Slab(std::vector<fast_lines::cRaw_Line<Real>>& slab, bool last);
     // A line 2 of the range by its sweep index.
-    template <class Real> void Place_Line2(uint32_t index, cLine_Of<Real>& line) const;
     fast_lines::cWhole_Line Whole_Line2(uint32_t index) const;
     void Free_Tables();
     void Build_Levels();

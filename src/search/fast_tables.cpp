@@ -4,6 +4,7 @@
 #include "search/fast_intersections.h"
 #include "search/fast_lines.h"
 #include "search/shared_state.h"
+#include "search/slope_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -217,19 +218,23 @@ struct cFast_Intersections::cBuild_Poll {
 
 template <class Real> bool cFast_Intersections::Build()
 {
-    // Two passes over the lines of the range and one over the kept lines by bucket; only sweep
-    // indexes are held between them, and the tables are written once, in their final order.
+    // The slopes of the range, one division each; a pass over the lines of the range that
+    // scatters the kept ones' sweep indexes by bucket, and one over them by bucket that writes
+    // the tables once, in their final order.
     cBuild_Poll poll{Run};
     Make_Range_Passes();
+    const cSlope_Table<Real> slopes(Question.Grid, Range_Passes, [](Real k) {
+        return cSlope_Buckets::Of(static_cast<double>(k));
+    });
     std::vector<uint32_t> order;
     std::vector<uint32_t> start;
-    uint64_t lines = 0;
-    if (!Bucket_Lines<Real>(poll, order, start, lines) || !Fill_Tables<Real>(poll, order, start)) {
+    if (!Bucket_Lines<Real>(poll, slopes, order, start) ||
+        !Fill_Tables<Real>(poll, slopes, order, start)) {
         return false;
     }
     std::vector<uint32_t>().swap(order);
     std::vector<uint32_t>().swap(start);
-    Stats_.Lines = lines;
+    Stats_.Lines = slopes.Lines();
     Stats_.Candidates = K_Hi.size();
     Build_Levels();
     return true;
@@ -252,14 +257,6 @@ void cFast_Intersections::Make_Range_Passes()
     }
 }
 
-template <class Real>
-void cFast_Intersections::Place_Line2(uint32_t index, cLine_Of<Real>& line) const
-{
-    const uint32_t per_pass = static_cast<uint32_t>(Range_Passes.front().Size());
-    const uint32_t pass = index / per_pass;
-    line.Place(Range_Passes[pass].At(index - pass * per_pass));
-}
-
 cWhole_Line cFast_Intersections::Whole_Line2(uint32_t index) const
 {
     const uint32_t per_pass = static_cast<uint32_t>(Range_Passes.front().Size());
@@ -268,51 +265,38 @@ cWhole_Line cFast_Intersections::Whole_Line2(uint32_t index) const
 }
 
 template <class Real>
-bool cFast_Intersections::Bucket_Lines(cBuild_Poll& poll, std::vector<uint32_t>& order,
-                                       std::vector<uint32_t>& start, uint64_t& lines)
+bool cFast_Intersections::Bucket_Lines(cBuild_Poll& poll, const cSlope_Table<Real>& slopes,
+                                       std::vector<uint32_t>& order, std::vector<uint32_t>& start)
 {
-    const size_t kept = static_cast<size_t>(Count_Kept_Lines(Question.Grid, Begin, End));
-    std::vector<uint32_t> index_of;
-    std::vector<uint32_t> bucket_of;
-    index_of.reserve(kept);
-    bucket_of.reserve(kept);
+    // The buckets' counts from the slopes and how many lines each stands for; then the kept
+    // lines' indexes, in sweep order, scattered into their buckets.
     start.assign(cSlope_Buckets::Count + 1, 0);
-    bool stopped = false;
-    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
-        if (poll.Cancelled()) {
-            stopped = true;
-            return false;
+    for (size_t s = 0; s < slopes.Size(); ++s) {
+        if (slopes[s].Bucket != cSlope_Table<Real>::Skipped) {
+            start[slopes[s].Bucket + 1] += slopes.Multiplicity(s);
         }
-        line.Calc_K_B(false);
-        ++lines;
-        // The slope test against zero depends on line 2 alone: a line that fails it is skipped
-        // whatever line 1 is.
-        const Real zero = 0;
-        if (Compare_Real<Real>(line.K, zero, false) < 0) {
-            return true;
-        }
-        const uint32_t bucket = cSlope_Buckets::Of(static_cast<double>(line.K));
-        index_of.push_back(static_cast<uint32_t>(index));
-        bucket_of.push_back(bucket);
-        ++start[bucket + 1];
-        return true;
-    });
-    if (stopped) {
-        return false;
     }
     for (size_t b = 1; b < start.size(); ++b) {
         start[b] += start[b - 1];
     }
-    order.resize(index_of.size());
+    order.resize(start.back());
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < index_of.size(); ++i) {
-        order[next[bucket_of[i]]++] = index_of[i];
+    const uint64_t lines = slopes.Lines();
+    for (uint64_t index = 0; index < lines; ++index) {
+        if (poll.Cancelled()) {
+            return false;
+        }
+        const uint32_t bucket = slopes.Of(index).Bucket;
+        if (bucket != cSlope_Table<Real>::Skipped) {
+            order[next[bucket]++] = static_cast<uint32_t>(index);
+        }
     }
     return true;
 }
 
 template <class Real>
-bool cFast_Intersections::Fill_Tables(cBuild_Poll& poll, const std::vector<uint32_t>& order,
+bool cFast_Intersections::Fill_Tables(cBuild_Poll& poll, const cSlope_Table<Real>& slopes,
+                                      const std::vector<uint32_t>& order,
                                       const std::vector<uint32_t>& start)
 {
     // At 53 bits K and B are doubles: no low parts. The tables are reserved for every kept line;
@@ -334,17 +318,17 @@ bool cFast_Intersections::Fill_Tables(cBuild_Poll& poll, const std::vector<uint3
     std::vector<cRaw_Line<Real>> bucket;
     std::vector<cRaw_Line<Real>> slab;
     slab.reserve(2 * Slab_Size);
-    cLine_Of<Real> line(0, 0, 0, 0);
     for (size_t b = 0; b + 1 < start.size(); ++b) {
         if (start[b] == start[b + 1]) {
             continue;
         }
         bucket.clear();
         for (uint32_t i = start[b]; i < start[b + 1]; ++i) {
-            Place_Line2<Real>(order[i], line);
-            line.Calc_K_B(false);
-            bucket.emplace_back(Split(line.K), Split(line.B), order[i],
-                                static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B)));
+            Real k;
+            Real b_value;
+            slopes.K_B(order[i], k, b_value);
+            bucket.emplace_back(Split(k), Split(b_value), order[i],
+                                static_cast<uint8_t>(fast_bounds::Is_Exact(k, b_value)));
         }
         std::sort(
             bucket.begin(), bucket.end(),
