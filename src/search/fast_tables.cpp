@@ -131,17 +131,18 @@ uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32
         6 * Element_Bytes<decltype(cLevel::K_Low)> + Element_Bytes<decltype(cLevel::Exact)>;
     const uint64_t boxes = (kept / Block_Size + 1) * Fan_Out / (Fan_Out - 1) + 1;
     const uint64_t tree = (reserved ? 2 : 1) * boxes * box;
-    // Building: each kept line's sweep index and bucket, then the indexes by bucket; then those
-    // beside the tables and one bucket's lines being sorted (under 1/32 of the kept lines on
-    // every grid measured, 1/70 to 1/130 on the default one) and the slab being filled; the
+    // Building: the slopes of the range throughout, and the kept lines' sweep indexes by bucket;
+    // those beside the tables and one bucket's lines being sorted (under 1/32 of the kept lines
+    // on every grid measured, 1/70 to 1/130 on the default one) and the slab being filled; the
     // buckets' starts and cursors throughout.
-    const uint64_t bucketing = kept * 3 * sizeof(uint32_t);
+    const uint64_t slopes = X1_Values(grid, begin, end) * grid.Values * (2 * grid.Values - 1) *
+                            sizeof(cSlope_Table<long double>::cSlope);
     const uint64_t filling =
         kept * sizeof(uint32_t) + tables +
         (kept / 32 + 2 * Slab_Size) *
             (low_parts ? sizeof(cRaw_Line<long double>) : sizeof(cRaw_Line<double>));
     const uint64_t bucket_starts = 2 * (cSlope_Buckets::Count + 1) * sizeof(uint32_t);
-    const uint64_t building = std::max(bucketing, filling) + bucket_starts;
+    const uint64_t building = slopes + filling + bucket_starts;
     // The range's passes: X2 per X2 and Y2 pass of each.
     const uint64_t range_passes =
         X1_Values(grid, begin, end) * grid.Values * grid.Values * sizeof(uint32_t);
