@@ -131,12 +131,14 @@ uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32
         6 * Element_Bytes<decltype(cLevel::K_Low)> + Element_Bytes<decltype(cLevel::Exact)>;
     const uint64_t boxes = (kept / Block_Size + 1) * Fan_Out / (Fan_Out - 1) + 1;
     const uint64_t tree = (reserved ? 2 : 1) * boxes * box;
-    // Building: the slopes of the range throughout, and the kept lines' sweep indexes by bucket;
+    // Building: the slopes of the range throughout (at most one X1 - X2 per X2 pass, with its
+    // place in a hash map), and the kept lines' sweep indexes by bucket;
     // those beside the tables and one bucket's lines being sorted (under 1/32 of the kept lines
     // on every grid measured, 1/70 to 1/130 on the default one) and the slab being filled; the
     // buckets' starts and cursors throughout.
-    const uint64_t slopes = X1_Values(grid, begin, end) * grid.Values * (2 * grid.Values - 1) *
-                            sizeof(cSlope_Table<long double>::cSlope);
+    const uint64_t slopes =
+        X1_Values(grid, begin, end) * grid.Values *
+        ((2 * grid.Values - 1) * sizeof(cSlope_Table<long double>::cSlope) + sizeof(uint32_t) + 64);
     const uint64_t filling =
         kept * sizeof(uint32_t) + tables +
         (kept / 32 + 2 * Slab_Size) *
@@ -272,11 +274,11 @@ bool cFast_Intersections::Bucket_Lines(cBuild_Poll& poll, const cSlope_Table<Rea
     // The buckets' counts from the slopes and how many lines each stands for; then the kept
     // lines' indexes, in sweep order, scattered into their buckets.
     start.assign(cSlope_Buckets::Count + 1, 0);
-    for (size_t s = 0; s < slopes.Size(); ++s) {
-        if (slopes[s].Bucket != cSlope_Table<Real>::Skipped) {
-            start[slopes[s].Bucket + 1] += slopes.Multiplicity(s);
+    slopes.Visit_Slopes([&](const typename cSlope_Table<Real>::cSlope& slope, uint32_t lines) {
+        if (slope.Bucket != cSlope_Table<Real>::Skipped) {
+            start[slope.Bucket + 1] += lines;
         }
-    }
+    });
     for (size_t b = 1; b < start.size(); ++b) {
         start[b] += start[b - 1];
     }

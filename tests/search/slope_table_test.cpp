@@ -60,9 +60,9 @@ template <class Real> void Check_Table()
         });
         EXPECT_EQ(slopes.Lines(), lines);
         uint64_t counted = 0;
-        for (size_t s = 0; s < slopes.Size(); ++s) {
-            counted += slopes[s].Bucket == 7u ? slopes.Multiplicity(s) : 0;
-        }
+        slopes.Visit_Slopes([&](const typename cSlope_Table<Real>::cSlope& slope, uint32_t n) {
+            counted += slope.Bucket == 7u ? n : 0;
+        });
         EXPECT_EQ(counted, kept);
     }
 }
