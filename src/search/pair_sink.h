@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exact_error.h"
 #include "core/line_point.h"
 #include "search/intersection.h"
 #include "search/pair_record.h"
@@ -50,6 +51,12 @@ public:
     virtual const cPair_Record& Record() const = 0;
     // A new worst case, with the formula (1 or 2) whose deviation set it.
     virtual void Set_Record(const cPair_Record& record, uint8_t formula) = 0;
+    // Under an error measure: the worst true error so far, exactly (0 before any pair).
+    virtual const cExact_Error& Measure_Record() const = 0;
+    // A new worst true error: the record (its deviation the error's nearest value in the run's
+    // precision, X12 and Y12 the measured formula's), the error exactly and its axis (1 X, 2 Y).
+    virtual void Set_Measure_Record(const cPair_Record& record, const cExact_Error& error,
+                                    uint8_t axis) = 0;
     // The worst-T list, read only (its capacity and floor); it changes through Offer_Pair.
     virtual const cTop_List& Top() const = 0;
     virtual void Offer_Pair(const cEvaluated_Pair& pair) = 0;

@@ -5,6 +5,7 @@
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "search/call_board.h"
+#include "search/fast_errors.h"
 #include "search/fast_intersections.h"
 #include "search/intersection.h"
 #include "search/pass_lines.h"
@@ -128,6 +129,7 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     line1.reset();
     line2.reset();
     Fast.reset();
+    Fast_Errors.reset();
     r.Time_End = platform::Query_Performance_Counter();
 }
 
@@ -162,9 +164,7 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 {
     const cSweep_Grid<Real> grid(Settings.Question.Grid);
     const Real end = static_cast<Real>(Settings.End);
-    const bool fast_pairs = Settings.Mode == cMode::Intersections &&
-                            Settings.Engine == cIntersection_Engine::Fast &&
-                            Settings.Question.Measure == cMeasure::Deviation;
+    const bool fast_pairs = Settings.Mode == cMode::Intersections && Fast_Engine_Applies();
     const bool lines_heat_map = Settings.Mode == cMode::Lines && Results.Tally;
 
     line1.X1 = static_cast<Real>(Settings.Begin);
@@ -563,16 +563,30 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 {
     ++Top_Call;
     Top_Point = 0;
-    // The fast engine bounds the deviation only; an error measure takes the reference sweep.
-    if (Settings.Engine == cIntersection_Engine::Fast &&
-        Settings.Question.Measure == cMeasure::Deviation) {
-        if (!Fast) {
-            Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
+    if (!Fast_Engine_Applies()) {
+        return Sweep_Intersections_Reference(points);
+    }
+    if (Settings.Question.Measure != cMeasure::Deviation) {
+        if (!Fast_Errors) {
+            Fast_Errors = std::make_unique<cFast_Errors>(Settings.Question, Settings.Begin,
                                                          Settings.End, Run);
         }
-        return Fast->Sweep(*this, points);
+        return Fast_Errors->Sweep(*this, points);
     }
-    return Sweep_Intersections_Reference(points);
+    if (!Fast) {
+        Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
+                                                     Settings.End, Run);
+    }
+    return Fast->Sweep(*this, points);
+}
+
+bool cThread_Deviation_Lines::Fast_Engine_Applies() const
+{
+    if (Settings.Engine != cIntersection_Engine::Fast) {
+        return false;
+    }
+    return Settings.Question.Measure == cMeasure::Deviation ||
+           (Settings.Top_Count == 1 && !Results.Tally && Unit_Is_Right());
 }
 
 bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)
@@ -707,6 +721,15 @@ void cThread_Deviation_Lines::Finish_Top()
         });
     }
     Results.Top.Offer(entry);
+}
+
+void cThread_Deviation_Lines::Set_Measure_Record(const cPair_Record& record,
+                                                 const cExact_Error& error, uint8_t axis)
+{
+    static_cast<cPair_Record&>(Results) = record;
+    Results.Measure_Max = error;
+    Results.Record_Formula = Measured_Formula(Settings.Question.Measure);
+    Results.Record_Axis = axis;
 }
 
 void cThread_Deviation_Lines::Set_Record(const cPair_Record& record, uint8_t formula)

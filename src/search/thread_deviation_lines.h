@@ -22,6 +22,7 @@
 namespace search {
 using namespace core;
 
+class cFast_Errors;
 class cFast_Intersections;
 
 // How a worker sweeps the intersections mode: the reference sweep as written, or the fast engine
@@ -160,6 +161,9 @@ public:
     // cPair_Sink, for the fast engine.
     const cPair_Record& Record() const override { return Results; }
     void Set_Record(const cPair_Record& record, uint8_t formula) override;
+    const cExact_Error& Measure_Record() const override { return Results.Measure_Max; }
+    void Set_Measure_Record(const cPair_Record& record, const cExact_Error& error,
+                            uint8_t axis) override;
     const cTop_List& Top() const override { return Results.Top; }
     // Offers a pair to the worst-T list as the entry of the larger of its two deviations.
     void Offer_Pair(const cEvaluated_Pair& pair) override;
@@ -217,6 +221,11 @@ private:
     uint64_t Top_Point = 0;
     cAnalysis_Target Analysis_Tables;
     std::unique_ptr<cFast_Intersections> Fast;
+    std::unique_ptr<cFast_Errors> Fast_Errors;
+    // Whether the fast engine takes the pairs: always for the deviation; for an error measure
+    // with a list of one and no analysis, on a unit that computes as its bounds assume (else the
+    // reference pair step).
+    bool Fast_Engine_Applies() const;
     std::vector<cLine_Point> Pass_Points;
 };
 
