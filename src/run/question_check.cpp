@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "run/run_sample.h"
 #include "run/run_search.h"
+#include "search/fast_errors.h"
 #include "search/fast_intersections.h"
 
 #include <algorithm>
@@ -103,7 +104,8 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
     return question;
 }
 
-uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis)
+uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis,
+                           cMeasure measure)
 {
     const float part_size_float = Part_Size_Float_For(grid, thread_count);
     uint64_t bytes = 0;
@@ -111,7 +113,9 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
         const cRange range = Partition(grid, d, thread_count, part_size_float);
         // A range past the axis end (more workers than passes) builds no tables.
         if (range.End > range.Begin) {
-            bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis);
+            bytes += measure == cMeasure::Deviation
+                         ? Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis)
+                         : Fast_Errors_Bytes(grid, range.Begin, range.End);
         }
     }
     return bytes;
@@ -164,7 +168,7 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
         analysis ? thread_count * (2 * tally + 3 * cells * sizeof(long double)) : 0;
     uint64_t sweep = thread_count * Worker_Bytes;
     if (mode == cMode::Intersections && engine == cIntersection_Engine::Fast) {
-        sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis);
+        sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis, question.Measure);
     }
     uint64_t sampling = 0;
     if (analysis && mode == cMode::Intersections && sample > 0) {

@@ -265,8 +265,8 @@ struct cSharp_Errors {
 };
 
 template <class Real>
-inline cSharp_Errors Sharp_Errors_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs,
-                                    cV2 k2_low, cV2 b2_abs, cV2 gap_low, cV2 gap_high)
+inline cSharp_Errors Sharp_Errors_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV2 k2_low,
+                                    cV2 b2_abs, cV2 gap_low, cV2 gap_high)
 {
     // Reciprocals of lower bounds of |D|, of the evaluated pair's |d2| (above 0.5) and of |K2|;
     // their own roundings are covered by the final factor.

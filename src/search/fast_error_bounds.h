@@ -85,7 +85,8 @@ struct cLine1 {
 inline cV2 Intercept_Gap(const fast_bounds::cLine1& l, cV2 b_low, cV2 b_high)
 {
     const cV2 b_abs = fast_bounds::V2_Max(fast_bounds::V2_Abs(b_low), fast_bounds::V2_Abs(b_high));
-    return fast_bounds::V2_Max(fast_bounds::V2_Abs(b_low - l.B), fast_bounds::V2_Abs(b_high - l.B)) *
+    return fast_bounds::V2_Max(fast_bounds::V2_Abs(b_low - l.B),
+                               fast_bounds::V2_Abs(b_high - l.B)) *
                (1.0 + fast_bounds::One_Rounding) +
            fast_bounds::One_Rounding * (l.B_Abs + b_abs);
 }
@@ -106,45 +107,21 @@ inline cPropagation Propagation(const cLine1& l, cV2 xs, cV2 gap, cV2 k2_error, 
     return {ex, ey};
 }
 
-// The bound on formula `second` ? 2 : 1's true error, X and Y, from the sharp rounding bounds and
-// the propagation.
-inline cV2 Combined(const fast_bounds::cSharp_Errors& rounding, const cPropagation& propagation,
-                    bool second)
-{
-    const cV2 x = second ? rounding.Xb : rounding.Xa;
-    const cV2 y = second ? rounding.Yb : rounding.Ya;
-    return fast_bounds::V2_Max(x + propagation.X, y + propagation.Y) * Room;
-}
-
-// Two pairs at once: line 1 against lines 2 (k2, b2) with their errors.
-template <class Real>
-inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2, cV2 k2_error, cV2 b2_error, bool second)
-{
-    const fast_bounds::cSharp_Errors rounding =
-        fast_bounds::Pair_Sharp_Errors_2<Real>(l.Line, k2, b2);
-    const cV2 slope_gap = fast_bounds::V2_Abs(l.Line.K - k2);
-    const cV2 gap = fast_bounds::V2_Max(
-        slope_gap * (1.0 - fast_bounds::Few_Roundings) -
-            fast_bounds::Few_Roundings * (l.Line.K_Abs + fast_bounds::V2_Abs(k2)),
-        cV2{fast_bounds::Half_Gap, fast_bounds::Half_Gap});
-    return Combined(rounding, Propagation(l, Intercept_Gap(l.Line, b2, b2), gap, k2_error, b2_error),
-                    second);
-}
-
 // Every pair of a box of lines 2 (K2 in [k_low, k_high], B2 in [b_low, b_high], errors at most
-// k2_error, b2_error).
+// k2_error, b2_error): the bounds of X (lane 0) and Y (lane 1).
 template <class Real>
-inline double Box_Bound(const cLine1& l, double k_low, double k_high, double b_low, double b_high,
-                        double k2_error, double b2_error, bool second)
+inline cV2 Box_Axis_Bounds(const cLine1& l, double k_low, double k_high, double b_low,
+                           double b_high, double k2_error, double b2_error, bool second)
 {
     const fast_bounds::cSharp_Errors rounding =
         fast_bounds::Box_Sharp_Errors<Real>(l.Line, k_low, k_high, b_low, b_high);
     const double gap = fast_bounds::Slope_Gap(l.Line, k_low, k_high);
-    const cPropagation propagation = Propagation(l, Intercept_Gap(l.Line, cV2{b_low, b_low},
-                                                                  cV2{b_high, b_high}),
-                                                 cV2{gap, gap}, cV2{k2_error, k2_error},
-                                                 cV2{b2_error, b2_error});
-    return Combined(rounding, propagation, second)[0];
+    const cPropagation propagation =
+        Propagation(l, Intercept_Gap(l.Line, cV2{b_low, b_low}, cV2{b_high, b_high}), cV2{gap, gap},
+                    cV2{k2_error, k2_error}, cV2{b2_error, b2_error});
+    const double x = (second ? rounding.Xb : rounding.Xa)[0] + propagation.X[0];
+    const double y = (second ? rounding.Yb : rounding.Ya)[0] + propagation.Y[0];
+    return cV2{x, y} * Room;
 }
 
 } // namespace fast_error_bounds

@@ -79,16 +79,15 @@ template <class Real> cLine1_State<Real> Line1_Of(const cLine_Point& point)
 
 // A kept line 2 while the tables are built.
 struct cRaw_Line {
-    double K_Hi, B_Hi, K_Error, B_Error;
-    float K_Lo, B_Lo;
+    long double K, B;
+    double K_Error, B_Error;
     cLine_Integers Integers;
     uint32_t Index;
 };
 
 } // namespace
 
-cFast_Errors::cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end,
-                           cRun_State& run)
+cFast_Errors::cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run)
     : Question(question), Run(run), Begin(begin), End(end)
 {
     With_Precision(Question.Precision, [this]<class Real>(Real) { Build<Real>(); });
@@ -99,41 +98,47 @@ template <class Real> void cFast_Errors::Build()
     std::vector<cRaw_Line> raw;
     raw.reserve(fast_lines::Count_Kept_Lines(Question.Grid, Begin, End));
     const Real zero = 0;
-    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, const cLine_Of<Real>& at) {
-        const feb::cComputed_Line<Real> line = feb::Computed(at.X1, at.Y1, at.X2, at.Y2);
-        // The slope test against zero depends on line 2 alone.
-        if (Compare_Real<Real>(line.K, zero, false) < 0) {
+    Visit_Range_Lines<Real>(
+        Question.Grid, Begin, End, [&](uint64_t index, const cLine_Of<Real>& at) {
+            const feb::cComputed_Line<Real> line = feb::Computed(at.X1, at.Y1, at.X2, at.Y2);
+            // The slope test against zero depends on line 2 alone.
+            if (Compare_Real<Real>(line.K, zero, false) < 0) {
+                return true;
+            }
+            raw.push_back({line.K, line.B, line.K_Error, line.B_Error,
+                           Line_Integers(static_cast<int64_t>(at.X1), static_cast<int64_t>(at.Y1),
+                                         static_cast<int64_t>(at.X2), static_cast<int64_t>(at.Y2)),
+                           static_cast<uint32_t>(index)});
             return true;
-        }
-        const fast_lines::cSplit k = fast_lines::Split(line.K);
-        const fast_lines::cSplit b = fast_lines::Split(line.B);
-        raw.push_back({k.Hi, b.Hi, line.K_Error, line.B_Error, fast_lines::Low_As_Float(k.Lo),
-                       fast_lines::Low_As_Float(b.Lo),
-                       Line_Integers(static_cast<int64_t>(at.X1), static_cast<int64_t>(at.Y1),
-                                     static_cast<int64_t>(at.X2), static_cast<int64_t>(at.Y2)),
-                       static_cast<uint32_t>(index)});
-        return true;
-    });
+        });
     Stats_.Lines = raw.size();
+    // By the nearest doubles of K, then of B (the bounds' values).
     std::sort(raw.begin(), raw.end(), [](const cRaw_Line& a, const cRaw_Line& b) {
-        return a.K_Hi != b.K_Hi ? a.K_Hi < b.K_Hi : a.B_Hi < b.B_Hi;
+        const auto a_k = static_cast<double>(a.K);
+        const auto b_k = static_cast<double>(b.K);
+        return a_k != b_k ? a_k < b_k : static_cast<double>(a.B) < static_cast<double>(b.B);
     });
     const size_t n = raw.size();
     K_Hi.resize(n);
     B_Hi.resize(n);
     K_Error.resize(n);
     B_Error.resize(n);
-    K_Lo.resize(n);
-    B_Lo.resize(n);
+    // At 53 bits the doubles are the values themselves.
+    if constexpr (sizeof(Real) != sizeof(double)) {
+        K_Value.resize(n);
+        B_Value.resize(n);
+    }
     Integers.resize(n);
     Sweep_Index.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        K_Hi[i] = raw[i].K_Hi;
-        B_Hi[i] = raw[i].B_Hi;
+        K_Hi[i] = static_cast<double>(raw[i].K);
+        B_Hi[i] = static_cast<double>(raw[i].B);
         K_Error[i] = raw[i].K_Error;
         B_Error[i] = raw[i].B_Error;
-        K_Lo[i] = raw[i].K_Lo;
-        B_Lo[i] = raw[i].B_Lo;
+        if constexpr (sizeof(Real) != sizeof(double)) {
+            K_Value[i] = raw[i].K;
+            B_Value[i] = raw[i].B;
+        }
         Integers[i] = raw[i].Integers;
         Sweep_Index[i] = raw[i].Index;
     }
@@ -173,8 +178,9 @@ template <class Real> void cFast_Errors::Build()
 
 size_t cFast_Errors::Memory_Bytes() const
 {
-    return K_Hi.capacity() * 4 * sizeof(double) + K_Lo.capacity() * 2 * sizeof(float) +
-           Integers.capacity() * sizeof(cLine_Integers) + Sweep_Index.capacity() * sizeof(uint32_t) +
+    return K_Hi.capacity() * 4 * sizeof(double) + K_Value.capacity() * 2 * sizeof(long double) +
+           Integers.capacity() * sizeof(cLine_Integers) +
+           Sweep_Index.capacity() * sizeof(uint32_t) +
            (Blocks.capacity() + Groups.capacity()) * sizeof(cBox) +
            Order.capacity() * sizeof(uint32_t);
 }
@@ -183,13 +189,14 @@ uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end)
 {
     const uint64_t kept = fast_lines::Count_Kept_Lines(grid, begin, end);
     const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
-    // Building: the raw lines beside the final tables, which hold four doubles, two floats, the
-    // whole coefficients and an index per line; the boxes add under 2 bytes per line; a call's
-    // point order 4 bytes per point.
-    const uint64_t final_tables =
-        kept * (4 * sizeof(double) + 2 * sizeof(float) + sizeof(cLine_Integers) + sizeof(uint32_t));
+    // Building: the raw lines beside the final tables, which hold four doubles, two extended
+    // values (at 64 bits), the whole coefficients and an index per line; the boxes add under 2
+    // bytes per line; a call's point order and sort keys 12 bytes per point.
+    const uint64_t final_tables = kept * (4 * sizeof(double) + 2 * sizeof(long double) +
+                                          sizeof(cLine_Integers) + sizeof(uint32_t));
     const uint64_t boxes = kept * 2 + 2 * 64;
-    return kept * sizeof(cRaw_Line) + final_tables + boxes + per_pass * sizeof(uint32_t);
+    return kept * sizeof(cRaw_Line) + final_tables + boxes +
+           per_pass * (sizeof(uint32_t) + sizeof(double));
 }
 
 cLine_Point cFast_Errors::Line2_At(uint32_t index) const
@@ -218,7 +225,13 @@ bool cFast_Errors::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
 template <class Real>
 bool cFast_Errors::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
-    const bool second = Question.Measure == cMeasure::Error_2;
+    return Question.Measure == cMeasure::Error_2 ? Sweep_As<Real, true>(sink, points)
+                                                 : Sweep_As<Real, false>(sink, points);
+}
+
+template <class Real, bool second>
+bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> points)
+{
     // The worst so far: the sink's record from earlier calls (Point -1, before every pair of this
     // call in sweep order), then this call's events (point, line 2, axis).
     struct cBest {
@@ -258,36 +271,47 @@ bool cFast_Errors::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> point
                          [&](uint32_t a, uint32_t b) { return size[a] > size[b]; });
     }
 
-    auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i) {
+    // A pair of a block whose bounds let the X error (check_x) or the Y error (check_y) reach the
+    // record.
+    auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, bool check_x,
+                        bool check_y) {
         Real k2;
         Real b2;
         if constexpr (sizeof(Real) == sizeof(double)) {
             k2 = K_Hi[i];
             b2 = B_Hi[i];
         } else {
-            k2 = static_cast<long double>(K_Hi[i]) + static_cast<long double>(K_Lo[i]);
-            b2 = static_cast<long double>(B_Hi[i]) + static_cast<long double>(B_Lo[i]);
+            k2 = K_Value[i];
+            b2 = B_Value[i];
         }
         if (Compare_Real<Real>(line1.K, k2, false) < 0) {
             return;
         }
         ++Stats_.Candidates;
-        const cIntersection_Of<Real> at = Intersect(line1.K, line1.B, k2, b2);
-        cExact_Point_Integers exact;
+        const cFormula_Point<Real> at = Intersect_By<second>(line1.K, line1.B, k2, b2);
+        const cLine_Integers& line2 = Integers[i];
+        const cLine_Integers& l1 = line1.Integers;
+        cInt128 q = cInt128{l1.A} * line2.C - cInt128{line2.A} * l1.C;
         // Exactly parallel lines have equal computed slopes: the slope test has skipped them.
-        if (!Intersection_Integers(line1.Integers, Integers[i], exact)) [[unlikely]] {
+        if (q == 0) [[unlikely]] {
             return;
         }
-        const Real x = second ? at.Xb : at.Xa;
-        const Real y = second ? at.Yb : at.Ya;
-        const Real values[2] = {x, y};
-        const cInt128 numerators[2] = {exact.P_X, exact.P_Y};
+        const bool negative_q = q < 0;
+        q = negative_q ? -q : q;
         for (uint8_t axis = 1; axis <= 2; ++axis) {
-            if (!Might_Reach(values[axis - 1], numerators[axis - 1], exact.Q, floor)) {
+            if (!(axis == 1 ? check_x : check_y)) {
+                continue;
+            }
+            const Real value = axis == 1 ? at.X : at.Y;
+            cInt128 numerator = axis == 1 ? cInt128{line2.B} * l1.C - cInt128{l1.B} * line2.C
+                                          : cInt128{l1.A} * line2.B - cInt128{line2.A} * l1.B;
+            numerator = negative_q ? -numerator : numerator;
+            const auto denominator = static_cast<uint64_t>(q);
+            if (!Might_Reach(value, numerator, denominator, floor)) {
                 continue;
             }
             ++Stats_.Exact_Steps;
-            const cExact_Error error = Error_Of(values[axis - 1], numerators[axis - 1], exact.Q);
+            const cExact_Error error = Error_Of(value, numerator, denominator);
             if (!beats(error, point, Sweep_Index[i], axis)) {
                 continue;
             }
@@ -295,10 +319,20 @@ bool cFast_Errors::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> point
             best.Point = point;
             best.Line2 = Sweep_Index[i];
             best.Axis = axis;
-            best.X = x;
-            best.Y = y;
+            best.X = at.X;
+            best.Y = at.Y;
             floor = Floor_Of(best.Value);
         }
+    };
+    // Which axes of a box's pairs can reach the record: bit 0 X, bit 1 Y (0: none, or every pair
+    // of the box fails the slope test).
+    auto reach = [&](const feb::cLine1& l, const cBox& box) {
+        if (fast_bounds::Inside_Slope_Test(l.Line, box.K_Low, box.K_High)) {
+            return 0u;
+        }
+        const cV2 bounds = feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low,
+                                                      box.B_High, box.K_Error, box.B_Error, second);
+        return unsigned{!(bounds[0] < floor)} | unsigned{!(bounds[1] < floor)} << 1;
     };
 
     bool cancelled = false;
@@ -313,33 +347,18 @@ bool cFast_Errors::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> point
                 break;
             }
             ++Stats_.Box_Checks;
-            if (fast_bounds::Inside_Slope_Test(l.Line, group.K_Low, group.K_High) ||
-                feb::Box_Bound<Real>(l, group.K_Low, group.K_High, group.B_Low, group.B_High,
-                                     group.K_Error, group.B_Error, second) < floor) {
+            if (reach(l, group) == 0) {
                 continue;
             }
             for (uint32_t b = group.First; b < group.First + group.Count; ++b) {
                 const cBox& block = Blocks[b];
                 ++Stats_.Box_Checks;
-                if (fast_bounds::Inside_Slope_Test(l.Line, block.K_Low, block.K_High) ||
-                    feb::Box_Bound<Real>(l, block.K_Low, block.K_High, block.B_Low, block.B_High,
-                                         block.K_Error, block.B_Error, second) < floor) {
+                const unsigned axes = reach(l, block);
+                if (axes == 0) {
                     continue;
                 }
-                const size_t last = block.First + block.Count;
-                for (size_t i = block.First; i < last; i += 2) {
-                    // Two lines at a time; an odd last line is checked twice.
-                    const size_t j = i + 1 < last ? i + 1 : i;
-                    Stats_.Pair_Checks += j == i ? 1 : 2;
-                    const cV2 bound = feb::Pair_Bound_2<Real>(
-                        l, cV2{K_Hi[i], K_Hi[j]}, cV2{B_Hi[i], B_Hi[j]},
-                        cV2{K_Error[i], K_Error[j]}, cV2{B_Error[i], B_Error[j]}, second);
-                    if (!(bound[0] < floor)) {
-                        evaluate(line1, p, i);
-                    }
-                    if (j != i && !(bound[1] < floor)) {
-                        evaluate(line1, p, j);
-                    }
+                for (size_t i = block.First; i < block.First + block.Count; ++i) {
+                    evaluate(line1, p, i, (axes & 1) != 0, (axes & 2) != 0);
                 }
             }
         }
@@ -356,25 +375,41 @@ bool cFast_Errors::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> point
     return !cancelled;
 }
 
-double cFast_Errors::Pair_Bound(const cLine_Point& line1, const cLine_Point& line2) const
+cFast_Errors::cAxis_Bounds cFast_Errors::Pair_Bounds(const cLine_Point& line1,
+                                                     const cLine_Point& line2) const
 {
-    return With_Precision(Question.Precision,
-                          [&]<class Real>(Real) { return Pair_Bound_Of<Real>(line1, line2); });
+    return With_Precision(Question.Precision, [&]<class Real>(Real) {
+        const feb::cComputed_Line<Real> other =
+            feb::Computed(static_cast<Real>(line2.X1), static_cast<Real>(line2.Y1),
+                          static_cast<Real>(line2.X2), static_cast<Real>(line2.Y2));
+        const auto k2 = static_cast<double>(other.K);
+        const auto b2 = static_cast<double>(other.B);
+        const cBox box{k2, k2, b2, b2, other.K_Error, other.B_Error, 0, 1};
+        return Bounds_Of<Real>(line1, box);
+    });
+}
+
+cFast_Errors::cAxis_Bounds cFast_Errors::Block_Bounds(const cLine_Point& line1,
+                                                      const cLine_Point& line2) const
+{
+    for (size_t i = 0; i < Sweep_Index.size(); ++i) {
+        if (Line2_At(Sweep_Index[i]) == line2) {
+            const cBox& block = Blocks[i / Block_Size];
+            return With_Precision(Question.Precision,
+                                  [&]<class Real>(Real) { return Bounds_Of<Real>(line1, block); });
+        }
+    }
+    return {INFINITY, INFINITY};
 }
 
 template <class Real>
-double cFast_Errors::Pair_Bound_Of(const cLine_Point& line1, const cLine_Point& line2) const
+cFast_Errors::cAxis_Bounds cFast_Errors::Bounds_Of(const cLine_Point& line1, const cBox& box) const
 {
-    const cLine1_State<Real> state = Line1_Of<Real>(line1);
-    const feb::cComputed_Line<Real> other =
-        feb::Computed(static_cast<Real>(line2.X1), static_cast<Real>(line2.Y1),
-                      static_cast<Real>(line2.X2), static_cast<Real>(line2.Y2));
-    const auto k2 = static_cast<double>(other.K);
-    const auto b2 = static_cast<double>(other.B);
-    return feb::Pair_Bound_2<Real>(state.Bounds, cV2{k2, k2}, cV2{b2, b2},
-                                   cV2{other.K_Error, other.K_Error},
-                                   cV2{other.B_Error, other.B_Error},
-                                   Question.Measure == cMeasure::Error_2)[0];
+    const feb::cLine1 l = Line1_Of<Real>(line1).Bounds;
+    const cV2 bounds =
+        feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low, box.B_High, box.K_Error,
+                                   box.B_Error, Question.Measure == cMeasure::Error_2);
+    return {bounds[0], bounds[1]};
 }
 
 } // namespace search

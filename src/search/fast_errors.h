@@ -51,9 +51,15 @@ public:
     // Bytes held by the tables.
     size_t Memory_Bytes() const;
 
-    // The bound of one pair as the sweep uses it (for the audit): the measured formula's true
-    // errors of X and Y of an evaluated pair are at most this.
-    double Pair_Bound(const cLine_Point& line1, const cLine_Point& line2) const;
+    // For the audit: the bounds on the measured formula's true errors of X and Y of a pair that
+    // passes the slope tests, of the pair alone and of the block of lines 2 that holds line 2 as
+    // the sweep takes them (infinite for a line 2 the tables do not hold).
+    struct cAxis_Bounds {
+        double X;
+        double Y;
+    };
+    cAxis_Bounds Pair_Bounds(const cLine_Point& line1, const cLine_Point& line2) const;
+    cAxis_Bounds Block_Bounds(const cLine_Point& line1, const cLine_Point& line2) const;
 
 private:
     struct cBox {
@@ -64,18 +70,20 @@ private:
 
     template <class Real> void Build();
     template <class Real> bool Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points);
-    template <class Real> double Pair_Bound_Of(const cLine_Point& line1,
-                                               const cLine_Point& line2) const;
+    template <class Real, bool second>
+    bool Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> points);
+    template <class Real> cAxis_Bounds Bounds_Of(const cLine_Point& line1, const cBox& box) const;
     cLine_Point Line2_At(uint32_t index) const;
 
     cQuestion Question;
     cRun_State& Run;
     uint32_t Begin;
     uint32_t End;
-    // Kept lines 2 in table order: K and B as the exact sums hi + lo (lo empty at 53 bits), the
-    // bounds' doubles being the hi parts, their errors, whole coefficients and sweep indexes.
+    // Kept lines 2 in table order: the nearest doubles of K and B (the bounds' values, and at 53
+    // bits the values themselves), their errors, at 64 bits the extended values, whole
+    // coefficients and sweep indexes.
     std::vector<double> K_Hi, B_Hi, K_Error, B_Error;
-    std::vector<float> K_Lo, B_Lo;
+    std::vector<long double> K_Value, B_Value;
     std::vector<cLine_Integers> Integers;
     std::vector<uint32_t> Sweep_Index;
     std::vector<cBox> Blocks;

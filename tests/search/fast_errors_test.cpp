@@ -20,8 +20,8 @@ namespace {
 
 std::string Name_Of(cPrecision precision, cMeasure measure)
 {
-    return std::string(precision == cPrecision::Double_53 ? "53 bits" : "64 bits") +
-           ", formula " + std::to_string(Measured_Formula(measure));
+    return std::string(precision == cPrecision::Double_53 ? "53 bits" : "64 bits") + ", formula " +
+           std::to_string(Measured_Formula(measure));
 }
 
 // A positive double as an exact error, so that an exact error compares with it exactly.
@@ -55,9 +55,9 @@ TEST(FastErrors, SameRecordAsTheReferenceOnTheTwelveValueGrid)
                                 cMode::Intersections, begin, end, cIntersection_Engine::Reference);
                 Run_To_End(*reference);
                 cTest_Run fast_run;
-                cWorker_Ptr fast = Make_Worker(fast_run.State, {precision, grid, measure},
-                                               cMode::Intersections, begin, end,
-                                               cIntersection_Engine::Fast);
+                cWorker_Ptr fast =
+                    Make_Worker(fast_run.State, {precision, grid, measure}, cMode::Intersections,
+                                begin, end, cIntersection_Engine::Fast);
                 Run_To_End(*fast);
 
                 const cSweep_Results& want = reference->Results;
@@ -80,9 +80,9 @@ TEST(FastErrors, CancelStopsTheCall)
 {
     const cGrid grid{12, 10800000};
     cTest_Run run;
-    cWorker_Ptr worker = Make_Worker(run.State, {cPrecision::Extended_64, grid, cMeasure::Error_1},
-                                     cMode::Intersections, 0, grid.Step,
-                                     cIntersection_Engine::Fast);
+    cWorker_Ptr worker =
+        Make_Worker(run.State, {cPrecision::Extended_64, grid, cMeasure::Error_1},
+                    cMode::Intersections, 0, grid.Step, cIntersection_Engine::Fast);
     worker->Reset_Top();
     std::vector<cLine_Point> points;
     Line1_Points_Of_Pass(grid, 0.0L, points);
@@ -94,9 +94,9 @@ TEST(FastErrors, CancelStopsTheCall)
 }
 
 // Every pair of a range that passes the slope tests: its measured formula's true errors of X and
-// Y against the engine's pair bound. The bound must hold for each; and it must prune: most pairs'
-// bounds lie below the range's worst error, and the bound stays within a modest factor of the
-// true error (its median ratio).
+// Y against the engine's bounds of the pair and of its block. They must hold for each; and the
+// pair's must prune: most pairs' bounds lie below the range's worst error, and the bound stays
+// within a modest factor of the true error (its median ratio).
 template <class Real> void Audit(const cGrid& grid, uint32_t begin, uint32_t end, cMeasure measure)
 {
     std::vector<cLine_Point> lines;
@@ -137,11 +137,14 @@ template <class Real> void Audit(const cGrid& grid, uint32_t begin, uint32_t end
             ASSERT_TRUE(Intersection_Integers(integers(lines[i]), integers(point2), exact));
             const cExact_Error error_x = Error_Of(second ? at.Xb : at.Xa, exact.P_X, exact.Q);
             const cExact_Error error_y = Error_Of(second ? at.Yb : at.Ya, exact.P_Y, exact.Q);
-            const double bound = engine.Pair_Bound(lines[i], point2);
-            const cExact_Error bound_exact = As_Exact(bound);
-            over += uint64_t{Compare(error_x, bound_exact) > 0} +
-                    uint64_t{Compare(error_y, bound_exact) > 0};
-            audited.push_back({Compare(error_y, error_x) > 0 ? error_y : error_x, bound});
+            const cFast_Errors::cAxis_Bounds pair = engine.Pair_Bounds(lines[i], point2);
+            const cFast_Errors::cAxis_Bounds block = engine.Block_Bounds(lines[i], point2);
+            for (const cFast_Errors::cAxis_Bounds& bounds : {pair, block}) {
+                over += uint64_t{Compare(error_x, As_Exact(bounds.X)) > 0} +
+                        uint64_t{Compare(error_y, As_Exact(bounds.Y)) > 0};
+            }
+            audited.push_back(
+                {Compare(error_y, error_x) > 0 ? error_y : error_x, std::max(pair.X, pair.Y)});
         }
     }
     EXPECT_EQ(over, 0u);
