@@ -55,23 +55,27 @@ struct cCase {
     bool Analysis;
     uint64_t Sample;
     cIntersection_Engine Engine;
+    cMeasure Measure = cMeasure::Deviation;
 };
 
 void Estimate_Against_Peak(benchmark::State& state, cCase c)
 {
-    std::vector<std::string> arguments = {c.Mode == 0 ? "lines" : "intersections",
-                                          "--workers",
-                                          std::to_string(Workers),
-                                          "--precision",
-                                          c.Precision == cPrecision::Double_53 ? "53" : "64",
-                                          "--grid-values",
-                                          std::to_string(c.Grid.Values),
-                                          "--grid-step",
-                                          std::to_string(c.Grid.Step),
-                                          "--engine",
-                                          c.Engine == cIntersection_Engine::Fast ? "fast"
-                                                                                 : "reference",
-                                          "--json"};
+    std::vector<std::string> arguments = {
+        c.Mode == 0 ? "lines" : "intersections",
+        "--workers",
+        std::to_string(Workers),
+        "--precision",
+        c.Precision == cPrecision::Double_53 ? "53" : "64",
+        "--grid-values",
+        std::to_string(c.Grid.Values),
+        "--grid-step",
+        std::to_string(c.Grid.Step),
+        "--engine",
+        c.Engine == cIntersection_Engine::Fast ? "fast" : "reference",
+        "--measure",
+        c.Measure == cMeasure::Error_1 ? "error-1"
+                                       : (c.Measure == cMeasure::Error_2 ? "error-2" : "deviation"),
+        "--json"};
     if (c.Analysis) {
         arguments.insert(arguments.end(), {"--analysis", "--sample", std::to_string(c.Sample)});
     }
@@ -83,7 +87,7 @@ void Estimate_Against_Peak(benchmark::State& state, cCase c)
         base = Peak_Of(no_run);
         peak = Peak_Of(arguments);
     }
-    const cQuestion question{c.Precision, c.Grid};
+    const cQuestion question{c.Precision, c.Grid, c.Measure};
     const uint64_t estimate =
         base + Run_Memory_Need(question, c.Mode == 0 ? cMode::Lines : cMode::Intersections,
                                c.Engine, Workers, c.Analysis, c.Sample)
@@ -122,6 +126,9 @@ ESTIMATE(default_53, 1, P53, Default, false, 0, Fast);
 ESTIMATE(default_64_analysis_no_sample, 1, P64, Default, true, 0, Fast);
 ESTIMATE(default_64_analysis, 1, P64, Default, true, 1'000'000, Fast);
 ESTIMATE(default_53_analysis, 1, P53, Default, true, 1'000'000, Fast);
+// The fast engine of an error measure.
+ESTIMATE(errors_30_64, 1, P64, cGrid{30, 4320000}, false, 0, Fast, cMeasure::Error_1);
+ESTIMATE(errors_30_53, 1, P53, cGrid{30, 4320000}, false, 0, Fast, cMeasure::Error_2);
 // The largest sample: its memory beside the same run's without one (default_64_analysis).
 ESTIMATE(default_64_analysis_largest_sample, 1, P64, Default, true, 100'000'000, Fast);
 
