@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace search {
@@ -153,7 +154,8 @@ template <class Real> void cFast_Errors::Build()
         box.K_Error = std::max(box.K_Error, k_error);
         box.B_Error = std::max(box.B_Error, b_error);
     };
-    const cBox empty{INFINITY, -INFINITY, INFINITY, -INFINITY, 0.0, 0.0, 0, 0};
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const cBox empty{infinity, -infinity, infinity, -infinity, 0.0, 0.0, 0, 0};
     for (uint32_t first = 0; first < n; first += Block_Size) {
         cBox box = empty;
         box.First = first;
@@ -194,7 +196,7 @@ uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end)
     // bytes per line; a call's point order and sort keys 12 bytes per point.
     const uint64_t final_tables = kept * (4 * sizeof(double) + 2 * sizeof(long double) +
                                           sizeof(cLine_Integers) + sizeof(uint32_t));
-    const uint64_t boxes = kept * 2 + 2 * 64;
+    const uint64_t boxes = kept * 2 + 2 * sizeof(cBox);
     return kept * sizeof(cRaw_Line) + final_tables + boxes +
            per_pass * (sizeof(uint32_t) + sizeof(double));
 }
@@ -212,8 +214,10 @@ cLine_Point cFast_Errors::Line2_At(uint32_t index) const
     if (x2 >= x1) {
         x2 += 1;
     }
-    return {static_cast<long double>(x1), static_cast<long double>(rest / (n * n) * step),
-            static_cast<long double>(x2), static_cast<long double>(rest % n * step)};
+    const uint64_t y1 = rest / (n * n) * step;
+    const uint64_t y2 = rest % n * step;
+    return {static_cast<long double>(x1), static_cast<long double>(y1),
+            static_cast<long double>(x2), static_cast<long double>(y2)};
 }
 
 bool cFast_Errors::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
