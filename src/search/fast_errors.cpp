@@ -196,7 +196,7 @@ uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end)
     // bytes per line; a call's point order and sort keys 12 bytes per point.
     const uint64_t final_tables = kept * (4 * sizeof(double) + 2 * sizeof(long double) +
                                           sizeof(cLine_Integers) + sizeof(uint32_t));
-    const uint64_t boxes = kept * 2 + 2 * sizeof(cBox);
+    const uint64_t boxes = kept * 2 + 128;
     return kept * sizeof(cRaw_Line) + final_tables + boxes +
            per_pass * (sizeof(uint32_t) + sizeof(double));
 }
@@ -403,7 +403,7 @@ cFast_Errors::cAxis_Bounds cFast_Errors::Block_Bounds(const cLine_Point& line1,
                                   [&]<class Real>(Real) { return Bounds_Of<Real>(line1, block); });
         }
     }
-    return {INFINITY, INFINITY};
+    return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 }
 
 template <class Real>
