@@ -4,6 +4,7 @@
 // it covers per second, its table memory and the process's peak memory so far), and whole runs
 // go through the same run control as the programs.
 
+#include "platform/clock.h"
 #include "platform/services.h"
 #include "run/caption_store.h"
 #include "run/run_search.h"
@@ -34,6 +35,24 @@ double Peak_Rss_Megabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double Ms(uint64_t nanoseconds)
+{
+    return static_cast<double>(nanoseconds) / 1e6;
+}
+
+// The phases' times (seconds) and the work counters as the benchmark's counters.
+void Phase_Counters(benchmark::State& state, const cFast_Stats& stats)
+{
+    state.counters["build_s"] = Ms(stats.Build_Ns) / 1e3;
+    state.counters["prepare_s"] = Ms(stats.Prepare_Ns) / 1e3;
+    state.counters["probe_s"] = Ms(stats.Probe_Ns) / 1e3;
+    state.counters["walk_s"] = Ms(stats.Walk_Ns) / 1e3;
+    state.counters["join_s"] = Ms(stats.Join_Ns) / 1e3;
+    state.counters["publish_s"] = Ms(stats.Publish_Ns) / 1e3;
+    state.counters["evaluated"] = static_cast<double>(stats.Pair_Evaluations);
+    state.counters["box_checks"] = static_cast<double>(stats.Box_Checks);
 }
 
 // The line-1 points of the X1 pass at x1, in sweep order, as the frame builds them.
@@ -103,7 +122,7 @@ void Sweep_Range_Fast(benchmark::State& state, uint32_t begin, uint32_t end)
         pairs * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ref_pairs_per_s"] = rate;
     state.counters["ref_est_s"] = pairs / rate;
-    state.counters["evaluated"] = static_cast<double>(stats.Pair_Evaluations);
+    Phase_Counters(state, stats);
     state.counters["tables_MB"] = static_cast<double>(memory) / 1048576.0;
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
     char label[64];
@@ -148,8 +167,70 @@ void Fast_Whole_Axis(benchmark::State& state)
 }
 BENCHMARK(Fast_Whole_Axis)->Unit(benchmark::kSecond)->Iterations(1);
 
+// A display that keeps each finished worker's range and fast-engine phases.
+class cPhase_Display : public cCaption_Store {
+public:
+    struct cRow {
+        uint32_t Begin = 0;
+        uint32_t End = 0;
+        double Seconds = 0.0;
+        cFast_Stats Stats;
+    };
+    std::vector<cRow> Rows;
+
+    void Worker_Finished(unsigned row, const cThread_Deviation_Lines& worker) override
+    {
+        if (Rows.size() <= row) {
+            Rows.resize(row + 1);
+        }
+        const double ticks =
+            static_cast<double>(worker.Results.Time_End - worker.Results.Time_Begin);
+        Rows[row] = {worker.Settings.Begin, worker.Settings.End,
+                     ticks / static_cast<double>(platform::Query_Performance_Frequency()),
+                     worker.Results.Fast_Stats};
+    }
+};
+
+// The phases per range (milliseconds of each worker's own calls; a helper's walk of another
+// range's groups shows in that range's counters, its wait in the owner's join), and their sums
+// over the ranges as the benchmark's counters (seconds).
+void Report_Phases(benchmark::State& state, const cPhase_Display& display)
+{
+    std::printf("%5s %12s %9s %8s %8s %8s %8s %8s %8s %12s %12s %10s %10s\n", "range", "begin",
+                "worker_ms", "build", "prepare", "probe", "walk", "join", "publish", "evaluations",
+                "box_checks", "points", "helped");
+    cFast_Stats total;
+    double slowest = 0.0;
+    for (size_t i = 0; i < display.Rows.size(); ++i) {
+        const cPhase_Display::cRow& row = display.Rows[i];
+        const cFast_Stats& s = row.Stats;
+        std::printf("%5zu %12u %9.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %12llu %12llu %10llu "
+                    "%10llu\n",
+                    i + 1, row.Begin, row.Seconds * 1e3, Ms(s.Build_Ns), Ms(s.Prepare_Ns),
+                    Ms(s.Probe_Ns), Ms(s.Walk_Ns), Ms(s.Join_Ns), Ms(s.Publish_Ns),
+                    static_cast<unsigned long long>(s.Pair_Evaluations),
+                    static_cast<unsigned long long>(s.Box_Checks),
+                    static_cast<unsigned long long>(s.Points),
+                    static_cast<unsigned long long>(s.Points_Helped));
+        slowest = std::max(slowest, row.Seconds);
+        total.Build_Ns += s.Build_Ns;
+        total.Prepare_Ns += s.Prepare_Ns;
+        total.Probe_Ns += s.Probe_Ns;
+        total.Walk_Ns += s.Walk_Ns;
+        total.Join_Ns += s.Join_Ns;
+        total.Publish_Ns += s.Publish_Ns;
+        total.Pair_Evaluations += s.Pair_Evaluations;
+        total.Box_Checks += s.Box_Checks;
+        total.Points_Helped += s.Points_Helped;
+    }
+    std::fflush(stdout);
+    state.counters["slowest_worker_s"] = slowest;
+    Phase_Counters(state, total);
+    state.counters["helped"] = static_cast<double>(total.Points_Helped);
+}
+
 // A whole intersections run with the fast engine through the run control; 0 = this machine's
-// default worker count.
+// default worker count. Prints the phases of every range.
 void Fast_Whole_Run(benchmark::State& state)
 {
     platform::cScoped_Services services(Quiet_Services());
@@ -160,15 +241,20 @@ void Fast_Whole_Run(benchmark::State& state)
     cSeries_Request request;
     request.Mode = cMode::Intersections;
     request.Engine = cIntersection_Engine::Fast;
-    cCaption_Store display;
+    cPhase_Display display;
     for (auto _ : state) {
+        display.Rows.clear();
         benchmark::DoNotOptimize(Run_Search(display, session, request));
     }
     state.counters["rss_peak_MB"] = Peak_Rss_Megabytes();
+    Report_Phases(state, display);
 }
 BENCHMARK(Fast_Whole_Run)
     ->Arg(0)
+    ->Arg(3)
+    ->Arg(30)
     ->Arg(60)
+    ->Arg(128)
     ->Arg(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
@@ -194,10 +280,12 @@ void Fast_Whole_Run_Analysis(benchmark::State& state)
     if (state.range(1) == 53) {
         request.Question.Precision = cPrecision::Double_53;
     }
-    cCaption_Store display;
+    cPhase_Display display;
     for (auto _ : state) {
+        display.Rows.clear();
         benchmark::DoNotOptimize(Run_Search(display, session, request));
     }
+    Report_Phases(state, display);
     state.SetLabel(
         (state.range(0) == 0 ? std::string("plain") : "tail " + std::to_string(state.range(0))) +
         ", " + std::to_string(state.range(1)) + " bits");

@@ -7,6 +7,7 @@
 #include "core/compare_long_double.h"
 #include "core/line.h"
 #include "core/precision.h"
+#include "platform/clock.h"
 #include "platform/fpu.h"
 #include "search/call_board.h"
 #include "search/fast_lines.h"
@@ -58,6 +59,21 @@ template <class Point> long double B1_Of(const Point& point)
     return static_cast<long double>(point.B_Hi) + static_cast<long double>(point.B_Lo);
 }
 
+uint64_t Now_Ns()
+{
+    return static_cast<uint64_t>(platform::Monotonic_Nanoseconds());
+}
+
+// The nanoseconds since `start`, which moves on to now: the phase timers' one clock reading per
+// phase.
+uint64_t Lap(uint64_t& start)
+{
+    const uint64_t now = Now_Ns();
+    const uint64_t elapsed = now - start;
+    start = now;
+    return elapsed;
+}
+
 } // namespace
 
 cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t begin, uint32_t end,
@@ -96,14 +112,20 @@ bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point
         return false;
     }
     cWalk& w = Own;
+    uint64_t phase_start = Now_Ns();
     Order_Points<Real>(points);
     if (Analysing) {
         Gather_Members(points);
     }
+    Stats_.Prepare_Ns += Lap(phase_start);
     Probe<Real>(w);
+    Stats_.Probe_Ns += Lap(phase_start);
     Walk_Call<Real>(w);
     Stats_.Add_Walk(w.Stats);
+    ++Stats_.Calls;
+    phase_start = Now_Ns();
     Publish_Call<Real>(w, points);
+    Stats_.Publish_Ns += Lap(phase_start);
     Sink = nullptr;
     return !w.Cancelled;
 }
@@ -112,7 +134,10 @@ template <class Real>
 bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
     if (!Built) {
-        if (!Build<Real>()) {
+        uint64_t build_start = Now_Ns();
+        const bool built = Build<Real>();
+        Stats_.Build_Ns += Lap(build_start);
+        if (!built) {
             // Cancelled while the tables were built: nothing examined, the next call builds anew.
             Free_Tables();
             return false;
@@ -266,10 +291,12 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
         Helper_Error = nullptr;
     }
     Points_Total = Point_Order.size();
+    uint64_t phase_start = Now_Ns();
     if (!shared) {
         if (!w.Cancelled) {
             Walk_Groups<Real>(w);
         }
+        Stats_.Walk_Ns += Lap(phase_start);
         return;
     }
     {
@@ -277,17 +304,20 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
         // Also when the walk throws: no helper may go on with a call that has ended.
         struct cClose {
             cFast_Intersections& Call;
+            uint64_t& Phase_Start;
             ~cClose()
             {
+                Call.Stats_.Walk_Ns += Lap(Phase_Start);
                 Call.Run.Call_Board.Close(Call);
                 Call.Wait_For_Helpers();
             }
-        } close{*this};
+        } close{*this, phase_start};
         if (!w.Cancelled) {
             Walk_Groups<Real>(w);
         }
     }
     Merge_Helpers(w);
+    Stats_.Join_Ns += Lap(phase_start);
 }
 
 template <class Real>
@@ -406,6 +436,7 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
         w.Measured_Max = std::max(w.Measured_Max, helper->Measured_Max);
         w.Cancelled = w.Cancelled || helper->Cancelled;
         w.Stats.Add_Walk(helper->Stats);
+        Stats_.Points_Helped += helper->Stats.Points;
     }
     Handed_Over.clear();
 }

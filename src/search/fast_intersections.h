@@ -5,6 +5,7 @@
 #include "search/call_board.h"
 #include "search/fast_bounds.h"
 #include "search/fast_lines.h"
+#include "search/fast_stats.h"
 #include "search/intersection.h"
 #include "search/pair_sink.h"
 #include "search/shared_state.h"
@@ -83,24 +84,8 @@ public:
         return Next_Group.load(std::memory_order_relaxed) < Points_Total;
     }
 
-    // Work counters since construction, for benchmarks.
-    struct cStats {
-        uint64_t Lines = 0;       // lines 2 of the range
-        uint64_t Candidates = 0;  // kept after the slope test against zero and deduplication
-        uint64_t Points = 0;      // line-1 points swept (identical ones counted once)
-        uint64_t Box_Checks = 0;  // box bounds computed
-        uint64_t Pair_Checks = 0; // pair bounds computed
-        uint64_t Pair_Evaluations = 0;
-
-        // Adds a walk's counters (a walk builds no tables).
-        void Add_Walk(const cStats& walk)
-        {
-            Points += walk.Points;
-            Box_Checks += walk.Box_Checks;
-            Pair_Checks += walk.Pair_Checks;
-            Pair_Evaluations += walk.Pair_Evaluations;
-        }
-    };
+    // Work counters and phase times since construction, for benchmarks.
+    using cStats = cFast_Stats;
     const cStats& Stats() const { return Stats_; }
     // Bytes held by the line tables, the box tree and the analysis's tables.
     size_t Memory_Bytes() const;

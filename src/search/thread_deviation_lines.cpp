@@ -128,6 +128,9 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
             : Exceeds_Half(r.Measure_Max);
     line1.reset();
     line2.reset();
+    if (Fast) {
+        Results.Fast_Stats = Fast->Stats();
+    }
     Fast.reset();
     Fast_Errors.reset();
     r.Time_End = platform::Query_Performance_Counter();

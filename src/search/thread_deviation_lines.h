@@ -6,6 +6,7 @@
 #include "core/mode.h"
 #include "core/question.h"
 #include "platform/thread.h"
+#include "search/fast_stats.h"
 #include "search/pair_record.h"
 #include "search/pair_sink.h"
 #include "search/shared_state.h"
@@ -114,6 +115,8 @@ struct cSweep_Results : cPair_Record {
     bool Analysis_Partial = false;
     // The worker's worst-T list; its first entry is the worst case.
     cTop_List Top;
+    // What the fast intersections engine did over the range (its phases' times and its work).
+    cFast_Stats Fast_Stats;
 };
 
 // One worker of a run: sweeps the lines or the pairs of lines whose first X1 is in [Begin, End),
