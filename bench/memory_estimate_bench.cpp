@@ -1,29 +1,48 @@
-// The memory check's estimate against the real peak of linedrift-cli, run as a child process
-// with 14 workers (its peak resident set from wait4): the small, a medium and the default grid,
-// both precisions, plain and with the analysis (with and without its sample), both engines.
-// Counters: the peak and the estimate (the child's resident set before any run, from a run of
-// no runs, plus Run_Memory_Need), in MB, and their ratio, which the check keeps within 1 to 1.5.
+// The memory check's estimate against the real peaks of linedrift-cli, run as a child process:
+// the small, a medium and the default grid, both precisions, plain and with the analysis (with
+// and without its sample), both engines, from 1 to 128 workers. The child is traced so that its
+// peaks are read from /proc as it exits: the resident set (VmHWM) and the address space (VmPeak),
+// which an address-space limit (ulimit -v) counts.
+// Counters, in MB: each peak and its estimate (what the child holds before any run, from a run of
+// no runs, plus Run_Memory_Need's Resident or Address), and their ratios, which the check keeps
+// within 1 to 1.5.
 #include "run/question_check.h"
 
 #include <benchmark/benchmark.h>
+#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace run;
 
-extern char** environ;
-
 namespace {
 
-constexpr uint32_t Workers = 14;
+struct cPeaks {
+    uint64_t Resident = 0;
+    uint64_t Address = 0;
+};
 
-// The child's peak resident set in bytes; its output goes to /dev/null.
-uint64_t Peak_Of(std::vector<std::string> arguments)
+// A "Key:   value kB" line of /proc/<pid>/status, in bytes.
+uint64_t Status_Bytes(const std::string& status, const std::string& key)
+{
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stoull(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The child's peaks, read when it stops on its way out (its memory still mapped); its output
+// goes to /dev/null.
+cPeaks Peaks_Of(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), LINEDRIFT_CLI_PATH);
     std::vector<char*> argv;
@@ -32,20 +51,37 @@ uint64_t Peak_Of(std::vector<std::string> arguments)
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
+    cPeaks peaks;
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        return peaks;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+        int signal = WSTOPSIG(status);
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            std::ifstream file("/proc/" + std::to_string(child) + "/status");
+            std::ostringstream text;
+            text << file.rdbuf();
+            peaks.Resident = Status_Bytes(text.str(), "VmHWM");
+            peaks.Address = Status_Bytes(text.str(), "VmPeak");
+            signal = 0;
+        } else if (signal == SIGTRAP) {
+            signal = 0;
+        }
+        ptrace(PTRACE_CONT, child, nullptr, signal);
+    }
+    return peaks;
 }
 
 struct cCase {
@@ -55,15 +91,26 @@ struct cCase {
     bool Analysis;
     uint64_t Sample;
     cIntersection_Engine Engine;
+    uint32_t Workers;
     cMeasure Measure = cMeasure::Deviation;
 };
+
+double Megabytes(uint64_t bytes)
+{
+    return static_cast<double>(bytes) / 1e6;
+}
+
+double Ratio(uint64_t estimate, uint64_t peak)
+{
+    return peak == 0 ? 0 : static_cast<double>(estimate) / static_cast<double>(peak);
+}
 
 void Estimate_Against_Peak(benchmark::State& state, cCase c)
 {
     std::vector<std::string> arguments = {
         c.Mode == 0 ? "lines" : "intersections",
         "--workers",
-        std::to_string(Workers),
+        std::to_string(c.Workers),
         "--precision",
         c.Precision == cPrecision::Double_53 ? "53" : "64",
         "--grid-values",
@@ -81,21 +128,24 @@ void Estimate_Against_Peak(benchmark::State& state, cCase c)
     }
     std::vector<std::string> no_run = arguments;
     no_run.insert(no_run.end(), {"--runs", "0"});
-    uint64_t peak = 0;
-    uint64_t base = 0;
+    cPeaks peak;
+    cPeaks base;
     for (auto _ : state) {
-        base = Peak_Of(no_run);
-        peak = Peak_Of(arguments);
+        base = Peaks_Of(no_run);
+        peak = Peaks_Of(arguments);
     }
     const cQuestion question{c.Precision, c.Grid, c.Measure};
-    const uint64_t estimate =
-        base + Run_Memory_Need(question, c.Mode == 0 ? cMode::Lines : cMode::Intersections,
-                               c.Engine, Workers, c.Analysis, c.Sample)
-                   .Resident;
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["estimate_MB"] = static_cast<double>(estimate) / 1e6;
-    state.counters["ratio"] =
-        peak == 0 ? 0 : static_cast<double>(estimate) / static_cast<double>(peak);
+    const cMemory_Need need =
+        Run_Memory_Need(question, c.Mode == 0 ? cMode::Lines : cMode::Intersections, c.Engine,
+                        c.Workers, c.Analysis, c.Sample);
+    const uint64_t resident = base.Resident + need.Resident;
+    const uint64_t address = base.Address + need.Address;
+    state.counters["peak_MB"] = Megabytes(peak.Resident);
+    state.counters["estimate_MB"] = Megabytes(resident);
+    state.counters["ratio"] = Ratio(resident, peak.Resident);
+    state.counters["vm_peak_MB"] = Megabytes(peak.Address);
+    state.counters["vm_estimate_MB"] = Megabytes(address);
+    state.counters["vm_ratio"] = Ratio(address, peak.Address);
 }
 
 constexpr cGrid Small{10, 12960000};
@@ -111,26 +161,48 @@ constexpr auto P53 = cPrecision::Double_53;
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(1)
 
-ESTIMATE(lines_default, 0, P64, Default, false, 0, Fast);
-ESTIMATE(lines_default_analysis, 0, P64, Default, true, 0, Fast);
-ESTIMATE(small_64, 1, P64, Small, false, 0, Fast);
-ESTIMATE(small_64_analysis, 1, P64, Small, true, 1'000'000, Fast);
-ESTIMATE(small_53_analysis, 1, P53, Small, true, 1'000'000, Fast);
-ESTIMATE(medium_64, 1, P64, Medium, false, 0, Fast);
-ESTIMATE(medium_53, 1, P53, Medium, false, 0, Fast);
-ESTIMATE(medium_64_analysis, 1, P64, Medium, true, 1'000'000, Fast);
-ESTIMATE(medium_53_analysis, 1, P53, Medium, true, 1'000'000, Fast);
-ESTIMATE(small_64_reference_sample, 1, P64, Small, true, 1'000'000, Reference);
-ESTIMATE(default_64, 1, P64, Default, false, 0, Fast);
-ESTIMATE(default_53, 1, P53, Default, false, 0, Fast);
-ESTIMATE(default_64_analysis_no_sample, 1, P64, Default, true, 0, Fast);
-ESTIMATE(default_64_analysis, 1, P64, Default, true, 1'000'000, Fast);
-ESTIMATE(default_53_analysis, 1, P53, Default, true, 1'000'000, Fast);
+// Each question at 14 workers.
+ESTIMATE(lines_default, 0, P64, Default, false, 0, Fast, 14);
+ESTIMATE(lines_default_analysis, 0, P64, Default, true, 0, Fast, 14);
+ESTIMATE(small_64, 1, P64, Small, false, 0, Fast, 14);
+ESTIMATE(small_64_analysis, 1, P64, Small, true, 1'000'000, Fast, 14);
+ESTIMATE(small_53_analysis, 1, P53, Small, true, 1'000'000, Fast, 14);
+ESTIMATE(medium_64, 1, P64, Medium, false, 0, Fast, 14);
+ESTIMATE(medium_53, 1, P53, Medium, false, 0, Fast, 14);
+ESTIMATE(medium_64_analysis, 1, P64, Medium, true, 1'000'000, Fast, 14);
+ESTIMATE(medium_53_analysis, 1, P53, Medium, true, 1'000'000, Fast, 14);
+ESTIMATE(small_64_reference, 1, P64, Small, false, 0, Reference, 14);
+ESTIMATE(small_64_reference_sample, 1, P64, Small, true, 1'000'000, Reference, 14);
+ESTIMATE(small_53_reference_sample, 1, P53, Small, true, 1'000'000, Reference, 14);
+ESTIMATE(default_64, 1, P64, Default, false, 0, Fast, 14);
+ESTIMATE(default_53, 1, P53, Default, false, 0, Fast, 14);
+ESTIMATE(default_64_analysis_no_sample, 1, P64, Default, true, 0, Fast, 14);
+ESTIMATE(default_64_analysis, 1, P64, Default, true, 1'000'000, Fast, 14);
+ESTIMATE(default_53_analysis, 1, P53, Default, true, 1'000'000, Fast, 14);
 // The fast engine of an error measure.
-ESTIMATE(errors_30_64, 1, P64, cGrid{30, 4320000}, false, 0, Fast, cMeasure::Error_1);
-ESTIMATE(errors_30_53, 1, P53, cGrid{30, 4320000}, false, 0, Fast, cMeasure::Error_2);
+ESTIMATE(errors_30_64, 1, P64, cGrid{30, 4320000}, false, 0, Fast, 14, cMeasure::Error_1);
+ESTIMATE(errors_30_53, 1, P53, cGrid{30, 4320000}, false, 0, Fast, 14, cMeasure::Error_2);
 // The largest sample: its memory beside the same run's without one (default_64_analysis).
-ESTIMATE(default_64_analysis_largest_sample, 1, P64, Default, true, 100'000'000, Fast);
+ESTIMATE(default_64_analysis_largest_sample, 1, P64, Default, true, 100'000'000, Fast, 14);
+
+// The worker counts, where the threads' stacks and arenas weigh most.
+ESTIMATE(small_64_w1, 1, P64, Small, false, 0, Fast, 1);
+ESTIMATE(small_64_analysis_w128, 1, P64, Small, true, 1'000'000, Fast, 128);
+ESTIMATE(small_64_reference_sample_w1, 1, P64, Small, true, 1'000'000, Reference, 1);
+ESTIMATE(small_64_reference_sample_w128, 1, P64, Small, true, 1'000'000, Reference, 128);
+ESTIMATE(lines_default_w128, 0, P64, Default, false, 0, Fast, 128);
+ESTIMATE(lines_default_analysis_w60, 0, P64, Default, true, 0, Fast, 60);
+ESTIMATE(medium_64_w1, 1, P64, Medium, false, 0, Fast, 1);
+ESTIMATE(medium_64_analysis_w30, 1, P64, Medium, true, 1'000'000, Fast, 30);
+ESTIMATE(medium_53_analysis_w60, 1, P53, Medium, true, 1'000'000, Fast, 60);
+ESTIMATE(medium_64_analysis_w128, 1, P64, Medium, true, 1'000'000, Fast, 128);
+ESTIMATE(default_64_w30, 1, P64, Default, false, 0, Fast, 30);
+ESTIMATE(default_64_w60, 1, P64, Default, false, 0, Fast, 60);
+ESTIMATE(default_64_w128, 1, P64, Default, false, 0, Fast, 128);
+ESTIMATE(default_53_w128, 1, P53, Default, false, 0, Fast, 128);
+ESTIMATE(default_64_analysis_w60, 1, P64, Default, true, 1'000'000, Fast, 60);
+ESTIMATE(default_64_analysis_w128, 1, P64, Default, true, 1'000'000, Fast, 128);
+ESTIMATE(default_53_analysis_w128, 1, P53, Default, true, 1'000'000, Fast, 128);
 
 } // namespace
 

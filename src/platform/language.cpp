@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <libintl.h>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -67,26 +68,40 @@ std::string Messages_Locale_From_Environment()
     return "";
 }
 
+cLanguage Language_From_Environment()
+{
+    return Language_Of_Locale(Messages_Locale_From_Environment());
+}
+
+void Prepare_Language(cLanguage language)
+{
+    // LANGUAGE would pick a catalog of its own before the locale's: the choice made here is the
+    // one that holds. A second call writes nothing.
+    const char* languages = std::getenv("LANGUAGE");
+    if (language == cLanguage::English &&
+        (languages == nullptr || std::string_view(languages) != "en")) {
+        setenv("LANGUAGE", "en", 1);
+    }
+}
+
 void Set_Locale_From_Environment()
 {
     // Numbers, dates and collation stay C: every number the programs print has its '.'.
     std::setlocale(LC_ALL, "C");
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
-    Use_Language(Language_Of_Locale(Messages_Locale_From_Environment()));
+    Use_Language(Language_From_Environment());
 }
 
 void Use_Language(cLanguage language)
 {
     if (language == cLanguage::English) {
         // The C library reads no catalog under the C locale: an English locale that the system
-        // lacks is read as C.UTF-8, under which it does. LANGUAGE would pick a catalog of its own
-        // before the locale's: the choice made here is the one that holds.
+        // lacks is read as C.UTF-8, under which it does, with the LANGUAGE Prepare_Language set.
         const char* messages = std::setlocale(LC_MESSAGES, nullptr);
         if (messages == nullptr || Language_Of_Locale(messages) != cLanguage::English) {
             std::setlocale(LC_MESSAGES, "C.UTF-8");
         }
-        setenv("LANGUAGE", "en", 1);
         bindtextdomain(Domain, Catalog_Folder().c_str());
         // The programs speak UTF-8 whatever the character type of the locale.
         bind_textdomain_codeset(Domain, "UTF-8");

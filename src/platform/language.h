@@ -17,13 +17,25 @@ cLanguage Language_Of_Locale(std::string_view locale);
 // else LANG (unset or empty ones skipped); "" when none is set.
 std::string Messages_Locale_From_Environment();
 
+// The language of the environment's messages locale (Messages_Locale_From_Environment).
+cLanguage Language_From_Environment();
+
+// Lets the C library find the catalog of `language` whenever it is used later: for English,
+// sets LANGUAGE to "en", which would otherwise pick a catalog of its own before the locale's.
+// It writes the environment, which any other thread may be reading (the C library's getenv has
+// no lock against setenv): a program calls it first thing, before any thread exists, with
+// Language_From_Environment(); a test, with the languages it will use.
+void Prepare_Language(cLanguage language);
+
 // Sets the messages and character-type categories from the environment, every other category
 // (numbers among them) to C, and chooses the language from the messages locale. A program calls
-// it once at its start, after anything that sets the process locale itself (QApplication does).
+// it once at its start, after Prepare_Language and after anything that sets the process locale
+// itself (QApplication does). It leaves the environment as it is.
 void Set_Locale_From_Environment();
 
-// Shows the texts in `language` from now on; the C library's locale categories other than the
-// messages one are left as they are. Call it while no other thread translates.
+// Shows the texts in `language` from now on (English as prepared by Prepare_Language); the C
+// library's locale categories other than the messages one are left as they are, and the
+// environment too. Call it while no other thread translates.
 void Use_Language(cLanguage language);
 cLanguage Current_Language();
 

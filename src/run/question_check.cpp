@@ -26,42 +26,21 @@ std::string Quoted(std::string_view text)
     return quoted;
 }
 
-// Optional spaces, an optional sign and digits: a whole number, whatever its size.
-bool Is_Whole_Number(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        text.remove_prefix(1);
-    }
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The number in `text` when it lies within [low, high]; otherwise the message. A whole number
-// beyond 32 bits is out of range rather than no number.
-std::variant<uint32_t, std::string> Read_Bounded(std::string_view text, int64_t low, int64_t high,
+// The number in `text` when it lies within [low, high], in the one grammar of every number;
+// otherwise the message, with `range_note` after the range it names.
+std::variant<uint32_t, std::string> Read_Bounded(std::string_view text, uint32_t low, uint32_t high,
                                                  const std::string& range_note)
 {
-    const std::string out_of_range = Quoted(text) + " is not within " + std::to_string(low) +
-                                     " to " + std::to_string(high) + range_note;
-    int32_t value = 0;
-    try {
-        value = platform::Str_To_Int(text);
-    } catch (const platform::cConvert_Error& error) {
-        if (Is_Whole_Number(text)) {
-            return out_of_range;
+    auto number = platform::Whole_Within(text, low, high);
+    if (auto* message = std::get_if<std::string>(&number)) {
+        try {
+            platform::Str_To_Whole(text);
+        } catch (const platform::cConvert_Error&) {
+            return std::move(*message); // not a whole number: no range to explain
         }
-        return std::string(error.what());
+        return std::move(*message) + range_note;
     }
-    if (value < low || value > high) {
-        return out_of_range;
-    }
-    return static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(std::get<uint64_t>(number));
 }
 
 } // namespace
@@ -87,7 +66,7 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
     question.Grid.Values = std::get<uint32_t>(values);
 
     // N·D may reach 2^31: the largest step for N values is 2^31 / N, rounded down.
-    const auto highest_step = static_cast<int64_t>(cGrid::Max_Extent / question.Grid.Values);
+    const auto highest_step = static_cast<uint32_t>(cGrid::Max_Extent / question.Grid.Values);
     const auto step = Read_Bounded(texts.Step, cGrid::Min_Step, highest_step,
                                    " (" + std::to_string(question.Grid.Values) +
                                        " values times the step may reach " +
@@ -105,7 +84,7 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
 }
 
 uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis,
-                           cMeasure measure)
+                           cMeasure measure, cPrecision precision)
 {
     const float part_size_float = Part_Size_Float_For(grid, thread_count);
     uint64_t bytes = 0;
@@ -115,7 +94,7 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
         if (range.End > range.Begin) {
             bytes += measure == cMeasure::Deviation
                          ? Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis)
-                         : Fast_Errors_Bytes(grid, range.Begin, range.End);
+                         : Fast_Errors_Bytes(grid, range.Begin, range.End, precision);
         }
     }
     return bytes;
@@ -168,7 +147,8 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
         analysis ? thread_count * (2 * tally + 3 * cells * sizeof(long double)) : 0;
     uint64_t sweep = thread_count * Worker_Bytes;
     if (mode == cMode::Intersections && engine == cIntersection_Engine::Fast) {
-        sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis, question.Measure);
+        sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis, question.Measure,
+                                   question.Precision);
     }
     uint64_t sampling = 0;
     if (analysis && mode == cMode::Intersections && sample > 0) {

@@ -65,21 +65,30 @@ private:
 };
 
 // One range's lines in sweep order (lines 1 and lines 2 are the same set), the lines that pass
-// the slope test against zero sorted by K, and the evaluated pairs before each line 1. A line's
-// points and K are computed again from its index when needed, so that the table holds only what
-// the draw looks up.
+// the slope test against zero in the order by K, and for every line 1 where its failing run of
+// lines 2 begins and how many pairs it has. A line's points and K are computed again from its
+// index when needed, so that the table holds only what the draw looks up: about 12 bytes a line.
 template <class Real> struct cRange_Table {
+    // The pairs before every Stride-th line 1 are kept; those of the lines between are summed.
+    static constexpr size_t Stride = 64;
+
     uint64_t Values = 0;
     long double Step = 0;
     uint32_t Begin = 0;
     uint32_t Grid_Step = 0;
     // Line 2's X of every pass and X2 index, after line 1's X nudge.
     std::vector<long double> X2;
+    // Lines 2 by K.
     std::vector<uint32_t> Sorted;
-    std::vector<Real> Sorted_K;
-    std::vector<uint64_t> Prefix;
+    // Line 1 `i` fails the slope test against the lines 2 at Sorted positions
+    // [Failing_Begin[i], Failing_Begin[i] + Sorted.size() - Pairs[i]): fl(K1 - K2) falls as K2
+    // rises, so those within the tolerance of K1 are one run.
+    std::vector<uint32_t> Failing_Begin;
+    std::vector<uint32_t> Pairs;
+    // The pairs before line 1 `Stride * c`, at [c]; the last is the range's total.
+    std::vector<uint64_t> Checkpoints;
 
-    uint64_t Total() const { return Prefix.empty() ? 0 : Prefix.back(); }
+    uint64_t Total() const { return Checkpoints.empty() ? 0 : Checkpoints.back(); }
 
     // Line `i` as Line1_Points_Of_Pass lists it: passes of Y1, X2, Y2 over the grid.
     cLine_Point Point(size_t i) const
@@ -102,23 +111,6 @@ template <class Real> struct cRange_Table {
                             static_cast<Real>(p.X2), static_cast<Real>(p.Y2));
         line.Calc_K_B(false);
         return line.K;
-    }
-
-    // Lines 2 at sorted positions [first, second) fail the test against line 1's K: fl(K1 - K2)
-    // falls as K2 rises, so those within the tolerance of K1 are one run.
-    std::pair<size_t, size_t> Failing(Real k1) const
-    {
-        const Real tolerance = static_cast<Real>(Tolerance);
-        const auto above = std::partition_point(Sorted_K.begin(), Sorted_K.end(), [&](Real k2) {
-            const Real diff = k1 - k2;
-            return diff > tolerance;
-        });
-        const auto below = std::partition_point(above, Sorted_K.end(), [&](Real k2) {
-            const Real diff = k1 - k2;
-            return diff >= -tolerance;
-        });
-        return {static_cast<size_t>(above - Sorted_K.begin()),
-                static_cast<size_t>(below - Sorted_K.begin())};
     }
 };
 
@@ -163,52 +155,63 @@ std::vector<uint32_t> Order_By_K(const std::vector<Real>& k, cStop_Check& check)
     return by_k;
 }
 
-// Lines 2: those that pass the pair step's test against zero, as written, in the order by K.
-template <class Real>
-void Keep_Lines_2(cRange_Table<Real>& table, const std::vector<Real>& k,
-                  const std::vector<uint32_t>& by_k, cStop_Check& check)
-{
-    const auto passes_zero_test = [&](uint32_t i) {
-        return !(Compare_Real<Real>(k[i], static_cast<Real>(0), false) < 0);
-    };
-    table.Sorted.reserve(
-        static_cast<size_t>(std::count_if(by_k.begin(), by_k.end(), passes_zero_test)));
-    for (const uint32_t i : by_k) {
-        check.Throw_If_Stopped();
-        if (passes_zero_test(i)) {
-            table.Sorted.push_back(i);
-        }
-    }
-    table.Sorted_K.reserve(table.Sorted.size());
-    for (const uint32_t i : table.Sorted) {
-        table.Sorted_K.push_back(k[i]);
-    }
-}
-
-// Each line 1's count of lines 2 that pass the slope test, at Prefix[i + 1]. fl(K1 - K2) also
-// rises with K1: over the lines 1 by K both ends of the failing run only move up, the same ends
-// the binary searches of Failing find.
+// Each line 1's failing run and its count of lines 2 that pass the slope test, from the lines
+// in the order by K (`by_k`), of which the lines 2 are those that pass the pair step's test
+// against zero. fl(K1 - K2) also rises with K1: over the lines 1 by K both ends of the failing
+// run only move up, so one walk of each end over `by_k` finds them all, each end where a binary
+// search over the lines 2 by K would.
 template <class Real>
 void Count_Pairs(cRange_Table<Real>& table, const std::vector<Real>& k,
                  const std::vector<uint32_t>& by_k, cStop_Check& check)
 {
     const Real tolerance = static_cast<Real>(Tolerance);
-    const size_t lines_2 = table.Sorted_K.size();
-    table.Prefix.assign(k.size() + 1, 0);
+    const auto line_2 = [&](size_t position) {
+        return !(Compare_Real<Real>(k[by_k[position]], static_cast<Real>(0), false) < 0);
+    };
+    const size_t count = by_k.size();
+    size_t lines_2 = 0;
+    for (size_t j = 0; j < count; ++j) {
+        check.Throw_If_Stopped();
+        lines_2 += line_2(j) ? 1 : 0;
+    }
+    table.Failing_Begin.assign(count, 0);
+    table.Pairs.assign(count, 0);
+    // Positions in `by_k` and the lines 2 before them.
     size_t above = 0;
+    size_t above_rank = 0;
     size_t below = 0;
+    size_t below_rank = 0;
     for (const uint32_t i : by_k) {
         check.Throw_If_Stopped();
         const Real k1 = k[i];
-        while (above<lines_2&& static_cast<Real>(k1 - table.Sorted_K[above])> tolerance) {
+        while (above < count &&
+               (!line_2(above) || static_cast<Real>(k1 - k[by_k[above]]) > tolerance)) {
+            above_rank += line_2(above) ? 1 : 0;
             ++above;
         }
-        below = std::max(below, above);
-        while (below < lines_2 && static_cast<Real>(k1 - table.Sorted_K[below]) >= -tolerance) {
+        if (below < above) {
+            below = above;
+            below_rank = above_rank;
+        }
+        while (below < count &&
+               (!line_2(below) || static_cast<Real>(k1 - k[by_k[below]]) >= -tolerance)) {
+            below_rank += line_2(below) ? 1 : 0;
             ++below;
         }
-        table.Prefix[i + 1] = lines_2 - (below - above);
+        table.Failing_Begin[i] = static_cast<uint32_t>(above_rank);
+        table.Pairs[i] = static_cast<uint32_t>(lines_2 - (below_rank - above_rank));
     }
+}
+
+// The lines 2 by K, in place of `by_k`.
+template <class Real>
+void Keep_Lines_2(cRange_Table<Real>& table, const std::vector<Real>& k,
+                  std::vector<uint32_t>&& by_k)
+{
+    std::erase_if(by_k, [&](uint32_t i) {
+        return Compare_Real<Real>(k[i], static_cast<Real>(0), false) < 0;
+    });
+    table.Sorted = std::move(by_k);
 }
 
 // A stopped build leaves the table empty (no pairs to draw); the caller sees the stop itself.
@@ -232,15 +235,21 @@ cRange_Table<Real> Table_Of(const cQuestion& question, cSample_Range range, std:
             check.Throw_If_Stopped();
             k[i] = table.K_Of(i);
         }
-        const std::vector<uint32_t> by_k = Order_By_K(k, check);
-        Keep_Lines_2(table, k, by_k, check);
+        std::vector<uint32_t> by_k = Order_By_K(k, check);
         Count_Pairs(table, k, by_k, check);
+        Keep_Lines_2(table, k, std::move(by_k));
     } catch (const cStopped&) {
         return {};
     }
+    table.Checkpoints.reserve(count / table.Stride + 2);
+    uint64_t before = 0;
     for (size_t i = 0; i < count; ++i) {
-        table.Prefix[i + 1] += table.Prefix[i];
+        if (i % table.Stride == 0) {
+            table.Checkpoints.push_back(before);
+        }
+        before += table.Pairs[i];
     }
+    table.Checkpoints.push_back(before);
     return table;
 }
 
@@ -300,21 +309,32 @@ bool Draw_From(const cRange_Table<Real>& table, uint64_t share, uint64_t seed, s
             index = Uniform_Below(generator, table.Total());
         }
         std::sort(indices.begin(), indices.end());
+        // Line 1 and its pairs [first, first + Pairs[line1]) of the range's order.
         size_t line1 = 0;
-        std::pair<size_t, size_t> failing = table.Failing(table.K_Of(0));
+        uint64_t first = 0;
         cLine_Point line1_point = table.Point(0);
         for (const uint64_t index : indices) {
-            if (index >= table.Prefix[line1 + 1]) {
-                line1 = static_cast<size_t>(
-                    std::upper_bound(table.Prefix.begin() + static_cast<ptrdiff_t>(line1),
-                                     table.Prefix.end(), index) -
-                    table.Prefix.begin() - 1);
-                failing = table.Failing(table.K_Of(line1));
+            if (index >= first + table.Pairs[line1]) {
+                // From the last checkpoint at or below the index when it lies beyond the next.
+                const size_t next = line1 / table.Stride + 1;
+                if (next + 1 < table.Checkpoints.size() && index >= table.Checkpoints[next]) {
+                    const size_t checkpoint = static_cast<size_t>(
+                        std::upper_bound(table.Checkpoints.begin() + static_cast<ptrdiff_t>(next),
+                                         table.Checkpoints.end() - 1, index) -
+                        table.Checkpoints.begin() - 1);
+                    line1 = checkpoint * table.Stride;
+                    first = table.Checkpoints[checkpoint];
+                }
+                while (index >= first + table.Pairs[line1]) {
+                    first += table.Pairs[line1];
+                    ++line1;
+                }
                 line1_point = table.Point(line1);
             }
-            const uint64_t rank = index - table.Prefix[line1];
+            const uint64_t rank = index - first;
+            const size_t failing_begin = table.Failing_Begin[line1];
             const size_t position =
-                rank < failing.first ? rank : rank + (failing.second - failing.first);
+                rank < failing_begin ? rank : rank + (table.Sorted.size() - table.Pairs[line1]);
             if (!visit(cSampled_Pair{line1_point, table.Point(table.Sorted[position])})) {
                 return false;
             }
@@ -727,32 +747,47 @@ uint64_t Sample_Bytes(const cQuestion& question, std::span<const cSample_Range> 
     if (size == 0) {
         return 0;
     }
-    const uint64_t real =
-        question.Precision == cPrecision::Double_53 ? sizeof(double) : sizeof(long double);
-    const uint64_t values = question.Grid.Values;
-    const cSample_Limits limits;
-    uint64_t bytes = 0;
-    for (const cSample_Range& range : ranges) {
-        const uint64_t passes =
-            range.End > range.Begin ? (range.End - range.Begin - 1) / question.Grid.Step + 1 : 0;
-        // While a table is built: every line's K and its place by K, then the lines 2 by K with
-        // their K and the pairs before every line 1 (each line's X2 apart, per pass).
-        const uint64_t lines = passes * values * values * values;
-        bytes += lines * (2 * real + 2 * sizeof(uint32_t) + sizeof(uint64_t)) +
-                 passes * values * sizeof(long double);
-        // A block of draws and the thread's truths.
-        bytes += std::min(limits.Block, size) * sizeof(uint64_t) + (uint64_t{1} << 16);
-    }
-    // The errors kept, both formulas' by range and one formula's whole list: when all are kept
-    // the ranges' lists are sized at once; a later pass's grow by doubling. Then the counts of
-    // the passes that narrow the medians down.
-    if (size <= limits.Collected) {
-        bytes += 3 * size * sizeof(double);
-    } else {
-        bytes +=
-            5 * limits.Collected * sizeof(double) + 2 * (uint64_t{1} << 20) * 3 * sizeof(uint64_t);
-    }
-    return bytes;
+    return With_Precision(question.Precision, [&]<class Real>(Real) {
+        using cTable = cRange_Table<Real>;
+        const uint64_t values = question.Grid.Values;
+        const cSample_Limits limits;
+        uint64_t building = 0;
+        uint64_t drawing = 0;
+        uint64_t drawing_ranges = 0;
+        for (const cSample_Range& range : ranges) {
+            const uint64_t passes = range.End > range.Begin
+                                        ? (range.End - range.Begin - 1) / question.Grid.Step + 1
+                                        : 0;
+            const uint64_t lines = passes * values * values * values;
+            drawing_ranges += lines > 0 ? 1 : 0;
+            // Every line's X2 apart, per pass, and the thread's own stack and small blocks.
+            const uint64_t fixed =
+                passes * values * sizeof(typename decltype(cTable::X2)::value_type) +
+                (uint64_t{1} << 16);
+            // Built: the lines 2 by K, each line 1's failing run and pairs, the checkpoints.
+            const uint64_t table =
+                lines * (sizeof(typename decltype(cTable::Sorted)::value_type) +
+                         sizeof(typename decltype(cTable::Failing_Begin)::value_type) +
+                         sizeof(typename decltype(cTable::Pairs)::value_type)) +
+                (lines / cTable::Stride + 2) *
+                    sizeof(typename decltype(cTable::Checkpoints)::value_type);
+            // While it is built, every line's K beside them.
+            building += fixed + table + lines * sizeof(Real);
+            drawing += fixed + table;
+        }
+        // A block of draws for each range that draws (its share, when smaller).
+        drawing += std::min(drawing_ranges * limits.Block, size) * sizeof(uint64_t);
+        // The errors kept, both formulas' by range and one formula's whole list: when all are
+        // kept the ranges' lists are sized at once; a later pass's grow by doubling. Then the
+        // counts of the passes that narrow the medians down.
+        if (size <= limits.Collected) {
+            drawing += 3 * size * sizeof(double);
+        } else {
+            drawing += 5 * limits.Collected * sizeof(double) +
+                       2 * (uint64_t{1} << 20) * 3 * sizeof(uint64_t);
+        }
+        return std::max(building, drawing);
+    });
 }
 
 uint32_t Sample_Passes(uint64_t size)

@@ -187,15 +187,17 @@ size_t cFast_Errors::Memory_Bytes() const
            Order.capacity() * sizeof(uint32_t);
 }
 
-uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end)
+uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, cPrecision precision)
 {
     const uint64_t kept = fast_lines::Count_Kept_Lines(grid, begin, end);
     const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
-    // Building: the raw lines beside the final tables, which hold four doubles, two extended
-    // values (at 64 bits), the whole coefficients and an index per line; the boxes add under 2
-    // bytes per line; a call's point order and sort keys 12 bytes per point.
-    const uint64_t final_tables = kept * (4 * sizeof(double) + 2 * sizeof(long double) +
-                                          sizeof(cLine_Integers) + sizeof(uint32_t));
+    // Building: the raw lines beside the final tables, which hold four doubles, at 64 bits two
+    // extended values, the whole coefficients and an index per line; the boxes add under 2 bytes
+    // per line; a call's point order and sort keys 12 bytes per point.
+    const uint64_t extended =
+        precision == cPrecision::Extended_64 ? 2 * sizeof(long double) : uint64_t{0};
+    const uint64_t final_tables =
+        kept * (4 * sizeof(double) + extended + sizeof(cLine_Integers) + sizeof(uint32_t));
     const uint64_t boxes = kept * 2 + 128;
     return kept * sizeof(cRaw_Line) + final_tables + boxes +
            per_pass * (sizeof(uint32_t) + sizeof(double));

@@ -94,7 +94,7 @@ private:
 };
 
 // An upper estimate of the bytes that the engine's tables take for one worker of [begin, end)
-// on `grid` at their peak while they are built, computed without building them.
-uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end);
+// on `grid` in `precision` at their peak while they are built, computed without building them.
+uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, cPrecision precision);
 
 } // namespace search

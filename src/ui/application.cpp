@@ -31,6 +31,8 @@ void Install_Fonts()
 
 int Application_Main(int& argc, char** argv, const std::function<void(TForm_Main&)>& shown)
 {
+    // Before QApplication, which starts threads that may read the environment.
+    platform::Prepare_Language(platform::Language_From_Environment());
     // The idle window gives back what a run's workers freed.
     platform::Return_Freed_Memory_Promptly();
     platform::Bound_Thread_Memory();

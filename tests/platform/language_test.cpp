@@ -85,6 +85,7 @@ TEST(Language, EnvironmentChoosesTheLanguageAndKeepsNumbersC)
         // LANGUAGE lists languages for gettext; it is not the switch, under C least of all.
         {{{"LC_ALL", "C"}, {"LANGUAGE", "en"}}, cLanguage::Russian},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en"}}, cLanguage::Russian},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "de:fr"}}, cLanguage::English},
         {{}, cLanguage::Russian},
     };
     for (const cCase& c : cases) {
@@ -94,6 +95,8 @@ TEST(Language, EnvironmentChoosesTheLanguageAndKeepsNumbersC)
             environment.Set(variable, value);
             name += std::string(variable) + "=" + value + " ";
         }
+        // As a program starts: the environment settled before any thread, then the locale.
+        platform::Prepare_Language(platform::Language_From_Environment());
         platform::Set_Locale_From_Environment();
         EXPECT_EQ(platform::Current_Language(), c.Language) << name;
         EXPECT_STREQ(std::localeconv()->decimal_point, ".") << name;
@@ -107,6 +110,7 @@ TEST(Language, TextKeepsItsSourceAndShowsTheCurrentLanguage)
 {
     cLocale_Environment environment;
     constexpr platform::cText text{"Поток №"};
+    platform::Prepare_Language(cLanguage::English);
     platform::Use_Language(cLanguage::English);
     EXPECT_EQ(text.Shown(), "Worker ");
     EXPECT_EQ(text + "3", "Worker 3");

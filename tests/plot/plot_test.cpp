@@ -556,6 +556,7 @@ TEST(PlotDrawing, EnglishFiguresHaveNoRussianText)
     const auto russian = [](const std::string& text) {
         return text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
     };
+    platform::Prepare_Language(platform::cLanguage::English);
     platform::Use_Language(platform::cLanguage::English);
     for (const cAnalysis& analysis : {plot_fixture::Lines(), plot_fixture::Intersections()}) {
         const cFigure_Layout figure = Layout_Figure(analysis);

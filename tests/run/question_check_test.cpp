@@ -49,6 +49,12 @@ TEST(ReadQuestion, BadTextIsNamedWithItsField)
         {{"64", "99999999999", "2"},
          cQuestion_Field::Values,
          "'99999999999' is not within 2 to 100"},
+        {{"64", "123456789012345678901234567890", "2"},
+         cQuestion_Field::Values,
+         "'123456789012345678901234567890' is not within 2 to 100"},
+        {{"64", "-0", "2"}, cQuestion_Field::Values, "'-0' is not within 2 to 100"},
+        {{"64", "6 0", "2"}, cQuestion_Field::Values, "'6 0' is not a valid integer value"},
+        {{"64", "+-6", "2"}, cQuestion_Field::Values, "'+-6' is not a valid integer value"},
         {{"64", "sixty", "2"}, cQuestion_Field::Values, "'sixty' is not a valid integer value"},
         {{"64", "", "2"}, cQuestion_Field::Values, "'' is not a valid integer value"},
         {{"64", "60", "1"},
@@ -171,7 +177,9 @@ TEST_F(MemoryRefusal, TheSampleCounts)
                                analysis, sample)
             .Resident;
     };
-    EXPECT_GT(resident(true, 1), 50 * resident(true, 0)) << "the sample's tables";
+    EXPECT_GT(resident(true, 1), 20 * resident(true, 0)) << "the sample's tables";
+    EXPECT_LT(resident(true, 100'000'000) - resident(true, 0), uint64_t{500} * 1000 * 1000)
+        << "the largest sample within 500 MB of the same run without one";
     EXPECT_EQ(resident(false, 100'000'000), resident(false, 0)) << "no analysis, no sample";
     EXPECT_LT(resident(true, 1'000'000), resident(true, 100'000'000));
     EXPECT_LT(resident(true, 100'000'000), resident(true, 1) + (uint64_t{300} << 20))

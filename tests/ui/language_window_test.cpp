@@ -97,6 +97,10 @@ void Expect_English(QWidget* window)
 class cLanguage_Window_Test : public QObject {
     Q_OBJECT
 
+public:
+    // Before QApplication and Qt Test's watchdog thread, which reads the environment.
+    static void initMain() { platform::Prepare_Language(platform::cLanguage::English); }
+
 private slots:
     void init()
     {
