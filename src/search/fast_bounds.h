@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/question.h"
+#include "platform/fpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,21 @@ using namespace core;
 // two products of 2^-53 each, inside the same 2^-40 room. The audit test checks every deviation
 // of sampled sweeps of both precisions against these bounds.
 namespace fast_bounds {
+
+// Whether the calling thread's units compute as the bounds assume: the bounds are evaluated in
+// SSE doubles rounded to nearest without flushing to zero, and at 64 bits the pairs on the x87
+// unit with a 64-bit significand rounded to nearest.
+template <class Real> inline bool Units_As_Assumed()
+{
+    if (!platform::Sse_Is_Nearest_Without_Flush()) {
+        return false;
+    }
+    if constexpr (sizeof(Real) == sizeof(double)) {
+        return true;
+    } else {
+        return platform::Fpu_Is_Extended_Nearest();
+    }
+}
 
 // The magnitudes the bounds assume, tied to the grid's largest extent E = cGrid::Max_Extent:
 // every coordinate lies below E (a nudged X2 is at most (N - 1) D + 1), and two points of a line

@@ -33,14 +33,17 @@ double Floor_Of(const cExact_Error& error)
 // False only when the error |v - p/q| of a computed value v is proved to lie below `floor`.
 // With v = ±m·2^s, the error is N / (q·2^down) with N = |±m·q·2^up - p·2^down|, up = max(s, 0),
 // down = max(-s, 0); where both terms stay below 2^126, N is exact in 128 bits. Its double
-// (two conversions and a sum: within 2^-51), against floor·q·2^down (two roundings more), with
+// (three exact conversions and two sums: within 2^-51), against floor·q·2^down (two roundings
+// more), with
 // the margin 2^-48, decides every error that is not within about 2^-48 of the floor.
-template <class Real> bool Might_Reach(Real v, cInt128 p, uint64_t q, double floor)
+template <class Real>
+[[gnu::always_inline]] inline bool Might_Reach(Real v, cInt128 p, uint64_t q, double floor)
 {
-    if (v == 0) {
+    const cSignificand parts = Significand_Of(v);
+    // A computed 0 has no exponent: the exact step takes it.
+    if (parts.M == 0) [[unlikely]] {
         return true;
     }
-    const cSignificand parts = Significand_Of(v);
     const cUint128 m_q = cUint128{parts.M} * q;
     const int up = parts.S > 0 ? parts.S : 0;
     const int down = parts.S < 0 ? -parts.S : 0;
@@ -52,11 +55,26 @@ template <class Real> bool Might_Reach(Real v, cInt128 p, uint64_t q, double flo
     const cUint128 a = m_q << up;
     const cUint128 b = p_magnitude == 0 ? 0 : p_magnitude << down;
     const cUint128 n = Distance(a, parts.Negative, b, p < 0);
-    const double n_double = static_cast<double>(static_cast<uint64_t>(n >> 64)) * 0x1p64 +
-                            static_cast<double>(static_cast<uint64_t>(n));
+    // Every part below 2^63 converts as a signed value, exactly: n < 2^127.
+    const auto high = static_cast<int64_t>(n >> 64);
+    const auto low = static_cast<uint64_t>(n);
+    const double n_double = static_cast<double>(high) * 0x1p64 +
+                            (static_cast<double>(static_cast<int64_t>(low >> 32)) * 0x1p32 +
+                             static_cast<double>(static_cast<int64_t>(low & 0xffffffffU)));
     const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + down) << 52);
-    const double threshold = floor * static_cast<double>(q) * scale * (1.0 - 0x1p-48);
+    const double threshold =
+        floor * static_cast<double>(static_cast<int64_t>(q)) * scale * (1.0 - 0x1p-48);
     return !(n_double < threshold);
+}
+
+// True when every K2 in [k_low, k_high] lies more than 0.5 from K1 with room for the doubles'
+// roundings (as Inside_Slope_Test has it): every pair of the box passes the slope test
+// |fl(K1 - K2)| > 0.5, the rounding being monotonic and 0.5 exact.
+inline bool Slopes_Apart(const fast_bounds::cLine1& l, double k_low, double k_high)
+{
+    const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
+    const double margin = fast_bounds::Few_Roundings * (l.K_Abs + k_abs + 1.0);
+    return k_low - l.K > 0.5 + margin || l.K - k_high > 0.5 + margin;
 }
 
 // Line 1 of a call: its computed K and B, the bounds' view and its whole coefficients.
@@ -88,8 +106,9 @@ struct cRaw_Line {
 
 } // namespace
 
-cFast_Errors::cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run)
-    : Question(question), Run(run), Begin(begin), End(end)
+cFast_Errors::cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end,
+                           cRun_State& run, bool share_calls)
+    : Question(question), Run(run), Begin(begin), End(end), Share_Calls(share_calls)
 {
     With_Precision(Question.Precision, [this]<class Real>(Real) { Build<Real>(); });
 }
@@ -224,46 +243,35 @@ cLine_Point cFast_Errors::Line2_At(uint32_t index) const
 
 bool cFast_Errors::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
-    return With_Precision(Question.Precision,
-                          [&]<class Real>(Real) { return Sweep_Of<Real>(sink, points); });
+    return With_Precision(Question.Precision, [&]<class Real>(Real) {
+        // A thread whose units do not compute as the bounds assume evaluates every pair.
+        if (!fast_bounds::Units_As_Assumed<Real>()) {
+            return sink.Sweep_Every_Pair(points);
+        }
+        return Question.Measure == cMeasure::Error_2 ? Sweep_As<Real, true>(sink, points)
+                                                     : Sweep_As<Real, false>(sink, points);
+    });
 }
 
-template <class Real>
-bool cFast_Errors::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points)
+bool cFast_Errors::cBest::Beaten_By(const cExact_Error& value, uint64_t point, uint32_t line2,
+                                    uint8_t axis) const
 {
-    return Question.Measure == cMeasure::Error_2 ? Sweep_As<Real, true>(sink, points)
-                                                 : Sweep_As<Real, false>(sink, points);
+    const int order = Compare(value, Value);
+    if (order != 0 || Point < 0) {
+        return order > 0;
+    }
+    if (point != static_cast<uint64_t>(Point)) {
+        return point < static_cast<uint64_t>(Point);
+    }
+    if (line2 != Line2) {
+        return line2 < Line2;
+    }
+    return axis < Axis;
 }
 
 template <class Real, bool second>
 bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
-    // The worst so far: the sink's record from earlier calls (Point -1, before every pair of this
-    // call in sweep order), then this call's events (point, line 2, axis).
-    struct cBest {
-        cExact_Error Value;
-        int64_t Point = -1;
-        uint32_t Line2 = 0;
-        uint8_t Axis = 0;
-        Real X = 0;
-        Real Y = 0;
-    } best;
-    best.Value = sink.Measure_Record();
-    double floor = Floor_Of(best.Value);
-    auto beats = [&](const cExact_Error& value, uint64_t point, uint32_t line2, uint8_t axis) {
-        const int order = Compare(value, best.Value);
-        if (order != 0 || best.Point < 0) {
-            return order > 0;
-        }
-        if (point != static_cast<uint64_t>(best.Point)) {
-            return point < static_cast<uint64_t>(best.Point);
-        }
-        if (line2 != best.Line2) {
-            return line2 < best.Line2;
-        }
-        return axis < best.Axis;
-    };
-
     // The points by falling |K1| |B1| + |B1|, equal ones in sweep order.
     {
         std::vector<double> size(points.size());
@@ -276,11 +284,136 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
         std::stable_sort(Order.begin(), Order.end(),
                          [&](uint32_t a, uint32_t b) { return size[a] > size[b]; });
     }
+    // The worst so far: the sink's record from earlier calls (Point -1, before every pair of this
+    // call in sweep order), then this call's events.
+    cWalk w;
+    w.Best.Value = sink.Measure_Record();
+    w.Floor = Floor_Of(w.Best.Value);
+    Call_Points = points;
+    Next_Point.store(0, std::memory_order_relaxed);
+    Points_Total.store(Order.size(), std::memory_order_relaxed);
+    if (Share_Calls) {
+        {
+            std::lock_guard<std::mutex> lock(Share_Mutex);
+            Open_Walk = w;
+            Handed_Over.clear();
+            Helper_Error = nullptr;
+        }
+        Run.Call_Board.Open(*this);
+        // Also when the walk throws: no helper may go on with a call that has ended.
+        struct cClose {
+            cFast_Errors& Call;
+            ~cClose()
+            {
+                Call.Run.Call_Board.Close(Call);
+                std::unique_lock<std::mutex> lock(Call.Share_Mutex);
+                // A helper holds one point at most once the cursor has run out: a short wait.
+                Call.Share_Done.wait(lock, [this] { return Call.Helpers == 0; });
+            }
+        } close{*this};
+        Walk_Points<Real, second>(w, &sink);
+    } else {
+        Walk_Points<Real, second>(w, &sink);
+    }
+    Add_Stats(w.Stats);
+    if (Share_Calls) {
+        Merge_Helpers(w);
+    }
+    const cBest& best = w.Best;
+    if (best.Point >= 0) {
+        cPair_Record record;
+        record.Deviation_Max = Nearest_Of<Real>(best.Value);
+        record.Line1 = points[static_cast<size_t>(best.Point)];
+        record.Line2 = Line2_At(best.Line2);
+        record.X12 = best.X;
+        record.Y12 = best.Y;
+        sink.Set_Measure_Record(record, best.Value, best.Axis);
+    }
+    return !w.Cancelled;
+}
 
+void cFast_Errors::Add_Stats(const cStats& stats)
+{
+    Stats_.Points += stats.Points;
+    Stats_.Box_Checks += stats.Box_Checks;
+    Stats_.Candidates += stats.Candidates;
+    Stats_.Exact_Steps += stats.Exact_Steps;
+}
+
+void cFast_Errors::Merge_Helpers(cWalk& w)
+{
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    if (Helper_Error) {
+        const std::exception_ptr error = Helper_Error;
+        Helper_Error = nullptr;
+        Handed_Over.clear();
+        std::rethrow_exception(error);
+    }
+    for (const cWalk& helper : Handed_Over) {
+        const cBest& b = helper.Best;
+        if (b.Point >= 0 &&
+            w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2, b.Axis)) {
+            w.Best = b;
+        }
+        w.Cancelled = w.Cancelled || helper.Cancelled;
+        Add_Stats(helper.Stats);
+        Stats_.Points_Helped += helper.Stats.Points;
+    }
+    Handed_Over.clear();
+}
+
+void cFast_Errors::Join()
+{
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    ++Helpers;
+}
+
+void cFast_Errors::Help()
+{
+    std::exception_ptr error;
+    cWalk w;
+    bool walked = false;
+    try {
+        With_Precision(Question.Precision, [&]<class Real>(Real) {
+            // A thread whose units do not compute as the bounds assume takes no point.
+            if (!fast_bounds::Units_As_Assumed<Real>()) {
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(Share_Mutex);
+                w = Open_Walk;
+            }
+            if (Question.Measure == cMeasure::Error_2) {
+                Walk_Points<Real, true>(w, nullptr);
+            } else {
+                Walk_Points<Real, false>(w, nullptr);
+            }
+            walked = true;
+        });
+        Run.Call_Board.Count_Helped(w.Stats.Points);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    if (walked && !error) {
+        Handed_Over.push_back(w);
+    }
+    if (error && !Helper_Error) {
+        Helper_Error = error;
+    }
+    --Helpers;
+    Share_Done.notify_all();
+}
+
+template <class Real, bool second>
+void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* progress)
+{
+    const std::span<const cLine_Point> points = Call_Points;
+    const uint64_t total = Points_Total.load(std::memory_order_relaxed);
     // A pair of a block whose bounds let the X error (check_x) or the Y error (check_y) reach the
     // record.
     auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, bool check_x,
-                        bool check_y) {
+                        bool check_y, bool slopes_apart) {
         Real k2;
         Real b2;
         if constexpr (sizeof(Real) == sizeof(double)) {
@@ -290,14 +423,15 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
             k2 = K_Value[i];
             b2 = B_Value[i];
         }
-        if (Compare_Real<Real>(line1.K, k2, false) < 0) {
+        if (!slopes_apart && Compare_Real<Real>(line1.K, k2, false) < 0) {
             return;
         }
-        ++Stats_.Candidates;
+        ++w.Stats.Candidates;
         const cFormula_Point<Real> at = Intersect_By<second>(line1.K, line1.B, k2, b2);
         const cLine_Integers& line2 = Integers[i];
         const cLine_Integers& l1 = line1.Integers;
-        cInt128 q = cInt128{l1.A} * line2.C - cInt128{line2.A} * l1.C;
+        // |a|, |c| < 2^31: the products and their difference stay below 2^63.
+        int64_t q = l1.A * line2.C - line2.A * l1.C;
         // Exactly parallel lines have equal computed slopes: the slope test has skipped them.
         if (q == 0) [[unlikely]] {
             return;
@@ -313,12 +447,13 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
                                           : cInt128{l1.A} * line2.B - cInt128{line2.A} * l1.B;
             numerator = negative_q ? -numerator : numerator;
             const auto denominator = static_cast<uint64_t>(q);
-            if (!Might_Reach(value, numerator, denominator, floor)) {
+            if (!Might_Reach(value, numerator, denominator, w.Floor)) {
                 continue;
             }
-            ++Stats_.Exact_Steps;
+            ++w.Stats.Exact_Steps;
             const cExact_Error error = Error_Of(value, numerator, denominator);
-            if (!beats(error, point, Sweep_Index[i], axis)) {
+            cBest& best = w.Best;
+            if (!best.Beaten_By(error, point, Sweep_Index[i], axis)) {
                 continue;
             }
             best.Value = error;
@@ -327,7 +462,7 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
             best.Axis = axis;
             best.X = at.X;
             best.Y = at.Y;
-            floor = Floor_Of(best.Value);
+            w.Floor = Floor_Of(best.Value);
         }
     };
     // Which axes of a box's pairs can reach the record: bit 0 X, bit 1 Y (0: none, or every pair
@@ -338,47 +473,44 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
         }
         const cV2 bounds = feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low,
                                                       box.B_High, box.K_Error, box.B_Error, second);
-        return unsigned{!(bounds[0] < floor)} | unsigned{!(bounds[1] < floor)} << 1;
+        return unsigned{!(bounds[0] < w.Floor)} | unsigned{!(bounds[1] < w.Floor)} << 1;
     };
 
-    bool cancelled = false;
-    for (size_t o = 0; o < Order.size() && !cancelled; ++o) {
+    for (;;) {
+        const uint64_t o = Next_Point.fetch_add(1, std::memory_order_relaxed);
+        if (o >= total || w.Cancelled) {
+            return;
+        }
+        ++w.Stats.Points;
         const uint32_t p = Order[o];
-        sink.Show_Progress(static_cast<uint32_t>(o * 100 / Order.size()));
+        if (progress != nullptr) {
+            progress->Show_Progress(static_cast<uint32_t>(o * 100 / total));
+        }
         const cLine1_State<Real> line1 = Line1_Of<Real>(points[p]);
         const feb::cLine1& l = line1.Bounds;
         for (const cBox& group : Groups) {
             if (Run.Cancelled()) {
-                cancelled = true;
+                w.Cancelled = true;
                 break;
             }
-            ++Stats_.Box_Checks;
+            ++w.Stats.Box_Checks;
             if (reach(l, group) == 0) {
                 continue;
             }
             for (uint32_t b = group.First; b < group.First + group.Count; ++b) {
                 const cBox& block = Blocks[b];
-                ++Stats_.Box_Checks;
+                ++w.Stats.Box_Checks;
                 const unsigned axes = reach(l, block);
                 if (axes == 0) {
                     continue;
                 }
+                const bool apart = Slopes_Apart(l.Line, block.K_Low, block.K_High);
                 for (size_t i = block.First; i < block.First + block.Count; ++i) {
-                    evaluate(line1, p, i, (axes & 1) != 0, (axes & 2) != 0);
+                    evaluate(line1, p, i, (axes & 1) != 0, (axes & 2) != 0, apart);
                 }
             }
         }
     }
-    if (best.Point >= 0) {
-        cPair_Record record;
-        record.Deviation_Max = Nearest_Of<Real>(best.Value);
-        record.Line1 = points[static_cast<size_t>(best.Point)];
-        record.Line2 = Line2_At(best.Line2);
-        record.X12 = best.X;
-        record.Y12 = best.Y;
-        sink.Set_Measure_Record(record, best.Value, best.Axis);
-    }
-    return !cancelled;
 }
 
 cFast_Errors::cAxis_Bounds cFast_Errors::Pair_Bounds(const cLine_Point& line1,

@@ -3,10 +3,15 @@
 #include "core/exact_error.h"
 #include "core/line_point.h"
 #include "core/question.h"
+#include "search/call_board.h"
 #include "search/pair_sink.h"
 #include "search/shared_state.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -30,22 +35,43 @@ using namespace core;
 //   pair it cannot place below the record takes the exact error and the exact comparison.
 // - Events are settled by sweep order (point, line 2, X before Y): among equal errors the first
 //   in sweep order keeps the record, as in the reference.
-class cFast_Errors {
+//
+// With `share_calls` (the worker enrolled in its run's call board), a call hands its line-1
+// points out one at a time through the board: a worker of the same run that has swept its own
+// range takes points too, with a record of its own that the owner merges before the call ends
+// (each walker prunes against its own record, never above the call's final one, so every pair
+// that can be the final record is evaluated by someone, and the merge settles ties by sweep
+// order).
+class cFast_Errors final : public cShared_Call {
 public:
-    cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run);
+    cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run,
+                 bool share_calls = false);
+    cFast_Errors(const cFast_Errors&) = delete;
+    cFast_Errors& operator=(const cFast_Errors&) = delete;
 
     // Every line 2 of [begin, end) against each of `points`; raises the sink's measure record as
     // the reference pair step would and shows the call's progress. False on cancel (the record
-    // holds the pairs examined).
+    // holds the pairs examined). On a thread whose units do not compute as the bounds assume,
+    // the sink's reference pair step takes every pair.
     bool Sweep(cPair_Sink& sink, std::span<const cLine_Point> points);
+
+    // cShared_Call: the call's points for the run's other workers.
+    bool Has_Groups() const override
+    {
+        return Next_Point.load(std::memory_order_relaxed) <
+               Points_Total.load(std::memory_order_relaxed);
+    }
+    void Join() override;
+    void Help() override;
 
     // Work counters since construction, for benchmarks and tests.
     struct cStats {
-        uint64_t Lines = 0;       // lines 2 kept (|K2| > 0.5)
-        uint64_t Box_Checks = 0;  // group and block bounds computed
-        uint64_t Pair_Checks = 0; // pair bounds computed
-        uint64_t Candidates = 0;  // pairs evaluated: the formula and the filter
-        uint64_t Exact_Steps = 0; // errors the filter could not place below the record
+        uint64_t Lines = 0;         // lines 2 kept (|K2| > 0.5)
+        uint64_t Points = 0;        // line-1 points walked (by a walker)
+        uint64_t Points_Helped = 0; // of them by helpers
+        uint64_t Box_Checks = 0;    // group and block bounds computed
+        uint64_t Candidates = 0;    // pairs evaluated: the formula and the filter
+        uint64_t Exact_Steps = 0;   // errors the filter could not place below the record
     };
     const cStats& Stats() const { return Stats_; }
     // Bytes held by the tables.
@@ -67,11 +93,36 @@ private:
         double K_Error, B_Error; // the largest of the box's lines
         uint32_t First, Count;   // lines of the box, or blocks of a group
     };
+    // The worst so far of a walker: its exact error, where in sweep order (point of the call,
+    // line 2, axis; Point -1 for the record of earlier calls) and the formula's X and Y. A later
+    // event replaces it when strictly greater, or equal and earlier in sweep order.
+    struct cBest {
+        cExact_Error Value;
+        int64_t Point = -1;
+        uint32_t Line2 = 0;
+        uint8_t Axis = 0;
+        long double X = 0.0L;
+        long double Y = 0.0L;
+
+        bool Beaten_By(const cExact_Error& value, uint64_t point, uint32_t line2,
+                       uint8_t axis) const;
+    };
+    // One walker over a call's points: the owner's, or a helper's.
+    struct cWalk {
+        cBest Best;
+        double Floor = 0.0; // a double no greater than Best.Value
+        bool Cancelled = false;
+        cStats Stats;
+    };
 
     template <class Real> void Build();
-    template <class Real> bool Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points);
     template <class Real, bool second>
     bool Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> points);
+    // The call's points from the shared cursor, walked with `w` until none is left or a cancel;
+    // the owner shows its progress on `progress`.
+    template <class Real, bool second> void Walk_Points(cWalk& w, cPair_Sink* progress);
+    void Merge_Helpers(cWalk& w);
+    void Add_Stats(const cStats& stats);
     template <class Real> cAxis_Bounds Bounds_Of(const cLine_Point& line1, const cBox& box) const;
     cLine_Point Line2_At(uint32_t index) const;
 
@@ -79,6 +130,7 @@ private:
     cRun_State& Run;
     uint32_t Begin;
     uint32_t End;
+    bool Share_Calls;
     // Kept lines 2 in table order: the nearest doubles of K and B (the bounds' values, and at 53
     // bits the values themselves), their errors, at 64 bits the extended values, whole
     // coefficients and sweep indexes.
@@ -88,8 +140,19 @@ private:
     std::vector<uint32_t> Sweep_Index;
     std::vector<cBox> Blocks;
     std::vector<cBox> Groups;
-    // Per call: the points' order.
+    // Per call: the points, their order and the cursor over it.
+    std::span<const cLine_Point> Call_Points;
     std::vector<uint32_t> Order;
+    std::atomic<uint64_t> Next_Point{0};
+    std::atomic<uint64_t> Points_Total{0};
+    // Sharing a call, under Share_Mutex: what a helper starts from, the helpers taking part and
+    // the walks they handed over.
+    std::mutex Share_Mutex;
+    std::condition_variable Share_Done;
+    cWalk Open_Walk;
+    uint32_t Helpers = 0;
+    std::vector<cWalk> Handed_Over;
+    std::exception_ptr Helper_Error;
     cStats Stats_;
 };
 

@@ -572,7 +572,7 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
     if (Settings.Question.Measure != cMeasure::Deviation) {
         if (!Fast_Errors) {
             Fast_Errors = std::make_unique<cFast_Errors>(Settings.Question, Settings.Begin,
-                                                         Settings.End, Run);
+                                                         Settings.End, Run, Settings.Share_Calls);
         }
         return Fast_Errors->Sweep(*this, points);
     }
@@ -589,7 +589,7 @@ bool cThread_Deviation_Lines::Fast_Engine_Applies() const
         return false;
     }
     return Settings.Question.Measure == cMeasure::Deviation ||
-           (Settings.Top_Count == 1 && !Results.Tally && Unit_Is_Right());
+           (Settings.Top_Count == 1 && !Results.Tally);
 }
 
 bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)

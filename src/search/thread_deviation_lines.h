@@ -226,8 +226,7 @@ private:
     std::unique_ptr<cFast_Intersections> Fast;
     std::unique_ptr<cFast_Errors> Fast_Errors;
     // Whether the fast engine takes the pairs: always for the deviation; for an error measure
-    // with a list of one and no analysis, on a unit that computes as its bounds assume (else the
-    // reference pair step).
+    // with a list of one and no analysis (else the reference pair step).
     bool Fast_Engine_Applies() const;
     std::vector<cLine_Point> Pass_Points;
 };
