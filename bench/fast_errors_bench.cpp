@@ -37,6 +37,7 @@ public:
     void Report(long double) override {}
     void Show_Progress(uint32_t) override {}
     const cAnalysis_Target* Analysis() override { return nullptr; }
+    bool Shares_Calls() const override { return false; }
     bool Sweep_Every_Pair(std::span<const cLine_Point>) override { return true; }
 
     cPair_Record Pair;

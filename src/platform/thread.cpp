@@ -22,13 +22,18 @@ cThread::~cThread()
     Release_And_Join();
 }
 
-void cThread::Release_And_Join()
+void cThread::Release()
 {
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Ending = true;
     }
     Wake.notify_all();
+}
+
+void cThread::Release_And_Join()
+{
+    Release();
     // Handle is written only by Resume, which the owner calls on this same thread.
     if (Handle.joinable()) {
         Handle.join();

@@ -27,6 +27,9 @@ public:
     // lost) and waits until Execute has returned. Called by the owner, never by the thread
     // itself; does nothing for a thread never started or already joined.
     void Release_And_Join();
+    // Releases the park (also one still to come) without waiting: an owner ending many threads
+    // releases them all before it joins any, so that they wind down side by side.
+    void Release();
 
 protected:
     virtual void Execute() = 0;

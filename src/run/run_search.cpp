@@ -42,11 +42,16 @@ struct cRun {
     ~cRun()
     {
         for (unsigned d = 0; d < Count; ++d) {
+            if (Session.Threads[d] != nullptr) {
+                Session.Cancel_Flag.store(1, std::memory_order_relaxed);
+                Session.Threads[d]->Release();
+            }
+        }
+        for (unsigned d = 0; d < Count; ++d) {
             cThread_Deviation_Lines*& worker = Session.Threads[d];
             if (worker == nullptr) {
                 continue;
             }
-            Session.Cancel_Flag.store(1, std::memory_order_relaxed);
             worker->Release_And_Join();
             delete worker;
             worker = nullptr;
@@ -148,9 +153,11 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
     worker->Settings.Top_Count = run.Top;
     worker->Settings.Analysis = run.Analysis.has_value();
     worker->Settings.Analysis_Tail = run.Analysis.value_or(cAnalysis_Options{}).Tail;
-    // The analysis's intersections sweeps are uneven across the ranges: the workers share them.
-    worker->Settings.Share_Calls = run.Analysis && run.Mode == cMode::Intersections &&
-                                   run.Engine == cIntersection_Engine::Fast;
+    // The fast engine's intersections sweeps are uneven across the ranges: the workers share
+    // them (with a worst-T list of one entry; a longer list stays its worker's own).
+    worker->Settings.Share_Calls = run.Mode == cMode::Intersections &&
+                                   run.Engine == cIntersection_Engine::Fast &&
+                                   run.Question.Measure == cMeasure::Deviation && run.Top == 1;
     worker->Progress.Busy.store(1, std::memory_order_relaxed);
     Show_Range(run.Form, d, *worker);
     if (worker->Settings.Share_Calls) {
@@ -171,6 +178,12 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
 // cancelled and wound down like any run, then the error goes on to the caller.
 void Start_Workers(cRun& run)
 {
+    // The workers sweep once every one has started (or the start has failed).
+    run.State.Hold_Start();
+    struct cOpen {
+        cRun_State& State;
+        ~cOpen() { State.Open_Start(); }
+    } open{run.State};
     const float part_size_float = Part_Size_Float_For(run.Question.Grid, run.Count);
     for (unsigned d = 0; d < run.Count && !run.Start_Failure; ++d) {
         try {
@@ -398,6 +411,13 @@ cCollected Tear_Down(cRun& run)
     // The workers' lists outlive them; slots without a worker (a start that failed) list none.
     collected.Lists.resize(run.Count);
     collected.Numbers.resize(run.Count);
+    // Every worker released before any is joined: each frees its own memory on its own thread,
+    // side by side with the others, and the joins do not wait on those frees one after another.
+    for (unsigned i = 0; i < run.Count; ++i) {
+        if (threads[i]) {
+            threads[i]->Release();
+        }
+    }
     for (unsigned i = 0; i < run.Count; ++i) {
         collected.Numbers[i] = i + 1;
         if (threads[i]) {

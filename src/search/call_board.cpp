@@ -1,13 +1,18 @@
 #include "search/call_board.h"
 
+#include "platform/system.h"
+
 #include <algorithm>
 
 namespace search {
+
+cCall_Board::cCall_Board() : Processors(platform::Processor_Count()) {}
 
 void cCall_Board::Enroll()
 {
     std::lock_guard<std::mutex> lock(Mutex);
     ++Sweeping;
+    Enrolled.fetch_add(1, std::memory_order_relaxed);
 }
 
 void cCall_Board::Finish()
@@ -37,19 +42,24 @@ void cCall_Board::Help_Until_Done()
     for (;;) {
         // A call whose groups are all handed out ends soon; its Close wakes the helpers.
         cShared_Call* call = nullptr;
-        for (cShared_Call* open : Open_Calls) {
-            if (open->Has_Groups()) {
-                call = open;
-                break;
+        if (Sweeping + Helping < Processors) {
+            for (cShared_Call* open : Open_Calls) {
+                if (open->Has_Groups()) {
+                    call = open;
+                    break;
+                }
             }
         }
         if (call != nullptr) {
             // Joined under the board's lock: the owner's Close, then its wait for the helpers,
             // cannot miss this one.
             call->Join();
+            ++Helping;
             lock.unlock();
             call->Help();
             lock.lock();
+            --Helping;
+            Changed.notify_all();
             continue;
         }
         if (Sweeping == 0) {

@@ -17,8 +17,8 @@ public:
     virtual bool Has_Groups() const = 0;
     // Called by the board under its lock: one more helper takes part until it has handed over.
     virtual void Join() = 0;
-    // Called by the board on a helping worker's thread, after Join: takes groups until none is
-    // left, then hands its state over.
+    // Called by the board on a helping worker's thread, after Join: takes pieces of the call's
+    // groups until none is left, then hands its state over.
     virtual void Help() = 0;
 
 protected:
@@ -28,13 +28,32 @@ protected:
 };
 
 // The open fast-engine calls of a run (one board per run, in its cRun_State) whose line-1 groups
-// other workers may take (the analysis's intersections sweeps are uneven: one range can need many
-// times the work of another). A worker that has swept its own range helps the calls still open
-// until every worker of the run has swept its own.
+// other workers may take (the intersections sweeps are uneven: one range can need many times the
+// work of another). A worker that has swept its own range helps the calls still open until every
+// worker of the run has swept its own.
+//
+// A call's groups go out in pieces from one cursor: its owner takes Piece_Floor groups at a time,
+// a helper a fraction of what is left (guided self-scheduling: 1 / (2 x the workers enrolled),
+// never below the floor). A helper's piece is then never more than what the others together
+// still have to walk, so the owner waits at the end for one small piece at most. Helpers join
+// only while the workers still sweeping and those helping leave a processor free: above the
+// processor count a helper would take a processor from an owner and hold up its call.
 class cCall_Board {
 public:
+    cCall_Board();
+
+    // Groups of the smallest piece.
+    static constexpr uint32_t Default_Piece_Floor = 64;
+
     // One more worker of the run will open calls and call Finish once (before it starts).
     void Enroll();
+    // Workers enrolled so far.
+    uint32_t Workers() const { return Enrolled.load(std::memory_order_relaxed); }
+    // The smallest piece; set before the run's workers start (tests force tiny pieces).
+    uint32_t Piece_Floor() const { return Floor; }
+    void Set_Piece_Floor(uint32_t groups) { Floor = groups < 1 ? 1 : groups; }
+    // The processors the run's workers share (the process's, unless set before they start).
+    void Set_Processors(uint32_t processors) { Processors = processors < 1 ? 1 : processors; }
     // A worker has swept its own range (or failed, or was cancelled, or never started).
     void Finish();
     void Open(cShared_Call& call);
@@ -52,6 +71,10 @@ private:
     std::condition_variable Changed;
     std::vector<cShared_Call*> Open_Calls;
     uint32_t Sweeping = 0;
+    uint32_t Helping = 0;
+    uint32_t Processors = 1;
+    std::atomic<uint32_t> Enrolled{0};
+    uint32_t Floor = Default_Piece_Floor;
     std::atomic<uint64_t> Helped{0};
 };
 

@@ -155,6 +155,7 @@ bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Poin
     Top_Many = Top->Capacity() > 1;
     cWalk& w = Own;
     w.Reports.clear();
+    w.Shared_Limit = nullptr;
     w.Cancelled = false;
     w.Work = 0;
     w.Next_Poll = Poll_Interval;
@@ -280,15 +281,20 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
 {
     // The sweep: the groups one at a time from a shared cursor, with the analysis also to the
     // workers of the run that have finished their own ranges.
-    const bool shared = Analysing && !Top_Many && Tables->Share_Calls && !w.Cancelled;
+    const bool shared = Sink->Shares_Calls() && !Top_Many && !w.Cancelled;
     if (shared) {
         Open_Best = w.Best;
         Open_Measured = w.Measured_Max;
-        Open_Cells.assign(Tables->Cells.begin(), Tables->Cells.end());
-        Open_Counts = Tables->Slots;
+        if (Analysing) {
+            Open_Cells.assign(Tables->Cells.begin(), Tables->Cells.end());
+            Open_Counts = Tables->Slots;
+        }
         Helpers = 0;
         Handed_Over.clear();
         Helper_Error = nullptr;
+        Raise_Limit(w);
+        Call_Record_Limit.store(w.Record_Limit, std::memory_order_relaxed);
+        w.Shared_Limit = &Call_Record_Limit;
     }
     Points_Total = Point_Order.size();
     uint64_t phase_start = Now_Ns();
@@ -309,6 +315,8 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
             {
                 Call.Stats_.Walk_Ns += Lap(Phase_Start);
                 Call.Run.Call_Board.Close(Call);
+                // After a cancel or an error groups are left: no helper takes a piece of them.
+                Call.Next_Group.store(Call.Points_Total, std::memory_order_relaxed);
                 Call.Wait_For_Helpers();
             }
         } close{*this, phase_start};
@@ -316,6 +324,7 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
             Walk_Groups<Real>(w);
         }
     }
+    w.Shared_Limit = nullptr;
     Merge_Helpers(w);
     Stats_.Join_Ns += Lap(phase_start);
 }
@@ -338,22 +347,41 @@ void cFast_Intersections::Publish_Call(cWalk& w, std::span<const cLine_Point> po
     w.Reports.clear();
 }
 
+bool cFast_Intersections::Take_Piece(bool helper, uint64_t& first, uint64_t& last)
+{
+    const uint64_t floor = Run.Call_Board.Piece_Floor();
+    const uint64_t divisor = 2 * uint64_t{std::max<uint32_t>(1, Run.Call_Board.Workers())};
+    uint64_t next = Next_Group.load(std::memory_order_relaxed);
+    for (;;) {
+        if (next >= Points_Total) {
+            return false;
+        }
+        const uint64_t left = Points_Total - next;
+        const uint64_t size = std::min(left, helper ? std::max(floor, left / divisor) : floor);
+        if (Next_Group.compare_exchange_weak(next, next + size, std::memory_order_relaxed)) {
+            first = next;
+            last = next + size;
+            return true;
+        }
+    }
+}
+
 template <class Real> void cFast_Intersections::Walk_Groups(cWalk& w)
 {
-    for (;;) {
-        const uint64_t g = Next_Group.fetch_add(1, std::memory_order_relaxed);
-        if (g >= Points_Total) {
-            return;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    while (Take_Piece(w.Helper, first, last)) {
+        for (uint64_t g = first; g < last; ++g) {
+            const cPoint& point = Point_Order[g];
+            if (Analysing) {
+                Enter_Group(w, g);
+            }
+            Walk<Real, false>(w, point.Point, K1_Of(point), B1_Of(point));
+            if (w.Cancelled) {
+                return;
+            }
+            ++w.Stats.Points;
         }
-        const cPoint& point = Point_Order[g];
-        if (Analysing) {
-            Enter_Group(w, g);
-        }
-        Walk<Real, false>(w, point.Point, K1_Of(point), B1_Of(point));
-        if (w.Cancelled) {
-            return;
-        }
-        ++w.Stats.Points;
     }
 }
 
@@ -381,11 +409,14 @@ template <class Real> void cFast_Intersections::Help_Of()
         if (Unit_As_Assumed<Real>()) {
             w.Best = Open_Best;
             w.Measured_Max = Open_Measured;
-            w.Own_Cells = Open_Cells;
-            w.Own_Counts.assign(Open_Counts, 0);
-            w.Counts = w.Own_Counts.data();
-            w.Over_Tolerance = &w.Own_Over_Tolerance;
-            w.Cells = w.Own_Cells.data();
+            w.Shared_Limit = &Call_Record_Limit;
+            if (Analysing) {
+                w.Own_Cells = Open_Cells;
+                w.Own_Counts.assign(Open_Counts, 0);
+                w.Counts = w.Own_Counts.data();
+                w.Over_Tolerance = &w.Own_Over_Tolerance;
+                w.Cells = w.Own_Cells.data();
+            }
             w.Next_Poll = Poll_Interval;
             Walk_Groups<Real>(w);
             Run.Call_Board.Count_Helped(w.Stats.Points);
@@ -426,12 +457,14 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
             w.Best = b;
         }
         w.Reports.insert(w.Reports.end(), helper->Reports.begin(), helper->Reports.end());
-        for (size_t i = 0; i < helper->Own_Counts.size(); ++i) {
-            w.Counts[i] += helper->Own_Counts[i];
-        }
-        *w.Over_Tolerance += helper->Own_Over_Tolerance;
-        for (size_t i = 0; i < helper->Own_Cells.size(); ++i) {
-            w.Cells[i] = std::max(w.Cells[i], helper->Own_Cells[i]);
+        if (Analysing) {
+            for (size_t i = 0; i < helper->Own_Counts.size(); ++i) {
+                w.Counts[i] += helper->Own_Counts[i];
+            }
+            *w.Over_Tolerance += helper->Own_Over_Tolerance;
+            for (size_t i = 0; i < helper->Own_Cells.size(); ++i) {
+                w.Cells[i] = std::max(w.Cells[i], helper->Own_Cells[i]);
+            }
         }
         w.Measured_Max = std::max(w.Measured_Max, helper->Measured_Max);
         w.Cancelled = w.Cancelled || helper->Cancelled;

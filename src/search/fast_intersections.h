@@ -72,11 +72,11 @@ public:
     // with the worst case of the pairs examined so far recorded.
     bool Sweep(cPair_Sink& sink, std::span<const cLine_Point> points);
 
-    // With the sink's analysis on and a call board given, the sweep of a call hands its line-1
-    // groups out one at a time through the run's call board (search/call_board.h): a worker of
-    // the same run that has finished its own range takes groups too, with a walk state of its
-    // own that the owner merges before the call ends (the results are those of the owner alone,
-    // the order of the groups changing only the work done).
+    // When the sink shares its calls (and keeps a worst-T list of one entry), the sweep of a call
+    // hands its line-1 groups out in pieces through the run's call board (search/call_board.h): a
+    // worker of the same run that has finished its own range takes pieces too, with a walk state
+    // of its own that the owner merges before the call ends (the results are those of the owner
+    // alone, the order of the groups changing only the work done; every group is walked once).
     void Help() override;
     void Join() override;
     bool Has_Groups() const override
@@ -146,6 +146,8 @@ private:
         long double Feed_Floor = 0.0L;  // the least of Measured_Max and the group's cells' worst
         double Feed_Floor_Double = 0.0; // the largest double not above it
         long double Measured_Max = 0.0L;
+        // In a shared call: the highest record limit of the call's walkers (Call_Record_Limit).
+        std::atomic<double>* Shared_Limit = nullptr;
         bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
         bool Cancelled = false;
         bool Helper = false;
@@ -177,9 +179,12 @@ private:
     template <class Real> void Walk_Call(cWalk& w);
     // The call's worst case, list entries and reports handed to the sink.
     template <class Real> void Publish_Call(cWalk& w, std::span<const cLine_Point> points);
-    // The groups of the call from the shared cursor, walked with `w` until none is left or a
-    // cancel.
+    // The groups of the call from the shared cursor, walked with `w` piece by piece until none is
+    // left or a cancel.
     template <class Real> void Walk_Groups(cWalk& w);
+    // The next piece [first, last) of the call's groups: the board's floor for the owner, a
+    // share of what is left for a helper. False when none is left.
+    bool Take_Piece(bool helper, uint64_t& first, uint64_t& last);
     template <class Real> void Help_Of();
     // The owner, after the last group and the call's Close: waits until every helper has handed
     // its state over, then merges them into `w` (or throws a helper's error).
@@ -329,6 +334,7 @@ private:
     long double Open_Measured = 0.0L;
     std::vector<long double> Open_Cells;
     size_t Open_Counts = 0;
+    std::atomic<double> Call_Record_Limit{0.0};
     std::mutex Share_Mutex;
     std::condition_variable Share_Done;
     uint32_t Helpers = 0;

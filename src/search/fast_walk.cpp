@@ -54,6 +54,16 @@ void cFast_Intersections::Raise_Limit(cWalk& w)
     // the record to beat is at most 0.5. Elsewhere only the record counts.
     const long double floor = Event_Floor(w.Best);
     w.Record_Limit = Boxes ? std::min(Double_Below(floor), 0.5) : Double_Below(floor);
+    if (w.Shared_Limit != nullptr) {
+        // The walkers of a shared call prune against the highest record any of them holds: a
+        // pair below it is below the call's final record too, and every pair that reaches it is
+        // still evaluated by whoever walks it.
+        double shared = w.Shared_Limit->load(std::memory_order_relaxed);
+        while (w.Record_Limit > shared && !w.Shared_Limit->compare_exchange_weak(
+                                              shared, w.Record_Limit, std::memory_order_relaxed)) {
+        }
+        w.Record_Limit = std::max(w.Record_Limit, shared);
+    }
     w.Limit = std::min(w.Record_Limit, w.Analysis_Limit);
 }
 

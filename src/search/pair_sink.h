@@ -29,15 +29,13 @@ struct cEvaluated_Pair {
 };
 
 // What the analysis of an intersections sweep writes to: the tally's slots, its count over the
-// tolerance and the heat map's cells, with the tail's depth and whether the worker shares its
-// calls through its run's call board.
+// tolerance and the heat map's cells, with the tail's depth.
 struct cAnalysis_Target {
     uint64_t* Counts = nullptr;
     size_t Slots = 0;
     uint64_t* Over_Tolerance = nullptr;
     std::span<long double> Cells;
     uint32_t Tail = 3;
-    bool Share_Calls = false;
 };
 
 // The worker as an intersections engine sees it during a call of its sweep: the record to beat
@@ -70,6 +68,8 @@ public:
     virtual void Show_Progress(uint32_t percent) = 0;
     // The analysis's tables when the analysis is on, else null.
     virtual const cAnalysis_Target* Analysis() = 0;
+    // Whether the calls' groups go out to the other workers of the run through its call board.
+    virtual bool Shares_Calls() const = 0;
     // Every line 2 of the range against each of `points`, by the reference pair step: for a
     // thread whose units do not compute as an engine's bounds assume. False on cancel.
     virtual bool Sweep_Every_Pair(std::span<const cLine_Point> points) = 0;

@@ -27,4 +27,25 @@ void cRun_State::Raise_Analysis_Worst_Binade(int32_t binade)
     }
 }
 
+void cRun_State::Hold_Start()
+{
+    std::lock_guard<std::mutex> lock(Start_Mutex);
+    Start_Held = true;
+}
+
+void cRun_State::Open_Start()
+{
+    {
+        std::lock_guard<std::mutex> lock(Start_Mutex);
+        Start_Held = false;
+    }
+    Start_Opened.notify_all();
+}
+
+void cRun_State::Wait_For_Start()
+{
+    std::unique_lock<std::mutex> lock(Start_Mutex);
+    Start_Opened.wait(lock, [this] { return !Start_Held; });
+}
+
 } // namespace search

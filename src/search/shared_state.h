@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -55,8 +56,16 @@ public:
     // Raises Analysis_Worst_Binade to `binade` when it is higher.
     void Raise_Analysis_Worst_Binade(int32_t binade);
 
-    // The analysis's calls whose line-1 groups the run's workers share.
+    // The calls whose line-1 groups the run's workers share.
     cCall_Board Call_Board;
+
+    // Held by the run while it starts its workers: a worker waits for it before it sweeps, so
+    // that those started first do not take the processors from the thread that starts the rest
+    // (with more workers than processors the last would start long after the first). Open unless
+    // held.
+    void Hold_Start();
+    void Open_Start();
+    void Wait_For_Start();
 
     // Counter values of the run's start and end (the interface thread's).
     int64_t Time_Run_Begin = 0;
@@ -64,6 +73,11 @@ public:
     // A worker of the run failed (its row reads "Сбой"): the series stops after the run, as
     // after a cancel.
     bool Worker_Failed = false;
+
+private:
+    std::mutex Start_Mutex;
+    std::condition_variable Start_Opened;
+    bool Start_Held = false;
 };
 
 } // namespace search

@@ -63,6 +63,7 @@ cThread_Deviation_Lines::~cThread_Deviation_Lines() = default;
 
 void cThread_Deviation_Lines::Execute()
 {
+    Run.Wait_For_Start();
     Check_Fpu();
     With_Precision(Settings.Question.Precision, [this]<class Real>(Real) { Execute_In<Real>(); });
     if (Settings.Share_Calls) {
@@ -131,8 +132,12 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     if (Fast) {
         Results.Fast_Stats = Fast->Stats();
     }
+    // The worker frees its own buffers as soon as its sweep is done, on its own thread and while
+    // the others still sweep, so that neither the owner's join nor another worker's free waits
+    // on them.
     Fast.reset();
     Fast_Errors.reset();
+    std::vector<cLine_Point>().swap(Pass_Points);
     r.Time_End = platform::Query_Performance_Counter();
 }
 
@@ -773,8 +778,12 @@ const cAnalysis_Target* cThread_Deviation_Lines::Analysis()
     Analysis_Tables.Over_Tolerance = &Results.Tally->Over_Tolerance;
     Analysis_Tables.Cells = Results.Heat_Worst;
     Analysis_Tables.Tail = Settings.Analysis_Tail;
-    Analysis_Tables.Share_Calls = Settings.Share_Calls;
     return &Analysis_Tables;
+}
+
+bool cThread_Deviation_Lines::Shares_Calls() const
+{
+    return Settings.Share_Calls;
 }
 
 bool cThread_Deviation_Lines::Sweep_Every_Pair(std::span<const cLine_Point> points)

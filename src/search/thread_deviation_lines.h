@@ -61,9 +61,10 @@ struct cSweep_Settings {
     // The analysis's tail depth: the fast engine counts exactly every binade from its worst down
     // this many below it (the run's tail lies within).
     uint32_t Analysis_Tail = 3;
-    // Set with Run.Call_Board.Enroll() (search/call_board.h): the fast engine's analysis sweeps
-    // hand their line-1 groups out through the run's call board, and once its own range is swept
-    // (and published) the worker helps the others' until every worker of the run has swept its own.
+    // Set with Run.Call_Board.Enroll() (search/call_board.h): the fast engine's intersections
+    // sweeps hand their line-1 groups out through the run's call board, and once its own range is
+    // swept (and published) the worker helps the others' until every worker of the run has swept
+    // its own.
     bool Share_Calls = false;
     // T of the worst-T list, 1 to 1000.
     uint32_t Top_Count = 1;
@@ -174,6 +175,7 @@ public:
     void Report(long double diff) override;
     void Show_Progress(uint32_t percent) override;
     const cAnalysis_Target* Analysis() override;
+    bool Shares_Calls() const override;
     bool Sweep_Every_Pair(std::span<const cLine_Point> points) override;
 
 protected:
