@@ -1,7 +1,7 @@
 // The fast engine of an error measure on one range of the default grid's 14-worker partition:
 // the tables' build, then a sample of the range's line-1 points swept twice, the second time
 // against the record the first one reached (near the range's final record), with the work per
-// point (box and pair bounds, candidates, exact steps), the candidates' share of the pairs, the
+// point (box bounds, candidates, exact steps), the candidates' share of the pairs, the
 // cost per candidate and the time the whole range would take at that rate, in processor time.
 // Arguments: the range (1 to 14), the formula (1 or 2), the precision (64 or 53).
 #include "run/run_search.h"
@@ -95,8 +95,6 @@ void BM_Fast_Errors_Range(benchmark::State& state)
         state.counters["lines"] = static_cast<double>(all_stats.Lines);
         state.counters["box_checks_per_point"] =
             static_cast<double>(all_stats.Box_Checks - first.Box_Checks) / points;
-        state.counters["pair_checks_per_point"] =
-            static_cast<double>(all_stats.Pair_Checks - first.Pair_Checks) / points;
         state.counters["candidates_per_point"] = candidates / points;
         state.counters["candidate_share"] = candidates / pairs;
         state.counters["exact_steps_per_point"] =

@@ -106,9 +106,8 @@ struct cRaw_Line {
 
 } // namespace
 
-cFast_Errors::cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end,
-                           cRun_State& run, bool share_calls)
-    : Question(question), Run(run), Begin(begin), End(end), Share_Calls(share_calls)
+cFast_Errors::cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run)
+    : Question(question), Run(run), Begin(begin), End(end)
 {
     With_Precision(Question.Precision, [this]<class Real>(Real) { Build<Real>(); });
 }
@@ -292,7 +291,8 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
     Call_Points = points;
     Next_Point.store(0, std::memory_order_relaxed);
     Points_Total.store(Order.size(), std::memory_order_relaxed);
-    if (Share_Calls) {
+    const bool shared = sink.Shares_Calls();
+    if (shared) {
         {
             std::lock_guard<std::mutex> lock(Share_Mutex);
             Open_Walk = w;
@@ -316,7 +316,7 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
         Walk_Points<Real, second>(w, &sink);
     }
     Add_Stats(w.Stats);
-    if (Share_Calls) {
+    if (shared) {
         Merge_Helpers(w);
     }
     const cBest& best = w.Best;
@@ -405,8 +405,7 @@ void cFast_Errors::Help()
     Share_Done.notify_all();
 }
 
-template <class Real, bool second>
-void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* progress)
+template <class Real, bool second> void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* progress)
 {
     const std::span<const cLine_Point> points = Call_Points;
     const uint64_t total = Points_Total.load(std::memory_order_relaxed);

@@ -36,16 +36,15 @@ using namespace core;
 // - Events are settled by sweep order (point, line 2, X before Y): among equal errors the first
 //   in sweep order keeps the record, as in the reference.
 //
-// With `share_calls` (the worker enrolled in its run's call board), a call hands its line-1
-// points out one at a time through the board: a worker of the same run that has swept its own
-// range takes points too, with a record of its own that the owner merges before the call ends
+// Where the sink shares its calls (its worker enrolled in the run's call board), a call hands its
+// line-1 points out one at a time through the board: a worker of the same run that has swept its
+// own range takes points too, with a record of its own that the owner merges before the call ends
 // (each walker prunes against its own record, never above the call's final one, so every pair
 // that can be the final record is evaluated by someone, and the merge settles ties by sweep
 // order).
 class cFast_Errors final : public cShared_Call {
 public:
-    cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run,
-                 bool share_calls = false);
+    cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run);
     cFast_Errors(const cFast_Errors&) = delete;
     cFast_Errors& operator=(const cFast_Errors&) = delete;
 
@@ -130,7 +129,6 @@ private:
     cRun_State& Run;
     uint32_t Begin;
     uint32_t End;
-    bool Share_Calls;
     // Kept lines 2 in table order: the nearest doubles of K and B (the bounds' values, and at 53
     // bits the values themselves), their errors, at 64 bits the extended values, whole
     // coefficients and sweep indexes.

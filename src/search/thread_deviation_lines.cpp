@@ -577,7 +577,7 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
     if (Settings.Question.Measure != cMeasure::Deviation) {
         if (!Fast_Errors) {
             Fast_Errors = std::make_unique<cFast_Errors>(Settings.Question, Settings.Begin,
-                                                         Settings.End, Run, Settings.Share_Calls);
+                                                         Settings.End, Run);
         }
         return Fast_Errors->Sweep(*this, points);
     }

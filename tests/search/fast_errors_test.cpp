@@ -8,9 +8,12 @@
 #include "support/worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace core;
@@ -72,6 +75,65 @@ TEST(FastErrors, SameRecordAsTheReferenceOnTheTwelveValueGrid)
                 EXPECT_EQ(got.Top.Entries()[0].Coordinates, want.Top.Entries()[0].Coordinates);
             }
         }
+    }
+}
+
+// Whole ranges of a run whose workers share their calls (a worker with an empty range starts
+// first and only helps), with pieces down to one point: each worker's record is the one the
+// reference finds for its range.
+TEST(FastErrors, SharedRangesGiveEachWorkerItsOwnRecord)
+{
+    const cQuestion questions[] = {
+        {cPrecision::Extended_64, {8, 16200000}, cMeasure::Error_1},
+        {cPrecision::Double_53, {9, 14400000}, cMeasure::Error_2},
+    };
+    for (const cQuestion& question : questions) {
+        constexpr uint32_t count = 3;
+        SCOPED_TRACE(Name_Of(question.Precision, question.Measure));
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        for (uint32_t d = 0; d < count; ++d) {
+            ranges.emplace_back(question.Grid.Values * d / count * question.Grid.Step,
+                                question.Grid.Values * (d + 1) / count * question.Grid.Step);
+        }
+        cTest_Run reference_run;
+        std::vector<cWorker_Ptr> reference;
+        for (const auto& [begin, end] : ranges) {
+            reference.push_back(Make_Worker(reference_run.State, question, cMode::Intersections,
+                                            begin, end, cIntersection_Engine::Reference));
+            Run_To_End(*reference.back());
+        }
+        uint64_t helped = 0;
+        for (int attempt = 0; attempt < 20 && helped == 0; ++attempt) {
+            cTest_Run run;
+            run.State.Call_Board.Set_Piece_Floor(1);
+            run.State.Call_Board.Set_Processors(64);
+            std::vector<cWorker_Ptr> shared;
+            for (uint32_t d = 0; d <= count; ++d) {
+                const auto [begin, end] = d < count ? ranges[d] : std::pair<uint32_t, uint32_t>{};
+                shared.push_back(Make_Worker(run.State, question, cMode::Intersections, begin, end,
+                                             cIntersection_Engine::Fast));
+                shared.back()->Settings.Share_Calls = true;
+                shared.back()->Progress.Busy.store(1);
+                run.State.Call_Board.Enroll();
+            }
+            for (size_t d = shared.size(); d-- > 0;) {
+                shared[d]->Resume();
+            }
+            for (const cWorker_Ptr& worker : shared) {
+                while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            for (uint32_t d = 0; d < count; ++d) {
+                const cSweep_Results& got = shared[d]->Results;
+                const cSweep_Results& want = reference[d]->Results;
+                EXPECT_EQ(Compare(got.Measure_Max, want.Measure_Max), 0) << "worker " << d;
+                EXPECT_EQ(got.Values(), want.Values()) << "worker " << d;
+                EXPECT_EQ(got.Record_Axis, want.Record_Axis) << "worker " << d;
+            }
+            helped = run.State.Call_Board.Groups_Helped();
+        }
+        EXPECT_GT(helped, 0u);
     }
 }
 
