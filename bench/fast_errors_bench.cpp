@@ -33,6 +33,7 @@ public:
     }
     const cTop_List& Top() const override { return List; }
     void Offer_Pair(const cEvaluated_Pair&) override {}
+    void Offer_Measured_Pair(const cMeasured_Pair&) override {}
     std::vector<cTop_Entry*> Entries_Of_Call() override { return {}; }
     void Report(long double) override {}
     void Show_Progress(uint32_t) override {}

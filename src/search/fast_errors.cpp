@@ -77,6 +77,13 @@ inline bool Slopes_Apart(const fast_bounds::cLine1& l, double k_low, double k_hi
     return k_low - l.K > 0.5 + margin || l.K - k_high > 0.5 + margin;
 }
 
+// A double no greater than the T-th entry of the sink's list when it is full, else 0.
+double List_Limit(const cPair_Sink& sink)
+{
+    const cExact_Error* floor = sink.Top().Exact_Floor();
+    return floor == nullptr ? 0.0 : Floor_Of(*floor);
+}
+
 // Line 1 of a call: its computed K and B, the bounds' view and its whole coefficients.
 template <class Real> struct cLine1_State {
     Real K;
@@ -288,10 +295,14 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
     cWalk w;
     w.Best.Value = sink.Measure_Record();
     w.Floor = Floor_Of(w.Best.Value);
+    // With a worst-T list of more than one entry the pairs must reach its T-th entry instead
+    // (never above the record), and the call stays the worker's own.
+    const bool top = sink.Top().Capacity() > 1;
+    w.Limit = top ? std::min(w.Floor, List_Limit(sink)) : w.Floor;
     Call_Points = points;
     Next_Point.store(0, std::memory_order_relaxed);
     Points_Total.store(Order.size(), std::memory_order_relaxed);
-    const bool shared = sink.Shares_Calls();
+    const bool shared = sink.Shares_Calls() && !top;
     if (shared) {
         {
             std::lock_guard<std::mutex> lock(Share_Mutex);
@@ -311,9 +322,11 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
                 Call.Share_Done.wait(lock, [this] { return Call.Helpers == 0; });
             }
         } close{*this};
-        Walk_Points<Real, second>(w, &sink);
+        Walk_Points<Real, second, false>(w, &sink);
+    } else if (top) {
+        Walk_Points<Real, second, true>(w, &sink);
     } else {
-        Walk_Points<Real, second>(w, &sink);
+        Walk_Points<Real, second, false>(w, &sink);
     }
     Add_Stats(w.Stats);
     if (shared) {
@@ -384,9 +397,9 @@ void cFast_Errors::Help()
                 w = Open_Walk;
             }
             if (Question.Measure == cMeasure::Error_2) {
-                Walk_Points<Real, true>(w, nullptr);
+                Walk_Points<Real, true, false>(w, nullptr);
             } else {
-                Walk_Points<Real, false>(w, nullptr);
+                Walk_Points<Real, false, false>(w, nullptr);
             }
             walked = true;
         });
@@ -405,12 +418,35 @@ void cFast_Errors::Help()
     Share_Done.notify_all();
 }
 
-template <class Real, bool second> void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* progress)
+template <class Real, bool second, bool top>
+void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
 {
     const std::span<const cLine_Point> points = Call_Points;
     const uint64_t total = Points_Total.load(std::memory_order_relaxed);
+    // A pair whose errors may reach the list's T-th entry: offered as the reference offers it
+    // (some error above 0, and one at least the T-th entry's).
+    auto offer = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, Real k2, Real b2,
+                     Real x, Real y, const cExact_Error& error_x, const cExact_Error& error_y) {
+        const cExact_Error* floor = sink->Top().Exact_Floor();
+        if ((error_x.Is_Zero() && error_y.Is_Zero()) ||
+            (floor != nullptr && Compare(error_x, *floor) < 0 && Compare(error_y, *floor) < 0)) {
+            return;
+        }
+        cMeasured_Pair pair;
+        pair.Line1 = points[point];
+        pair.Line2 = Line2_At(Sweep_Index[i]);
+        pair.Key = {line1.K, line1.B, k2, b2};
+        pair.X = x;
+        pair.Y = y;
+        pair.Error_X = error_x;
+        pair.Error_Y = error_y;
+        pair.Point = point;
+        pair.Line2_Index = Sweep_Index[i];
+        sink->Offer_Measured_Pair(pair);
+        w.Limit = std::min(w.Floor, List_Limit(*sink));
+    };
     // A pair of a block whose bounds let the X error (check_x) or the Y error (check_y) reach the
-    // record.
+    // record (or the list).
     auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, bool check_x,
                         bool check_y, bool slopes_apart) {
         Real k2;
@@ -437,18 +473,23 @@ template <class Real, bool second> void cFast_Errors::Walk_Points(cWalk& w, cPai
         }
         const bool negative_q = q < 0;
         q = negative_q ? -q : q;
+        const auto denominator = static_cast<uint64_t>(q);
+        auto numerator_of = [&](uint8_t axis) {
+            const cInt128 numerator = axis == 1 ? cInt128{line2.B} * l1.C - cInt128{l1.B} * line2.C
+                                                : cInt128{l1.A} * line2.B - cInt128{line2.A} * l1.B;
+            return negative_q ? -numerator : numerator;
+        };
+        bool reached = false;
         for (uint8_t axis = 1; axis <= 2; ++axis) {
             if (!(axis == 1 ? check_x : check_y)) {
                 continue;
             }
             const Real value = axis == 1 ? at.X : at.Y;
-            cInt128 numerator = axis == 1 ? cInt128{line2.B} * l1.C - cInt128{l1.B} * line2.C
-                                          : cInt128{l1.A} * line2.B - cInt128{line2.A} * l1.B;
-            numerator = negative_q ? -numerator : numerator;
-            const auto denominator = static_cast<uint64_t>(q);
-            if (!Might_Reach(value, numerator, denominator, w.Floor)) {
+            const cInt128 numerator = numerator_of(axis);
+            if (!Might_Reach(value, numerator, denominator, w.Limit)) {
                 continue;
             }
+            reached = true;
             ++w.Stats.Exact_Steps;
             const cExact_Error error = Error_Of(value, numerator, denominator);
             cBest& best = w.Best;
@@ -462,6 +503,14 @@ template <class Real, bool second> void cFast_Errors::Walk_Points(cWalk& w, cPai
             best.X = at.X;
             best.Y = at.Y;
             w.Floor = Floor_Of(best.Value);
+            w.Limit = top ? std::min(w.Floor, List_Limit(*sink)) : w.Floor;
+        }
+        if constexpr (top) {
+            if (reached) {
+                offer(line1, point, i, k2, b2, at.X, at.Y,
+                      Error_Of(at.X, numerator_of(1), denominator),
+                      Error_Of(at.Y, numerator_of(2), denominator));
+            }
         }
     };
     // Which axes of a box's pairs can reach the record: bit 0 X, bit 1 Y (0: none, or every pair
@@ -472,7 +521,7 @@ template <class Real, bool second> void cFast_Errors::Walk_Points(cWalk& w, cPai
         }
         const cV2 bounds = feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low,
                                                       box.B_High, box.K_Error, box.B_Error, second);
-        return unsigned{!(bounds[0] < w.Floor)} | unsigned{!(bounds[1] < w.Floor)} << 1;
+        return unsigned{!(bounds[0] < w.Limit)} | unsigned{!(bounds[1] < w.Limit)} << 1;
     };
 
     for (;;) {
@@ -482,8 +531,8 @@ template <class Real, bool second> void cFast_Errors::Walk_Points(cWalk& w, cPai
         }
         ++w.Stats.Points;
         const uint32_t p = Order[o];
-        if (progress != nullptr) {
-            progress->Show_Progress(static_cast<uint32_t>(o * 100 / total));
+        if (sink != nullptr) {
+            sink->Show_Progress(static_cast<uint32_t>(o * 100 / total));
         }
         const cLine1_State<Real> line1 = Line1_Of<Real>(points[p]);
         const feb::cLine1& l = line1.Bounds;

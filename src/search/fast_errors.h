@@ -18,10 +18,10 @@
 namespace search {
 using namespace core;
 
-// The fast engine of an error measure (one formula's true error), for a worker whose worst-T list
-// holds one entry and whose analysis is off: the reference pair step's record to the last bit
-// (the exact worst, the ten coordinates, the axis) by evaluating only the pairs whose bound on the
-// measured formula's true error (fast_error_bounds.h) can reach the record.
+// The fast engine of an error measure (one formula's true error), for a worker whose analysis is
+// off: the reference pair step's record to the last bit (the exact worst, the ten coordinates, the
+// axis) and its worst-T list by evaluating only the pairs whose bound on the measured formula's
+// true error (fast_error_bounds.h) can reach the record, or with T above 1 the list's T-th entry.
 //
 // - The lines 2 of the range that pass the slope test against zero are kept, each with its
 //   computed K and B, its whole coefficients and bounds on its K and B errors; no two are merged
@@ -110,6 +110,8 @@ private:
     struct cWalk {
         cBest Best;
         double Floor = 0.0; // a double no greater than Best.Value
+        double Limit = 0.0; // what a bound must reach: Floor, or with a longer list its T-th
+                            // entry's when lower
         bool Cancelled = false;
         cStats Stats;
     };
@@ -118,8 +120,9 @@ private:
     template <class Real, bool second>
     bool Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> points);
     // The call's points from the shared cursor, walked with `w` until none is left or a cancel;
-    // the owner shows its progress on `progress`.
-    template <class Real, bool second> void Walk_Points(cWalk& w, cPair_Sink* progress);
+    // the owner shows its progress on its sink (a helper has none), and with `top` offers the
+    // pairs that may belong to its worst-T list.
+    template <class Real, bool second, bool top> void Walk_Points(cWalk& w, cPair_Sink* sink);
     void Merge_Helpers(cWalk& w);
     void Add_Stats(const cStats& stats);
     template <class Real> cAxis_Bounds Bounds_Of(const cLine_Point& line1, const cBox& box) const;

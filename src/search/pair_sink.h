@@ -28,6 +28,21 @@ struct cEvaluated_Pair {
     uint32_t Line2_Index = 0; // line 2's sweep index in the range
 };
 
+// A pair of an error measure that may belong to the worst-T list: both lines' points, their K and
+// B, the measured formula's X and Y, their true errors exactly and where the pair stands in the
+// worker's sweep order.
+struct cMeasured_Pair {
+    cLine_Point Line1;
+    cLine_Point Line2;
+    std::array<long double, 4> Key{}; // K1, B1, K2, B2
+    long double X = 0.0L;
+    long double Y = 0.0L;
+    cExact_Error Error_X;
+    cExact_Error Error_Y;
+    uint64_t Point = 0;       // line 1's order within the call
+    uint32_t Line2_Index = 0; // line 2's sweep index in the range
+};
+
 // What the analysis of an intersections sweep writes to: the tally's slots, its count over the
 // tolerance and the heat map's cells, with the tail's depth.
 struct cAnalysis_Target {
@@ -58,6 +73,9 @@ public:
     // The worst-T list, read only (its capacity and floor); it changes through Offer_Pair.
     virtual const cTop_List& Top() const = 0;
     virtual void Offer_Pair(const cEvaluated_Pair& pair) = 0;
+    // Under an error measure: offers a pair to the list as the entry of the larger of its two
+    // errors (X on a tie).
+    virtual void Offer_Measured_Pair(const cMeasured_Pair& pair) = 0;
     // The list's entries of the current call, to complete with their lines 2's points when an
     // engine offered them without.
     virtual std::vector<cTop_Entry*> Entries_Of_Call() = 0;

@@ -518,20 +518,35 @@ void cThread_Deviation_Lines::Offer_Error_Pair(const cLine_Of<Real>& line1,
                                                const cExact_Error& error_y, Real x, Real y,
                                                uint64_t point, uint32_t line2_index)
 {
+    Offer_Measured_Pair({line1.Points(),
+                         line2.Points(),
+                         {line1.K, line1.B, line2.K, line2.B},
+                         x,
+                         y,
+                         error_x,
+                         error_y,
+                         point,
+                         line2_index});
+}
+
+void cThread_Deviation_Lines::Offer_Measured_Pair(const cMeasured_Pair& pair)
+{
     cTop_Entry entry;
-    const bool y_larger = Compare(error_y, error_x) > 0;
-    entry.Exact = y_larger ? error_y : error_x;
-    entry.Deviation = Nearest_Of<Real>(entry.Exact);
+    const bool y_larger = Compare(pair.Error_Y, pair.Error_X) > 0;
+    entry.Exact = y_larger ? pair.Error_Y : pair.Error_X;
+    entry.Deviation = With_Precision(Settings.Question.Precision, [&]<class Real>(Real) {
+        return static_cast<long double>(Nearest_Of<Real>(entry.Exact));
+    });
     entry.Formula = Measured_Formula(Settings.Question.Measure);
     entry.Axis = y_larger ? 2 : 1;
-    entry.Place_Line(0, line1.Points());
-    entry.Place_Line(4, line2.Points());
-    entry.Coordinates[8] = x;
-    entry.Coordinates[9] = y;
-    entry.Key = {line1.K, line1.B, line2.K, line2.B};
+    entry.Place_Line(0, pair.Line1);
+    entry.Place_Line(4, pair.Line2);
+    entry.Coordinates[8] = pair.X;
+    entry.Coordinates[9] = pair.Y;
+    entry.Key = pair.Key;
     entry.Call = Top_Call;
-    entry.Point = point;
-    entry.Line2 = line2_index;
+    entry.Point = pair.Point;
+    entry.Line2 = pair.Line2_Index;
     Results.Top.Offer(entry);
 }
 
@@ -593,8 +608,7 @@ bool cThread_Deviation_Lines::Fast_Engine_Applies() const
     if (Settings.Engine != cIntersection_Engine::Fast) {
         return false;
     }
-    return Settings.Question.Measure == cMeasure::Deviation ||
-           (Settings.Top_Count == 1 && !Results.Tally);
+    return Settings.Question.Measure == cMeasure::Deviation || !Results.Tally;
 }
 
 bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)

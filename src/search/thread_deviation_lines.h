@@ -171,6 +171,7 @@ public:
     const cTop_List& Top() const override { return Results.Top; }
     // Offers a pair to the worst-T list as the entry of the larger of its two deviations.
     void Offer_Pair(const cEvaluated_Pair& pair) override;
+    void Offer_Measured_Pair(const cMeasured_Pair& pair) override;
     std::vector<cTop_Entry*> Entries_Of_Call() override;
     void Report(long double diff) override;
     void Show_Progress(uint32_t percent) override;
@@ -228,7 +229,7 @@ private:
     std::unique_ptr<cFast_Intersections> Fast;
     std::unique_ptr<cFast_Errors> Fast_Errors;
     // Whether the fast engine takes the pairs: always for the deviation; for an error measure
-    // with a list of one and no analysis (else the reference pair step).
+    // without the analysis (else the reference pair step).
     bool Fast_Engine_Applies() const;
     std::vector<cLine_Point> Pass_Points;
 };

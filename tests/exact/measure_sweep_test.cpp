@@ -194,7 +194,7 @@ const cSweep_Case Sweep_Cases[] = {
 };
 
 // How a worker sweeps: the engine, T and the analysis. The fast engine takes an error measure's
-// pairs with T = 1 and no analysis and falls back to the reference pair step otherwise.
+// pairs without the analysis and falls back to the reference pair step with it.
 struct cRun_Case {
     cIntersection_Engine Engine;
     uint32_t Top;
@@ -205,6 +205,7 @@ const cRun_Case Run_Cases[] = {
     {cIntersection_Engine::Reference, 1, true},
     {cIntersection_Engine::Reference, 400, true},
     {cIntersection_Engine::Fast, 1, false},
+    {cIntersection_Engine::Fast, 400, false},
     {cIntersection_Engine::Fast, 400, true},
 };
 
