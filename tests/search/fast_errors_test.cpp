@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,8 +24,10 @@ namespace {
 
 std::string Name_Of(cPrecision precision, cMeasure measure)
 {
-    return std::string(precision == cPrecision::Double_53 ? "53 bits" : "64 bits") + ", formula " +
-           std::to_string(Measured_Formula(measure));
+    std::ostringstream name;
+    name << (precision == cPrecision::Double_53 ? "53" : "64") << " bits, formula "
+         << int{Measured_Formula(measure)};
+    return name.str();
 }
 
 // A positive double as an exact error, so that an exact error compares with it exactly.
@@ -242,9 +245,12 @@ TEST(FastErrors, BoundHoldsForEveryPairAndPrunes)
                            cCase{"7 values near 2^31", {7, 306783378}, 6}}) {
         for (cMeasure measure : {cMeasure::Error_1, cMeasure::Error_2}) {
             const uint32_t begin = c.Grid.Step * c.X1_Value;
-            SCOPED_TRACE(std::string(c.Name) + ", formula " +
-                         std::to_string(Measured_Formula(measure)));
-            Audit<long double>(c.Grid, begin, begin + c.Grid.Step, measure);
+            SCOPED_TRACE(c.Name);
+            {
+                SCOPED_TRACE(Name_Of(cPrecision::Extended_64, measure));
+                Audit<long double>(c.Grid, begin, begin + c.Grid.Step, measure);
+            }
+            SCOPED_TRACE(Name_Of(cPrecision::Double_53, measure));
             Audit<double>(c.Grid, begin, begin + c.Grid.Step, measure);
         }
     }
