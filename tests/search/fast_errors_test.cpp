@@ -5,6 +5,7 @@
 #include "search/fast_errors.h"
 #include "search/intersection.h"
 #include "search/pass_lines.h"
+#include "support/fpu_mode.h"
 #include "support/worker.h"
 
 #include <algorithm>
@@ -138,6 +139,32 @@ TEST(FastErrors, SharedRangesGiveEachWorkerItsOwnRecord)
         }
         EXPECT_GT(helped, 0u);
     }
+}
+
+// On a thread whose x87 unit rounds to 53 bits the bounds do not hold: the fast engine evaluates
+// every pair and agrees with the reference in that mode.
+TEST(FastErrors, OtherFpuModeFallsBackToEveryPair)
+{
+    const cGrid grid{12, 10800000};
+    std::thread other_mode([&] {
+        const cFpu_Mode double_precision(X87_53_Bit_Significand);
+        std::vector<cLine_Point> points;
+        Line1_Points_Of_Pass(grid, 0.0L, points);
+        cTest_Run run;
+        const cQuestion question{cPrecision::Extended_64, grid, cMeasure::Error_1};
+        cWorker_Ptr fast = Make_Worker(run.State, question, cMode::Intersections, 0, grid.Step,
+                                       cIntersection_Engine::Fast);
+        cWorker_Ptr reference = Make_Worker(run.State, question, cMode::Intersections, 0, grid.Step,
+                                            cIntersection_Engine::Reference);
+        for (cThread_Deviation_Lines* worker : {fast.get(), reference.get()}) {
+            worker->Reset_Top();
+            EXPECT_TRUE(worker->Sweep_Intersections(points));
+        }
+        EXPECT_FALSE(reference->Results.Measure_Max.Is_Zero());
+        EXPECT_EQ(Compare(fast->Results.Measure_Max, reference->Results.Measure_Max), 0);
+        EXPECT_EQ(fast->Results.Values(), reference->Results.Values());
+    });
+    other_mode.join();
 }
 
 // A cancel stops the fast engine's call, which reports it.
