@@ -202,10 +202,8 @@ struct cRun_Case {
 };
 
 const cRun_Case Run_Cases[] = {
-    {cIntersection_Engine::Reference, 1, true},
-    {cIntersection_Engine::Reference, 400, true},
-    {cIntersection_Engine::Fast, 1, false},
-    {cIntersection_Engine::Fast, 400, false},
+    {cIntersection_Engine::Reference, 1, true}, {cIntersection_Engine::Reference, 400, true},
+    {cIntersection_Engine::Fast, 1, false},     {cIntersection_Engine::Fast, 400, false},
     {cIntersection_Engine::Fast, 400, true},
 };
 
