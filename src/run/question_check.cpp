@@ -83,7 +83,7 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
     return question;
 }
 
-uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis,
+uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis, bool reserved,
                            cMeasure measure, cPrecision precision)
 {
     const float part_size_float = Part_Size_Float_For(grid, thread_count);
@@ -92,9 +92,11 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
         const cRange range = Partition(grid, d, thread_count, part_size_float);
         // A range past the axis end (more workers than passes) builds no tables.
         if (range.End > range.Begin) {
-            bytes += measure == cMeasure::Deviation
-                         ? Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis)
-                         : Fast_Errors_Bytes(grid, range.Begin, range.End, precision);
+            // The error engine's tables are sized exactly: what they reserve they touch.
+            bytes +=
+                measure == cMeasure::Deviation
+                    ? Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis, reserved)
+                    : Fast_Errors_Bytes(grid, range.Begin, range.End, precision);
         }
     }
     return bytes;
@@ -123,14 +125,24 @@ std::string Bytes_Text(uint64_t bytes, const char* gigabytes, const char* megaby
 
 namespace {
 
+// What a run holds beside its workers: its state, its display's texts, its details and their
+// truths, the first pages of the arenas its threads take.
+constexpr uint64_t Run_Bytes = uint64_t{2} << 20;
 // What each worker holds beside the tables: its object, the stack and small blocks it touches.
-constexpr uint64_t Worker_Bytes = uint64_t{192} << 10;
+constexpr uint64_t Worker_Bytes = uint64_t{32} << 10;
+// The stacks of ended threads that the C library keeps mapped for the next ones.
+constexpr uint64_t Stack_Cache_Bytes = uint64_t{40} << 20;
 
-// The threads of each phase, each with its stack and at most one arena of its own.
+// The address space of `threads` threads alive at once: each its stack and guard page, and the
+// malloc arenas they take (one each beside the main one, up to the limit). The first arena maps
+// twice its reservation for a moment to align it.
 uint64_t Threads_Address(uint64_t threads)
 {
-    const uint64_t arenas = std::min<uint64_t>(threads, platform::Malloc_Arena_Limit());
-    return threads * (platform::Thread_Stack_Bytes + 4096) + arenas * platform::Arena_Address_Bytes;
+    const uint64_t arena_limit = platform::Malloc_Arena_Limit();
+    const uint64_t arenas = std::min<uint64_t>(threads, arena_limit > 0 ? arena_limit - 1 : 0);
+    const uint64_t aligning = arenas > 0 ? platform::Arena_Address_Bytes : 0;
+    return threads * (platform::Thread_Stack_Bytes + 4096) +
+           arenas * platform::Arena_Address_Bytes + aligning;
 }
 
 } // namespace
@@ -139,16 +151,24 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
                              uint32_t thread_count, bool analysis, uint64_t sample)
 {
     const uint64_t cells = uint64_t{question.Grid.Values} * question.Grid.Values;
-    // Each worker's analysis: its tally by binade (and the line record's own, in the lines mode)
-    // and its heat map, kept into the run's analysis.
+    // An analysis's tables: a tally by binade and the heat map's cells. Each worker has its own
+    // while it sweeps, and with the fast engine those of the call it helps with once its range
+    // is done; once the workers are gone the run keeps their sum, with its sample.
     const uint64_t tally =
         sizeof(cDeviation_Tally) + cDeviation_Tally{}.Counts.size() * sizeof(uint64_t);
-    const uint64_t analysis_bytes =
-        analysis ? thread_count * (2 * tally + 3 * cells * sizeof(long double)) : 0;
-    uint64_t sweep = thread_count * Worker_Bytes;
-    if (mode == cMode::Intersections && engine == cIntersection_Engine::Fast) {
-        sweep += Fast_Tables_Bytes(question.Grid, thread_count, analysis, question.Measure,
-                                   question.Precision);
+    const uint64_t analysis_bytes = analysis ? tally + 3 * cells * sizeof(long double) : 0;
+    const bool fast = mode == cMode::Intersections && engine == cIntersection_Engine::Fast;
+    const uint64_t helping = analysis && fast ? tally + cells * sizeof(long double) : 0;
+    uint64_t sweep = Run_Bytes + thread_count * (Worker_Bytes + analysis_bytes + helping);
+    // The address the engine's vectors reserve beyond what they touch.
+    uint64_t reserved = 0;
+    if (fast) {
+        const uint64_t tables = Fast_Tables_Bytes(question.Grid, thread_count, analysis, false,
+                                                  question.Measure, question.Precision);
+        sweep += tables;
+        reserved = Fast_Tables_Bytes(question.Grid, thread_count, analysis, true, question.Measure,
+                                     question.Precision) -
+                   tables;
     }
     uint64_t sampling = 0;
     if (analysis && mode == cMode::Intersections && sample > 0) {
@@ -161,10 +181,12 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
         sampling = Sample_Bytes(question, ranges, sample);
     }
     cMemory_Need need;
-    need.Resident = std::max(sweep, sampling) + analysis_bytes;
-    // The sample's job and its ranges' threads come after the workers have ended.
+    need.Resident = sampling > 0 ? std::max(sweep, Run_Bytes + analysis_bytes + sampling) : sweep;
+    // The sample's job and a thread per range come after the workers have ended, beside the
+    // stacks the workers left.
     const uint64_t threads = sampling > 0 ? uint64_t{thread_count} + 1 : thread_count;
-    need.Address = need.Resident + Threads_Address(threads);
+    need.Address = need.Resident + reserved + Threads_Address(threads) +
+                   (sampling > 0 ? Stack_Cache_Bytes : 0);
     return need;
 }
 

@@ -279,7 +279,7 @@ template <class Real> void cFast_Intersections::Probe(cWalk& w)
 
 template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
 {
-    // The sweep: the groups one at a time from a shared cursor, with the analysis also to the
+    // The sweep: the groups in pieces from the call's cursor, shared (see Take_Piece) with the
     // workers of the run that have finished their own ranges.
     const bool shared = Sink->Shares_Calls() && !Top_Many && !w.Cancelled;
     if (shared) {
@@ -291,6 +291,7 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
         }
         Helpers = 0;
         Handed_Over.clear();
+        Helper_Walks.clear();
         Helper_Error = nullptr;
         Raise_Limit(w);
         Call_Record_Limit.store(w.Record_Limit, std::memory_order_relaxed);
@@ -322,6 +323,7 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
         } close{*this, phase_start};
         if (!w.Cancelled) {
             Walk_Groups<Real>(w);
+            Take_Back_Groups<Real>(w);
         }
     }
     w.Shared_Limit = nullptr;
@@ -356,8 +358,11 @@ bool cFast_Intersections::Take_Piece(bool helper, uint64_t& first, uint64_t& las
         if (next >= Points_Total) {
             return false;
         }
+        // The analysis's groups cost far more each, and a helper's more than its owner's (its
+        // cells' thresholds are its own): they go out one at a time.
         const uint64_t left = Points_Total - next;
-        const uint64_t size = std::min(left, helper ? std::max(floor, left / divisor) : floor);
+        const uint64_t size =
+            Analysing ? 1 : std::min(left, helper ? std::max(floor, left / divisor) : floor);
         if (Next_Group.compare_exchange_weak(next, next + size, std::memory_order_relaxed)) {
             first = next;
             last = next + size;
@@ -366,21 +371,103 @@ bool cFast_Intersections::Take_Piece(bool helper, uint64_t& first, uint64_t& las
     }
 }
 
+template <class Real> void cFast_Intersections::Walk_Group(cWalk& w, uint64_t group)
+{
+    const cPoint& point = Point_Order[group];
+    if (Analysing) {
+        Enter_Group(w, group);
+    }
+    Walk<Real, false>(w, point.Point, K1_Of(point), B1_Of(point));
+    if (!w.Cancelled) {
+        ++w.Stats.Points;
+    }
+}
+
 template <class Real> void cFast_Intersections::Walk_Groups(cWalk& w)
 {
     uint64_t first = 0;
     uint64_t last = 0;
+    // A helper walks its piece a few groups at a time from its Piece, from which the owner may
+    // take the last ones back.
+    const bool owner_may_take = w.Helper && Points_Total <= Piece_Index_Max;
     while (Take_Piece(w.Helper, first, last)) {
-        for (uint64_t g = first; g < last; ++g) {
-            const cPoint& point = Point_Order[g];
-            if (Analysing) {
-                Enter_Group(w, g);
+        if (owner_may_take) {
+            w.Piece.store(first << 32 | last, std::memory_order_relaxed);
+            while (Take_Front(w.Piece, first, last)) {
+                for (uint64_t g = first; g < last && !w.Cancelled; ++g) {
+                    Walk_Group<Real>(w, g);
+                }
+                if (w.Cancelled) {
+                    return;
+                }
             }
-            Walk<Real, false>(w, point.Point, K1_Of(point), B1_Of(point));
+            continue;
+        }
+        for (uint64_t g = first; g < last; ++g) {
+            Walk_Group<Real>(w, g);
             if (w.Cancelled) {
                 return;
             }
-            ++w.Stats.Points;
+        }
+    }
+}
+
+bool cFast_Intersections::Take_Front(std::atomic<uint64_t>& piece, uint64_t& first, uint64_t& last)
+{
+    // A few groups at a time: the helper's cost per group stays small, and the owner waits at
+    // most for these.
+    constexpr uint64_t Step = 4;
+    uint64_t packed = piece.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint64_t next = packed >> 32;
+        const uint64_t end = packed & Piece_Index_Max;
+        if (next >= end) {
+            return false;
+        }
+        const uint64_t stop = std::min(end, next + Step);
+        if (piece.compare_exchange_weak(packed, stop << 32 | end, std::memory_order_relaxed)) {
+            first = next;
+            last = stop;
+            return true;
+        }
+    }
+}
+
+bool cFast_Intersections::Take_Back(std::atomic<uint64_t>& piece, uint64_t& group)
+{
+    uint64_t packed = piece.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint64_t next = packed >> 32;
+        const uint64_t end = packed & Piece_Index_Max;
+        if (next >= end) {
+            return false;
+        }
+        if (piece.compare_exchange_weak(packed, next << 32 | (end - 1),
+                                        std::memory_order_relaxed)) {
+            group = end - 1;
+            return true;
+        }
+    }
+}
+
+template <class Real> void cFast_Intersections::Take_Back_Groups(cWalk& w)
+{
+    // Once the cursor has run out the owner walks what is left of its helpers' pieces, from
+    // their ends, rather than wait for a helper that the scheduler has put aside: it then waits
+    // for the few groups each helper is walking at most.
+    std::vector<cWalk*> helpers;
+    for (bool took = true; took && !w.Cancelled;) {
+        took = false;
+        {
+            std::lock_guard<std::mutex> lock(Share_Mutex);
+            helpers = Helper_Walks;
+        }
+        for (cWalk* helper : helpers) {
+            uint64_t group = 0;
+            while (!w.Cancelled && Take_Back(helper->Piece, group)) {
+                Walk_Group<Real>(w, group);
+                took = true;
+            }
         }
     }
 }
@@ -405,6 +492,11 @@ template <class Real> void cFast_Intersections::Help_Of()
         state.push_back(std::make_unique<cWalk>());
         cWalk& w = *state.back();
         w.Helper = true;
+        {
+            // The owner may take groups back from the walk's pieces until it merges the walk.
+            std::lock_guard<std::mutex> lock(Share_Mutex);
+            Helper_Walks.push_back(&w);
+        }
         // A thread whose units do not compute as the bounds assume takes no group.
         if (Unit_As_Assumed<Real>()) {
             w.Best = Open_Best;
@@ -422,8 +514,9 @@ template <class Real> void cFast_Intersections::Help_Of()
             Run.Call_Board.Count_Helped(w.Stats.Points);
         }
     } catch (...) {
+        // The walk stays until the owner's merge, which drops it: the owner may still be
+        // taking groups back from its piece.
         error = std::current_exception();
-        state.clear();
     }
     std::lock_guard<std::mutex> lock(Share_Mutex);
     Handed_Over.splice(Handed_Over.end(), state);
@@ -437,7 +530,8 @@ template <class Real> void cFast_Intersections::Help_Of()
 void cFast_Intersections::Wait_For_Helpers()
 {
     std::unique_lock<std::mutex> lock(Share_Mutex);
-    // A helper holds one group at most once the cursor has run out: a short wait.
+    // Once the owner has taken back what is left of their pieces, each helper is walking a few
+    // groups at most: a short wait.
     Share_Done.wait(lock, [this] { return Helpers == 0; });
 }
 
@@ -447,6 +541,7 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
     if (Helper_Error) {
         const std::exception_ptr error = Helper_Error;
         Helper_Error = nullptr;
+        Helper_Walks.clear();
         Handed_Over.clear();
         std::rethrow_exception(error);
     }
@@ -471,6 +566,7 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
         w.Stats.Add_Walk(helper->Stats);
         Stats_.Points_Helped += helper->Stats.Points;
     }
+    Helper_Walks.clear();
     Handed_Over.clear();
 }
 

@@ -89,6 +89,9 @@ public:
     const cStats& Stats() const { return Stats_; }
     // Bytes held by the line tables, the box tree and the analysis's tables.
     size_t Memory_Bytes() const;
+    // Fast_Intersections_Bytes, from the sizes of the engine's own elements.
+    static uint64_t Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
+                             bool reserved);
 
 private:
     // One level of the box tree: level 0 holds blocks of candidates, level L + 1 groups
@@ -146,6 +149,9 @@ private:
         long double Feed_Floor = 0.0L;  // the least of Measured_Max and the group's cells' worst
         double Feed_Floor_Double = 0.0; // the largest double not above it
         long double Measured_Max = 0.0L;
+        // A helper's piece of the call's groups still to walk, [next, end) as next << 32 | end:
+        // the helper takes from its front, the owner from its end.
+        std::atomic<uint64_t> Piece{0};
         // In a shared call: the highest record limit of the call's walkers (Call_Record_Limit).
         std::atomic<double>* Shared_Limit = nullptr;
         bool Silent = false; // probing: pairs are evaluated again later, so they report nothing
@@ -182,8 +188,18 @@ private:
     // The groups of the call from the shared cursor, walked with `w` piece by piece until none is
     // left or a cancel.
     template <class Real> void Walk_Groups(cWalk& w);
+    // One group of the call's order walked with `w`.
+    template <class Real> void Walk_Group(cWalk& w, uint64_t group);
+    // The largest group index a packed piece holds.
+    static constexpr uint64_t Piece_Index_Max = 0xFFFFFFFF;
+    // A few groups [first, last) from the front of a packed piece, or its last group; false when
+    // it is empty.
+    static bool Take_Front(std::atomic<uint64_t>& piece, uint64_t& first, uint64_t& last);
+    static bool Take_Back(std::atomic<uint64_t>& piece, uint64_t& group);
+    // The owner, once the cursor has run out: the groups left in its helpers' pieces.
+    template <class Real> void Take_Back_Groups(cWalk& w);
     // The next piece [first, last) of the call's groups: the board's floor for the owner, a
-    // share of what is left for a helper. False when none is left.
+    // share of what is left for a helper, one group with the analysis. False when none is left.
     bool Take_Piece(bool helper, uint64_t& first, uint64_t& last);
     template <class Real> void Help_Of();
     // The owner, after the last group and the call's Close: waits until every helper has handed
@@ -339,6 +355,8 @@ private:
     std::condition_variable Share_Done;
     uint32_t Helpers = 0;
     std::list<std::unique_ptr<cWalk>> Handed_Over;
+    // Every helper's walk of the call, from its start to the owner's merge.
+    std::vector<cWalk*> Helper_Walks;
     std::exception_ptr Helper_Error;
     cStats Stats_;
 };
@@ -363,11 +381,12 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
     }
 }
 
-// An upper estimate of the bytes that the fast engine's tables (and its per-pass arrays) take
-// for one worker of [begin, end) on `grid`, at their peak while they are built (with `analysis`,
-// also while its copies are counted), computed without building them. The same for both
-// precisions (the 64-bit tables are the larger).
+// An upper estimate of the bytes that one worker of [begin, end) on `grid` holds for the fast
+// engine at its peak (the tables while they are built, while the analysis counts its copies, or
+// beside a call's arrays and the call's line-1 points as the worker grew them), computed without
+// building them. The same for both precisions (the 64-bit tables are the larger). The memory it
+// touches, or with `reserved` the address space its vectors reserve.
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
-                                  bool analysis = false);
+                                  bool analysis = false, bool reserved = false);
 
 } // namespace search

@@ -6,6 +6,7 @@
 #include "search/shared_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -83,30 +84,65 @@ uint64_t fast_lines::Count_Kept_Lines(const cGrid& grid, uint32_t begin, uint32_
     return kept;
 }
 
-uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis)
+uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
+                                  bool reserved)
 {
+    return cFast_Intersections::Bytes_Of(grid, begin, end, analysis, reserved);
+}
+
+namespace {
+
+template <class tVector> constexpr uint64_t Element_Bytes = sizeof(typename tVector::value_type);
+
+} // namespace
+
+uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end,
+                                       bool analysis, bool reserved)
+{
+    // Lines 2 kept by the slope test against zero (before identical ones are dropped), and a
+    // call's line-1 points: one X1 pass.
     const uint64_t kept = Count_Kept_Lines(grid, begin, end);
-    const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
-    // Building: the kept lines twice (before and after their distribution into buckets) and
-    // their bucket numbers, or afterwards the sorted copy beside the final tables (three doubles,
-    // two floats, an index and a flag per line at 64 bits); the box tree adds under 4 bytes per
-    // line.
+    if (kept == 0) {
+        return 0;
+    }
+    const uint64_t points = uint64_t{grid.Values} * grid.Values * grid.Values;
+    // A vector grown one element at a time reserves up to the next power of two; it touches
+    // what it holds.
+    const uint64_t grown = reserved ? std::bit_ceil(points) : points;
+    // The worker's line-1 points of the pass, held through every phase.
+    const uint64_t call_points = grown * sizeof(cLine_Point);
     const uint64_t raw = sizeof(cRaw_Line<long double>);
-    const uint64_t building = kept * (2 * raw + sizeof(uint32_t) + 1);
-    const uint64_t final_tables =
-        kept * (3 * sizeof(double) + 2 * sizeof(float) + sizeof(uint32_t) + 1);
-    const uint64_t tables = final_tables + kept * raw;
-    const uint64_t tree = kept * 4;
-    // The analysis: the copies of each kept line, counted after the build (its sorted copy gone)
-    // beside the final tables through a sorted table of their keys.
-    const uint64_t copies =
-        analysis ? kept * (sizeof(uint32_t) + sizeof(std::pair<cKey, uint32_t>)) : 0;
-    // Per pass: the line-1 points, their sort keys, groups and order (with K1 and B1), and with
-    // the analysis each group's points and cells.
-    const uint64_t pass =
-        per_pass * (sizeof(cLine_Point) + 6 * sizeof(uint64_t) + sizeof(uint32_t) +
-                    5 * sizeof(uint64_t) + (analysis ? 3 * sizeof(uint32_t) : 0));
-    return std::max({building, tables, final_tables + copies}) + tree + pass + (uint64_t{1} << 16);
+    const uint64_t final_line =
+        Element_Bytes<decltype(K_Hi)> + Element_Bytes<decltype(B_Hi)> + Element_Bytes<decltype(Q)> +
+        Element_Bytes<decltype(K_Lo)> + Element_Bytes<decltype(B_Lo)> +
+        Element_Bytes<decltype(Sweep_Index)> + Element_Bytes<decltype(Exact)>;
+    // The box tree: a box per block of lines and per Fan_Out boxes below (under twice as many),
+    // in vectors grown one box at a time (under twice their size).
+    const uint64_t box =
+        6 * Element_Bytes<decltype(cLevel::K_Low)> + Element_Bytes<decltype(cLevel::Exact)>;
+    const uint64_t tree = uint64_t{4} * (kept / Block_Size + 1) * box;
+    // Building: the lines as collected; then beside them their bucket numbers and the sorted
+    // copy; then the sorted copy beside the final tables.
+    const uint64_t building =
+        std::max({kept * raw, kept * (2 * raw + sizeof(uint32_t)), kept * (raw + final_line)});
+    const uint64_t tables = kept * final_line + tree;
+    // The analysis: the copies of each kept line, counted through a sorted table of their keys;
+    // each group's points and cells, and the group of every point while they are gathered.
+    const uint64_t copies = analysis ? kept * Element_Bytes<decltype(Copies)> : 0;
+    const uint64_t counting = analysis ? kept * sizeof(std::pair<cKey, uint32_t>) : 0;
+    const uint64_t members =
+        analysis ? points * (Element_Bytes<decltype(Member_Start)> +
+                             Element_Bytes<decltype(Member_Cell)> + sizeof(uint32_t))
+                 : 0;
+    // A call: every point's sort key and group, and the groups in their order.
+    const uint64_t call =
+        points *
+            (Element_Bytes<decltype(Point_Keys)> + Element_Bytes<decltype(Point_Group)>)+grown *
+            Element_Bytes<decltype(Point_Order)> +
+        members;
+    const uint64_t peak = std::max({building, tables + copies + counting, tables + copies + call});
+    // The passes' first lines and the walk's own small blocks.
+    return call_points + peak + (uint64_t{1} << 16);
 }
 
 size_t cFast_Intersections::Memory_Bytes() const

@@ -106,6 +106,17 @@ TEST(Language, EnvironmentChoosesTheLanguageAndKeepsNumbersC)
     }
 }
 
+// Switching the language writes no environment variable: other threads (Qt Test's watchdog, a
+// toolkit's own) may be reading the environment meanwhile, which setenv does not allow.
+TEST(Language, SwitchingLeavesTheEnvironmentAlone)
+{
+    cLocale_Environment environment;
+    environment.Set("LANGUAGE", "de");
+    platform::Use_Language(cLanguage::English);
+    platform::Use_Language(cLanguage::Russian);
+    EXPECT_STREQ(std::getenv("LANGUAGE"), "de");
+}
+
 TEST(Language, TextKeepsItsSourceAndShowsTheCurrentLanguage)
 {
     cLocale_Environment environment;

@@ -404,7 +404,10 @@ private slots:
         QCOMPARE(boxes_open_at_close, 1);
         QVERIFY(close_refused);
         QVERIFY(panel_alive_at_close);
-        QVERIFY(before_close && before_close->Returned);
+        // The box's own thread records its return after the answer: on a busy machine a little
+        // after the run's end.
+        QVERIFY(before_close != nullptr);
+        QTRY_VERIFY(before_close->Returned);
         QVERIFY(answered_at_once);
         QVERIFY(!steps.Late());
         QTest::qWait(50);
