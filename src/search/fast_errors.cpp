@@ -218,14 +218,14 @@ uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, cPre
     const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
     // Building: the raw lines beside the final tables, which hold four doubles, at 64 bits two
     // extended values, the whole coefficients and an index per line; the boxes add under 2 bytes
-    // per line; a call's point order and sort keys 12 bytes per point.
+    // per line; a call's points (the worker's pass), their order and sort keys per point.
     const uint64_t extended =
         precision == cPrecision::Extended_64 ? 2 * sizeof(long double) : uint64_t{0};
     const uint64_t final_tables =
         kept * (4 * sizeof(double) + extended + sizeof(cLine_Integers) + sizeof(uint32_t));
     const uint64_t boxes = kept * 2 + 128;
     return kept * sizeof(cRaw_Line) + final_tables + boxes +
-           per_pass * (sizeof(uint32_t) + sizeof(double));
+           per_pass * (sizeof(cLine_Point) + sizeof(uint32_t) + sizeof(double));
 }
 
 cLine_Point cFast_Errors::Line2_At(uint32_t index) const
