@@ -156,7 +156,7 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
     // The fast engine's intersections sweeps are uneven across the ranges: the workers share
     // them (with a worst-T list of one entry; a longer list stays its worker's own; an error
     // measure's fast engine takes no analysis).
-    worker->Settings.Share_Calls = run.Mode == cMode::Intersections &&
+    worker->Settings.Share_Calls = run.Count > 1 && run.Mode == cMode::Intersections &&
                                    run.Engine == cIntersection_Engine::Fast && run.Top == 1 &&
                                    (run.Question.Measure == cMeasure::Deviation || !run.Analysis);
     worker->Progress.Busy.store(1, std::memory_order_relaxed);

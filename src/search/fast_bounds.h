@@ -424,6 +424,44 @@ inline double Box_Numerator(const cLine1& l, double k_low, double k_high, double
     return std::max(num_x, num_y);
 }
 
+// Box_Numerator and Slope_Gap of two boxes at once, in vector registers: the same operations lane
+// by lane (a maximum of equal values may differ in the sign of a zero, which changes no bound).
+// `exact` is 1 in a lane where both lines have whole K and B (Exact's coefficients: 5 - 2 exact,
+// 3 - exact, 4 - 2 exact, 4 - exact), else 0.
+struct cBox_Check_2 {
+    cV2 Numerator;
+    cV2 Gap;
+};
+
+inline cBox_Check_2 Box_Check_2(const cLine1& l, cV2 k_low, cV2 k_high, cV2 b_low, cV2 b_high,
+                                cV2 q_low, cV2 q_high, cV2 exact)
+{
+    const cV2 b_abs = V2_Max(V2_Abs(b_low), V2_Abs(b_high));
+    const cV2 k_abs = V2_Max(V2_Abs(k_low), V2_Abs(k_high));
+    const cV2 q_abs = V2_Max(V2_Abs(q_low), V2_Abs(q_high));
+
+    const cV2 xs = V2_Max(V2_Abs(b_low - l.B), V2_Abs(b_high - l.B)) * (1.0 + One_Rounding) +
+                   One_Rounding * (l.B_Abs + b_abs);
+    const cV2 c0 = V2_Abs(l.K * b_low - k_low * l.B);
+    const cV2 c1 = V2_Abs(l.K * b_high - k_low * l.B);
+    const cV2 c2 = V2_Abs(l.K * b_low - k_high * l.B);
+    const cV2 c3 = V2_Abs(l.K * b_high - k_high * l.B);
+    const cV2 ep = l.K_Abs * b_abs + k_abs * l.B_Abs;
+    const cV2 ys =
+        V2_Max(V2_Max(c0, c1), V2_Max(c2, c3)) * (1.0 + One_Rounding) + Few_Roundings * ep;
+    const cV2 yq =
+        V2_Max(V2_Abs(l.K * q_low - l.B), V2_Abs(l.K * q_high - l.B)) * (1.0 + One_Rounding) +
+        Quotient_Roundings * (l.K_Abs * q_abs + l.B_Abs);
+    const cV2 num_x = (5.0 - 2.0 * exact) * xs + (3.0 - exact) * yq + (l.K_Abs * q_abs + l.B_Abs);
+    const cV2 num_y = (4.0 - 2.0 * exact) * l.K_Abs * xs + (4.0 - exact) * ys + ep;
+
+    const cV2 zero{0.0, 0.0};
+    const cV2 distance = V2_Max(V2_Max(k_low - l.K, l.K - k_high), zero);
+    const cV2 gap = V2_Max(distance * (1.0 - Few_Roundings) - Few_Roundings * (l.K_Abs + k_abs),
+                           cV2{Half_Gap, Half_Gap});
+    return {V2_Max(num_x, num_y), gap};
+}
+
 // True when no pair of the box can reach `limit` (the record to beat, or 0.5 if smaller: a
 // deviation over the tolerance is always evaluated): Ulp_Factor * numerator / gap < limit, with
 // the products compared so that their own roundings (2^-53 each) cannot turn the answer.

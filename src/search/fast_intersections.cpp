@@ -15,6 +15,7 @@
 #include "search/shared_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <list>
@@ -48,15 +49,36 @@ template <class Real> bool Unit_As_Assumed()
     }
 }
 
-// K1 and B1 of a swept point, exactly (hi + lo).
-template <class Point> long double K1_Of(const Point& point)
+// The hash of a line's K and B bits (a 64-bit finaliser over their words): its low bits pick
+// the slot, its high half is the group's tag.
+uint64_t Mix(uint64_t h)
 {
-    return static_cast<long double>(point.K_Hi) + static_cast<long double>(point.K_Lo);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
 }
 
-template <class Point> long double B1_Of(const Point& point)
+uint64_t Hash_Of(const cKey& key)
 {
-    return static_cast<long double>(point.B_Hi) + static_cast<long double>(point.B_Lo);
+    const uint64_t k = key.K_Hi * 0x9E3779B97F4A7C15ull + key.K_Lo * 0xC2B2AE3D27D4EB4Full;
+    const uint64_t b = key.B_Hi * 0x165667B19E3779F9ull + key.B_Lo * 0x27D4EB2F165667C5ull;
+    return Mix(k ^ Mix(b));
+}
+
+// The order of the groups: by the binade of |K1| |B1| + |B1| (whose deviations are the largest),
+// largest first, a counting pass's bucket. Its exponent bits are the binade; 0 and subnormal
+// sizes share the last bucket.
+constexpr size_t Order_Buckets = 2048;
+
+uint16_t Order_Bucket(const cSplit& k, const cSplit& b)
+{
+    const double b_abs = std::fabs(b.Hi);
+    const double size = std::fabs(k.Hi) * b_abs + b_abs;
+    const uint64_t exponent = (std::bit_cast<uint64_t>(size) >> 52) & 0x7FF;
+    return static_cast<uint16_t>(Order_Buckets - 1 - exponent);
 }
 
 uint64_t Now_Ns()
@@ -86,15 +108,22 @@ cFast_Intersections::~cFast_Intersections() = default;
 
 bool cFast_Intersections::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
+    Call_Points = cCall_Points(points);
     return With_Precision(Question.Precision,
-                          [&]<class Real>(Real) { return Sweep_Of<Real>(sink, points); });
+                          [&]<class Real>(Real) { return Sweep_Of<Real>(sink); });
 }
 
-template <class Real>
-bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points)
+bool cFast_Intersections::Sweep_Pass(cPair_Sink& sink, long double x1)
+{
+    Call_Points = cCall_Points(Question.Grid, x1);
+    return With_Precision(Question.Precision,
+                          [&]<class Real>(Real) { return Sweep_Of<Real>(sink); });
+}
+
+template <class Real> bool cFast_Intersections::Sweep_Of(cPair_Sink& sink)
 {
     // No lines 2: no pair, and (as in the reference) no look at the cancel flag either.
-    if (static_cast<Real>(Begin) >= static_cast<Real>(End) || points.empty()) {
+    if (static_cast<Real>(Begin) >= static_cast<Real>(End) || Call_Points.Size() == 0) {
         return true;
     }
     // A cancel already requested stops the call before it does anything, as at the head of the
@@ -106,16 +135,16 @@ bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point
     // reports at its start for its precision's unit) every pair is evaluated, by the reference
     // pair step.
     if (!Unit_As_Assumed<Real>()) {
-        return sink.Sweep_Every_Pair(points);
+        return sink.Sweep_Every_Pair(Call_Points.List());
     }
-    if (!Open_Call<Real>(sink, points)) {
+    if (!Open_Call<Real>(sink)) {
         return false;
     }
     cWalk& w = Own;
     uint64_t phase_start = Now_Ns();
-    Order_Points<Real>(points);
+    Order_Points<Real>();
     if (Analysing) {
-        Gather_Members(points);
+        Gather_Members();
     }
     Stats_.Prepare_Ns += Lap(phase_start);
     Probe<Real>(w);
@@ -124,15 +153,21 @@ bool cFast_Intersections::Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point
     Stats_.Add_Walk(w.Stats);
     ++Stats_.Calls;
     phase_start = Now_Ns();
-    Publish_Call<Real>(w, points);
+    Publish_Call<Real>(w);
     Stats_.Publish_Ns += Lap(phase_start);
     Sink = nullptr;
     return !w.Cancelled;
 }
 
-template <class Real>
-bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points)
+template <class Real> bool cFast_Intersections::Open_Call(cPair_Sink& sink)
 {
+    // The analysis counts each candidate's copies while the tables are built.
+    Tables = sink.Analysis();
+    Analysing = Tables != nullptr;
+    if (Built && Analysing && Copies.size() != K_Hi.size()) {
+        Free_Tables();
+        Built = false;
+    }
     if (!Built) {
         uint64_t build_start = Now_Ns();
         const bool built = Build<Real>();
@@ -144,14 +179,8 @@ bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Poin
         }
         Built = true;
     }
-    Tables = sink.Analysis();
-    Analysing = Tables != nullptr;
-    if (Analysing && Copies.empty()) {
-        Count_Copies<Real>();
-    }
     Sink = &sink;
     Top = &sink.Top();
-    Call_Points = points;
     Top_Many = Top->Capacity() > 1;
     cWalk& w = Own;
     w.Reports.clear();
@@ -173,71 +202,136 @@ bool cFast_Intersections::Open_Call(cPair_Sink& sink, std::span<const cLine_Poin
     return true;
 }
 
-template <class Real> void cFast_Intersections::Order_Points(std::span<const cLine_Point> points)
+template <class Real> void cFast_Intersections::Order_Points()
 {
     // K1 and B1 of every point, as the reference pair step computes them; of identical lines 1
-    // only the first is swept (the others repeat its deviations later in sweep order). One sort
-    // groups identical lines (equal K1 and B1 have equal sizes) and orders the groups largest
-    // first: their deviations are the largest, so the record rises early. The order among
-    // groups changes only the work done, never the result, which sweep order settles.
-    const size_t count = points.size();
-    std::vector<uint32_t>& group = Point_Group; // the first point with the same K1 and B1
-    std::vector<cPoint>& order = Point_Order;
-    std::vector<cPoint_Key>& keys = Point_Keys;
-    group.resize(count);
-    order.clear();
-    keys.resize(count);
-    cLine_Of<Real> line(0, 0, 0, 0);
-    for (size_t p = 0; p < count; ++p) {
-        line.Place(points[p]);
-        line.Calc_K_B(false);
-        const cSplit k = Split(line.K);
-        const cSplit b = Split(line.B);
-        const double k_abs = std::fabs(k.Hi);
-        const double b_abs = std::fabs(b.Hi);
-        keys[p] = {-(k_abs * b_abs + b_abs), Order_Key(k.Hi), Order_Key(k.Lo),
-                   Order_Key(b.Hi),          Order_Key(b.Lo), static_cast<uint32_t>(p)};
+    // only the first is swept (the others repeat its deviations later in sweep order). A hash
+    // of K1 and B1 finds each point's group; a counting pass then orders the groups by the
+    // binade of their size, largest first (their deviations are the largest, so the record
+    // rises early), in sweep order within a binade. The order among groups changes only the
+    // work done, never the result, which sweep order settles.
+    const size_t count = Call_Points.Size();
+    size_t slots = 16;
+    while (slots < 2 * count) {
+        slots *= 2;
     }
-    std::sort(keys.begin(), keys.end(), [](const cPoint_Key& a, const cPoint_Key& b) {
-        return std::tie(a.Size, a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Point) <
-               std::tie(b.Size, b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Point);
-    });
-    for (size_t i = 0; i < count; ++i) {
-        const cPoint_Key& key = keys[i];
-        const bool first = i == 0 || key.K_Hi != keys[i - 1].K_Hi || key.K_Lo != keys[i - 1].K_Lo ||
-                           key.B_Hi != keys[i - 1].B_Hi || key.B_Lo != keys[i - 1].B_Lo;
-        if (first) {
-            order.push_back({From_Order_Key(key.K_Hi), From_Order_Key(key.K_Lo),
-                             From_Order_Key(key.B_Hi), From_Order_Key(key.B_Lo), key.Point});
+    Group_Slots.assign(slots, 0);
+    Point_Group.resize(count);
+    Group_First.clear();
+    Group_Tag.clear();
+    Group_Bucket.clear();
+    // The table is larger than the caches: each point's slot is fetched a few points ahead.
+    constexpr size_t ahead = 16;
+    cGroup_Query pending[ahead];
+    size_t queued = 0;
+    Call_Points.Visit_All<Real>([&](size_t p, cLine_Of<Real>& line) {
+        line.Calc_K_B(false);
+        cGroup_Query& query = pending[p % ahead];
+        if (queued == ahead) {
+            Point_Group[query.Point] = Group_Of<Real>(query);
+        } else {
+            ++queued;
         }
-        group[key.Point] = order.back().Point;
+        query.K = Split(line.K);
+        query.B = Split(line.B);
+        query.Hash = Hash_Of(Key_Of(query.K, query.B));
+        query.Point = static_cast<uint32_t>(p);
+        __builtin_prefetch(Group_Slots.data() + (query.Hash & (Group_Slots.size() - 1)));
+    });
+    for (size_t i = count - queued; i < count; ++i) {
+        Point_Group[i] = Group_Of<Real>(pending[i % ahead]);
+    }
+    const size_t groups = Group_First.size();
+    std::vector<uint32_t> start(Order_Buckets + 1, 0);
+    for (size_t g = 0; g < groups; ++g) {
+        ++start[Group_Bucket[g] + 1];
+    }
+    for (size_t b = 1; b <= Order_Buckets; ++b) {
+        start[b] += start[b - 1];
+    }
+    Point_Order.resize(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        Point_Order[start[Group_Bucket[g]]++] = Group_First[g];
     }
 }
 
-void cFast_Intersections::Gather_Members(std::span<const cLine_Point> points)
+template <class Real> uint32_t cFast_Intersections::Group_Of(const cGroup_Query& query)
+{
+    const cSplit& k = query.K;
+    const cSplit& b = query.B;
+    const uint32_t point = query.Point;
+    const cKey key = Key_Of(k, b);
+    const uint64_t hash = query.Hash;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = Group_Slots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const uint32_t entry = Group_Slots[slot];
+        if (entry == 0) {
+            const uint32_t group = static_cast<uint32_t>(Group_First.size());
+            Group_Slots[slot] = group + 1;
+            Group_First.push_back(point);
+            Group_Tag.push_back(tag);
+            Group_Bucket.push_back(Order_Bucket(k, b));
+            return group;
+        }
+        const uint32_t group = entry - 1;
+        if (Group_Tag[group] != tag) {
+            continue;
+        }
+        // The tag matched: one exact line, and bit-identical K1 and B1 (which the same first
+        // point and side settle, else they are computed again).
+        const cWhole_Line first = Call_Points.Whole_At(Group_First[group]);
+        const cWhole_Line here = Call_Points.Whole_At(point);
+        if (!Line_Identity(first, here)) {
+            continue;
+        }
+        if (Same_Computed_Line(first, here)) {
+            return group;
+        }
+        cLine_Of<Real> again(0, 0, 0, 0);
+        again.Place(Call_Points.At(Group_First[group]));
+        again.Calc_K_B(false);
+        if (Key_Of(Split(again.K), Split(again.B)) == key) {
+            return group;
+        }
+    }
+}
+
+template <class Real>
+void cFast_Intersections::Line1_Of(uint32_t point, long double& k1, long double& b1) const
+{
+    cLine_Of<Real> line(0, 0, 0, 0);
+    line.Place(Call_Points.At(point));
+    line.Calc_K_B(false);
+    k1 = line.K;
+    b1 = line.B;
+}
+
+void cFast_Intersections::Gather_Members()
 {
     // The points of each swept group, with the heat-map cells they fall in.
-    const size_t count = points.size();
-    const std::vector<cPoint>& order = Point_Order;
-    const std::vector<uint32_t>& group = Point_Group;
-    std::vector<uint32_t> group_index(count);
-    for (size_t g = 0; g < order.size(); ++g) {
-        group_index[order[g].Point] = static_cast<uint32_t>(g);
+    const size_t count = Call_Points.Size();
+    const size_t groups = Point_Order.size();
+    // Each group's place in the sweep's order.
+    std::vector<uint32_t> rank(groups);
+    for (size_t i = 0; i < groups; ++i) {
+        rank[Point_Group[Point_Order[i]]] = static_cast<uint32_t>(i);
     }
-    Member_Start.assign(order.size() + 1, 0);
+    Member_Start.assign(groups + 1, 0);
     for (size_t p = 0; p < count; ++p) {
-        ++Member_Start[group_index[group[p]] + 1];
+        ++Member_Start[rank[Point_Group[p]] + 1];
     }
-    for (size_t g = 0; g < order.size(); ++g) {
+    for (size_t g = 0; g < groups; ++g) {
         Member_Start[g + 1] += Member_Start[g];
     }
     Member_Cell.resize(count);
     std::vector<uint32_t> next(Member_Start.begin(), Member_Start.end() - 1);
     const uint64_t step = Question.Grid.Step;
     for (size_t p = 0; p < count; ++p) {
-        Member_Cell[next[group_index[group[p]]]++] = static_cast<uint32_t>(
-            static_cast<uint64_t>(points[p].Y1) / step * Question.Grid.Values +
-            static_cast<uint64_t>(points[p].X1) / step);
+        const cLine_Point point = Call_Points.At(p);
+        Member_Cell[next[rank[Point_Group[p]]]++] =
+            static_cast<uint32_t>(static_cast<uint64_t>(point.Y1) / step * Question.Grid.Values +
+                                  static_cast<uint64_t>(point.X1) / step);
     }
 }
 
@@ -248,7 +342,7 @@ template <class Real> void cFast_Intersections::Probe(cWalk& w)
     // that the sweep can skip most pairs from its first point on. With the analysis on, the
     // largest groups of every heat-map cell are probed too, against the analysis's thresholds,
     // so that each cell starts from a deviation of its own.
-    const std::vector<cPoint>& order = Point_Order;
+    const std::vector<uint32_t>& order = Point_Order;
     w.Silent = true;
     w.Analysis_Limit = INFINITY;
     const size_t probe_stride = std::max<size_t>(1, order.size() / Probe_Points);
@@ -271,7 +365,10 @@ template <class Real> void cFast_Intersections::Probe(cWalk& w)
         if (Analysing) {
             Enter_Group(w, i);
         }
-        Walk<Real, true>(w, order[i].Point, K1_Of(order[i]), B1_Of(order[i]));
+        long double k1 = 0;
+        long double b1 = 0;
+        Line1_Of<Real>(order[i], k1, b1);
+        Walk<Real, true>(w, order[i], k1, b1);
     }
     w.Silent = false;
     w.Analysis_Limit = INFINITY;
@@ -331,12 +428,11 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
     Stats_.Join_Ns += Lap(phase_start);
 }
 
-template <class Real>
-void cFast_Intersections::Publish_Call(cWalk& w, std::span<const cLine_Point> points)
+template <class Real> void cFast_Intersections::Publish_Call(cWalk& w)
 {
     const cBest& best = w.Best;
     if (best.Point >= 0) {
-        Sink->Set_Record({best.Value, points[static_cast<size_t>(best.Point)],
+        Sink->Set_Record({best.Value, Call_Points.At(static_cast<size_t>(best.Point)),
                           Line2_At<Real>(best.Line2), best.X12, best.Y12},
                          static_cast<uint8_t>(best.Which + 1));
     }
@@ -344,7 +440,7 @@ void cFast_Intersections::Publish_Call(cWalk& w, std::span<const cLine_Point> po
         Complete_Top_Entries<Real>();
     }
     if (!w.Reports.empty()) {
-        Show_Reports<Real>(points, Point_Group, w.Reports);
+        Show_Reports<Real>(w.Reports);
     }
     w.Reports.clear();
 }
@@ -373,11 +469,14 @@ bool cFast_Intersections::Take_Piece(bool helper, uint64_t& first, uint64_t& las
 
 template <class Real> void cFast_Intersections::Walk_Group(cWalk& w, uint64_t group)
 {
-    const cPoint& point = Point_Order[group];
+    const uint32_t point = Point_Order[group];
     if (Analysing) {
         Enter_Group(w, group);
     }
-    Walk<Real, false>(w, point.Point, K1_Of(point), B1_Of(point));
+    long double k1 = 0;
+    long double b1 = 0;
+    Line1_Of<Real>(point, k1, b1);
+    Walk<Real, false>(w, point, k1, b1);
     if (!w.Cancelled) {
         ++w.Stats.Points;
     }
@@ -570,34 +669,6 @@ void cFast_Intersections::Merge_Helpers(cWalk& w)
     Handed_Over.clear();
 }
 
-template <class Real> void cFast_Intersections::Count_Copies()
-{
-    // Each candidate stands for every line 2 of the range with its K and B.
-    const size_t n = K_Hi.size();
-    auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
-    auto less = [](const cKey& a, const cKey& b) {
-        return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo) < std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo);
-    };
-    std::vector<std::pair<cKey, uint32_t>> keys(n);
-    for (size_t c = 0; c < n; ++c) {
-        keys[c] = {key_of(c), static_cast<uint32_t>(c)};
-    }
-    std::sort(keys.begin(), keys.end(),
-              [&](const auto& a, const auto& b) { return less(a.first, b.first); });
-    Copies.assign(n, 0);
-    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t, cLine_Of<Real>& line) {
-        line.Calc_K_B(false);
-        const cKey key = Key_Of(Split(line.K), Split(line.B));
-        const auto it = std::lower_bound(
-            keys.begin(), keys.end(), key,
-            [&](const std::pair<cKey, uint32_t>& a, const cKey& b) { return less(a.first, b); });
-        if (it != keys.end() && it->first == key) {
-            ++Copies[it->second];
-        }
-        return true;
-    });
-}
-
 template <class Real> void cFast_Intersections::Complete_Top_Entries()
 {
     // The entries of this call, by line 2's sweep index; one visit of the range finds them all.
@@ -616,23 +687,33 @@ template <class Real> void cFast_Intersections::Complete_Top_Entries()
     });
 }
 
-template <class Real>
-void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
-                                       const std::vector<uint32_t>& group,
-                                       const std::vector<cReport>& reports)
+template <class Real> void cFast_Intersections::Show_Reports(const std::vector<cReport>& reports)
 {
-    // Every pair identical to a reported one reports too: the points of the call with the same
-    // K1 and B1, times the lines 2 of the range with the same K2 and B2.
+    const std::vector<uint32_t>& group = Point_Group;
+    // Every pair identical to a reported one reports too: the points of the call in its group
+    // of lines 1, times the lines 2 of the range that its candidate stands for (the same K2 and
+    // B2 and the same exact line).
     auto key_of = [this](size_t c) { return Key_Of(Split(K_Of<Real>(c)), Split(B_Of<Real>(c))); };
-    std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> lines2;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> lines2;        // by candidate
+    std::unordered_map<cKey, std::vector<uint32_t>, cKey_Hash> by_key; // the reported candidates
     for (const cReport& report : reports) {
-        lines2.try_emplace(key_of(report.Line2));
+        if (lines2.try_emplace(report.Line2).second) {
+            by_key[key_of(report.Line2)].push_back(report.Line2);
+        }
     }
     Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         line.Calc_K_B(false);
-        const auto it = lines2.find(Key_Of(Split(line.K), Split(line.B)));
-        if (it != lines2.end()) {
-            it->second.push_back(static_cast<uint32_t>(index));
+        const auto it = by_key.find(Key_Of(Split(line.K), Split(line.B)));
+        if (it == by_key.end()) {
+            return true;
+        }
+        const uint32_t here = static_cast<uint32_t>(index);
+        for (const uint32_t c : it->second) {
+            if (Sweep_Index[c] == here ||
+                Line_Identity(Whole_Line2(Sweep_Index[c]), Whole_Line2(here))) {
+                lines2[c].push_back(here);
+                break;
+            }
         }
         return true;
     });
@@ -645,8 +726,8 @@ void cFast_Intersections::Show_Reports(std::span<const cLine_Point> points,
     };
     std::vector<cShown> shown;
     for (const cReport& report : reports) {
-        const std::vector<uint32_t>& same2 = lines2[key_of(report.Line2)];
-        for (size_t p = 0; p < points.size(); ++p) {
+        const std::vector<uint32_t>& same2 = lines2[report.Line2];
+        for (size_t p = 0; p < Call_Points.Size(); ++p) {
             if (group[p] != group[report.Point]) {
                 continue;
             }

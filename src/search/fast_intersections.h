@@ -3,6 +3,7 @@
 #include "core/line_point.h"
 #include "core/question.h"
 #include "search/call_board.h"
+#include "search/call_points.h"
 #include "search/fast_bounds.h"
 #include "search/fast_lines.h"
 #include "search/fast_stats.h"
@@ -71,6 +72,14 @@ public:
     // (0..99 over this call); reads Cancel_Flag every few milliseconds of work. False on cancel,
     // with the worst case of the pairs examined so far recorded.
     bool Sweep(cPair_Sink& sink, std::span<const cLine_Point> points);
+    // The same for the whole X1 pass at x1, in sweep order, whose points are never listed.
+    bool Sweep_Pass(cPair_Sink& sink, long double x1);
+
+    // The check that two lines with bit-identical K and B are one exact line, which lets the
+    // engine meet them once; where it fails they are kept apart. Replaceable for tests: a check
+    // that calls every two lines distinct takes the path of a failed check everywhere.
+    using cSame_Line = bool (*)(const fast_lines::cWhole_Line&, const fast_lines::cWhole_Line&);
+    void Use_Line_Identity(cSame_Line same) { Line_Identity = same; }
 
     // When the sink shares its calls (and keeps a worst-T list of one entry), the sweep of a call
     // hands its line-1 groups out in pieces through the run's call board (search/call_board.h): a
@@ -87,7 +96,7 @@ public:
     // Work counters and phase times since construction, for benchmarks.
     using cStats = cFast_Stats;
     const cStats& Stats() const { return Stats_; }
-    // Bytes held by the line tables, the box tree and the analysis's tables.
+    // Bytes held by the line tables, the box tree, the analysis's tables and the call's buffers.
     size_t Memory_Bytes() const;
     // Fast_Intersections_Bytes, from the sizes of the engine's own elements.
     static uint64_t Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
@@ -170,21 +179,31 @@ private:
         std::vector<long double> Own_Cells;
     };
 
-    template <class Real> bool Sweep_Of(cPair_Sink& sink, std::span<const cLine_Point> points);
+    template <class Real> bool Sweep_Of(cPair_Sink& sink);
     // The call's state before its walks: the tables built (false when a cancel stopped that),
     // the sink's tables taken, the owner's walk reset.
-    template <class Real> bool Open_Call(cPair_Sink& sink, std::span<const cLine_Point> points);
+    template <class Real> bool Open_Call(cPair_Sink& sink);
     // K1 and B1 of every point, the groups of identical lines 1 and their order (Point_Order,
     // Point_Group).
-    template <class Real> void Order_Points(std::span<const cLine_Point> points);
+    template <class Real> void Order_Points();
+    // The group of a point's line among those found so far (a new one if none): by the hash of
+    // its K and B, then the exact line.
+    struct cGroup_Query {
+        fast_lines::cSplit K, B;
+        uint64_t Hash;
+        uint32_t Point;
+    };
+    template <class Real> uint32_t Group_Of(const cGroup_Query& query);
+    // K1 and B1 of a call's point, as the pair step computes them.
+    template <class Real> void Line1_Of(uint32_t point, long double& k1, long double& b1) const;
     // With the analysis on: the points of each group and the heat-map cells they fall in.
-    void Gather_Members(std::span<const cLine_Point> points);
+    void Gather_Members();
     // The silent probe that raises the record (and the cells) before the sweep proper.
     template <class Real> void Probe(cWalk& w);
     // Every group walked, by the owner alone or with the helpers of the run's call board.
     template <class Real> void Walk_Call(cWalk& w);
     // The call's worst case, list entries and reports handed to the sink.
-    template <class Real> void Publish_Call(cWalk& w, std::span<const cLine_Point> points);
+    template <class Real> void Publish_Call(cWalk& w);
     // The groups of the call from the shared cursor, walked with `w` piece by piece until none is
     // left or a cancel.
     template <class Real> void Walk_Groups(cWalk& w);
@@ -210,21 +229,26 @@ private:
     struct cBuild_Poll;
     // The tables, phase by phase; each is false when a cancel stopped it.
     template <class Real> bool Build();
-    // The lines 2 of the range that pass the slope test against zero, in sweep order, with the
-    // first line of each X1 pass; `lines` counts every line 2.
+    // The X1 passes of the range.
+    void Make_Range_Passes();
+    // The sweep indexes of the lines 2 of the range that pass the slope test against zero, by a
+    // counting pass over their slope buckets (in sweep order within a bucket), with the buckets'
+    // starts; `lines` counts every line 2.
     template <class Real>
-    bool Collect_Lines(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
-                       uint64_t& lines);
-    // `raw` sorted by K, then B, then sweep order into `sorted` (`raw` is freed).
+    bool Bucket_Lines(cBuild_Poll& poll, std::vector<uint32_t>& order, std::vector<uint32_t>& start,
+                      uint64_t& lines);
+    // The final tables, written once in tree order: each bucket sorted by K, then B, then sweep
+    // order, of identical lines the first kept (and counted, with the analysis), and slabs of
+    // Slab_Size sorted by B as they fill.
     template <class Real>
-    bool Sort_By_Slope(cBuild_Poll& poll, std::vector<fast_lines::cRaw_Line<Real>>& raw,
-                       std::vector<fast_lines::cRaw_Line<Real>>& sorted);
-    template <class Real>
-    bool Keep_First_Of_Identical(cBuild_Poll& poll,
-                                 std::vector<fast_lines::cRaw_Line<Real>>& sorted);
-    template <class Real> bool Order_Slabs(std::vector<fast_lines::cRaw_Line<Real>>& sorted);
-    // The final tables from the lines in tree order.
-    template <class Real> void Fill_Tables(const std::vector<fast_lines::cRaw_Line<Real>>& sorted);
+    bool Fill_Tables(cBuild_Poll& poll, const std::vector<uint32_t>& order,
+                     const std::vector<uint32_t>& start);
+    // The slab's first Slab_Size lines (or all of them, at the end) sorted by B and appended to
+    // the tables.
+    template <class Real> void Emit_Slab(std::vector<fast_lines::cRaw_Line<Real>>& slab, bool last);
+    // A line 2 of the range by its sweep index.
+    template <class Real> void Place_Line2(uint32_t index, cLine_Of<Real>& line) const;
+    fast_lines::cWhole_Line Whole_Line2(uint32_t index) const;
     void Free_Tables();
     void Build_Levels();
     // The walk of one line 1 over the box tree; the probe takes the largest bounds first and
@@ -278,7 +302,6 @@ private:
     // The analysis's threshold for the current group (its cells' worst values, the tail's floor,
     // the tolerance).
     double Analysis_Threshold(const cWalk& w) const;
-    template <class Real> void Count_Copies();
     // The deviation an event must reach: the record's, or with a worst-T list above one entry
     // its T-th entry's when that is lower.
     long double Event_Floor(const cBest& best) const;
@@ -286,9 +309,7 @@ private:
     template <class Real> void Complete_Top_Entries();
     void Poll(cWalk& w);
     template <class Real> cLine_Point Line2_At(uint32_t index) const;
-    template <class Real>
-    void Show_Reports(std::span<const cLine_Point> points, const std::vector<uint32_t>& group,
-                      const std::vector<cReport>& reports);
+    template <class Real> void Show_Reports(const std::vector<cReport>& reports);
     // K and B of a candidate in the run's precision: the exact sum hi + lo at 64 bits, the
     // double itself at 53.
     template <class Real> Real K_Of(size_t candidate) const;
@@ -308,30 +329,26 @@ private:
     std::vector<float> K_Lo, B_Lo;
     std::vector<uint32_t> Sweep_Index;
     std::vector<uint8_t> Exact; // fast_bounds::Is_Exact of the line
-    // Line 2's X1 passes: their X1 and the sweep index of their first line.
-    std::vector<long double> Pass_X1;
-    std::vector<uint64_t> Pass_First;
+    // Line 2's X1 passes, each of Grid.Values^3 lines in sweep order.
+    std::vector<cCall_Points> Range_Passes;
     std::vector<cLevel> Levels;
 
-    // Per call (kept for the next): the points' sort keys, the first point of each group of
-    // identical lines 1, and the groups in the order they are swept with their K1 and B1.
-    struct cPoint_Key {
-        double Size; // -(|K1| |B1| + |B1|): largest first
-        uint64_t K_Hi, K_Lo, B_Hi, B_Lo;
-        uint32_t Point;
-    };
-    struct cPoint {
-        double K_Hi, K_Lo, B_Hi, B_Lo;
-        uint32_t Point;
-    };
-    std::vector<cPoint_Key> Point_Keys;
+    // Per call, in buffers kept for the next: each point's group of identical lines 1 (groups
+    // numbered as found, in sweep order), each group's first point, hash tag and order bucket,
+    // the open-addressing table of groups by hash (group + 1, 0 empty), and the first points
+    // of the groups in the order they are swept.
     std::vector<uint32_t> Point_Group;
-    std::vector<cPoint> Point_Order;
+    std::vector<uint32_t> Group_First;
+    std::vector<uint32_t> Group_Tag;
+    std::vector<uint16_t> Group_Bucket;
+    std::vector<uint32_t> Group_Slots;
+    std::vector<uint32_t> Point_Order;
+    cSame_Line Line_Identity = fast_lines::Same_Exact_Line;
     // The call's sink, and its list and analysis's tables (null with the analysis off).
     cPair_Sink* Sink = nullptr;
     const cTop_List* Top = nullptr;
     const cAnalysis_Target* Tables = nullptr;
-    std::span<const cLine_Point> Call_Points;
+    cCall_Points Call_Points;
     bool Top_Many = false; // the sink keeps a worst-T list of more than one entry
     // The analysis (the sink's tables given): lines 2 per candidate (identical ones), the points
     // of each swept group (Members[Member_Start[g] ..]) with their heat-map cells.
@@ -382,10 +399,10 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 }
 
 // An upper estimate of the bytes that one worker of [begin, end) on `grid` holds for the fast
-// engine at its peak (the tables while they are built, while the analysis counts its copies, or
-// beside a call's arrays and the call's line-1 points as the worker grew them), computed without
-// building them. The same for both precisions (the 64-bit tables are the larger). The memory it
-// touches, or with `reserved` the address space its vectors reserve.
+// engine at its peak (the tables while they are built, or the tables and the box tree beside a
+// call's buffers), computed without building them. The same for both precisions (the 64-bit
+// tables are the larger). The memory it touches, or with `reserved` the address space its
+// vectors reserve.
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
                                   bool analysis = false, bool reserved = false);
 

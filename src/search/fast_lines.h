@@ -4,7 +4,9 @@
 // and its replay of reports: the lines in sweep order, their K and B as pairs of doubles, and
 // keys that order and identify them.
 
+#include "core/exact_error.h"
 #include "core/line.h"
+#include "core/line_point.h"
 #include "core/question.h"
 #include "search/pass_lines.h"
 
@@ -39,13 +41,13 @@ inline cSplit Split(double value)
 }
 
 // A double's bits as an unsigned number whose order is the value order, -0 before +0.
-inline uint64_t Order_Key(double value)
+constexpr uint64_t Order_Key(double value)
 {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-inline double From_Order_Key(uint64_t key)
+constexpr double From_Order_Key(uint64_t key)
 {
     return std::bit_cast<double>((key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key);
 }
@@ -87,6 +89,49 @@ inline cKey Key_Of(const cSplit& k, const cSplit& b)
             std::bit_cast<uint64_t>(b.Hi), std::bit_cast<uint64_t>(b.Lo)};
 }
 
+// A line's two points in whole numbers: every coordinate of a sweep is one, in [0, 2^31 + 2).
+// A point given otherwise (not whole, or beyond 2^32) is marked by X1 = -1: no exact line is
+// known for it.
+struct cWhole_Line {
+    int64_t X1, Y1, X2, Y2;
+};
+
+inline constexpr long double Whole_Limit = 0x1p32L;
+
+inline cWhole_Line Whole_Of(const cLine_Point& p)
+{
+    for (const long double v : {p.X1, p.Y1, p.X2, p.Y2}) {
+        if (!(v >= 0.0L && v <= Whole_Limit) ||
+            v != static_cast<long double>(static_cast<int64_t>(v))) {
+            return {-1, 0, 0, 0};
+        }
+    }
+    return {static_cast<int64_t>(p.X1), static_cast<int64_t>(p.Y1), static_cast<int64_t>(p.X2),
+            static_cast<int64_t>(p.Y2)};
+}
+
+// Whether two lines are one exact line: their coefficients (a, c, b) of c·y = a·x + b are
+// proportional, c never 0 (X1 != X2); false where either has no whole points. Bit-identical K
+// and B are taken for one line only where this holds: the deviation reads K and B alone, but the
+// exact intersection, which the truths and the error measures take, is that of the exact lines.
+inline bool Same_Exact_Line(const cWhole_Line& p, const cWhole_Line& q)
+{
+    if (p.X1 < 0 || q.X1 < 0) {
+        return false;
+    }
+    const cLine_Integers l = Line_Integers(p.X1, p.Y1, p.X2, p.Y2);
+    const cLine_Integers m = Line_Integers(q.X1, q.Y1, q.X2, q.Y2);
+    return cInt128{l.A} * m.C == cInt128{m.A} * l.C && cInt128{l.B} * m.C == cInt128{m.B} * l.C;
+}
+
+// Lines that are one exact line and share their first point and the side of their second have
+// bit-identical K and B: K is the one rounding of their common slope (a zero slope takes the
+// sign of X1 - X2) and B = Y1 - K X1 the same operations on the same values.
+inline bool Same_Computed_Line(const cWhole_Line& p, const cWhole_Line& q)
+{
+    return p.X1 == q.X1 && p.Y1 == q.Y1 && (p.X2 < p.X1) == (q.X2 < q.X1);
+}
+
 struct cKey_Hash {
     size_t operator()(const cKey& key) const
     {
@@ -105,6 +150,7 @@ template <class Real> struct cRaw_Line {
     uint64_t K_Hi, B_Hi;
     uint32_t K_Lo, B_Lo;
     uint32_t Index;
+    uint32_t Copies = 1; // the lines of the range it stands for
     uint8_t Exact;
 
     cRaw_Line() = default;
@@ -120,6 +166,7 @@ template <> struct cRaw_Line<double> {
     static constexpr uint32_t B_Lo = uint32_t{1} << 31;
     uint64_t K_Hi, B_Hi;
     uint32_t Index;
+    uint32_t Copies = 1;
     uint8_t Exact;
 
     cRaw_Line() = default;

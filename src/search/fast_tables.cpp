@@ -19,7 +19,8 @@ using namespace fast_lines;
 namespace {
 
 // By K, then B (identical bit patterns adjacent), then sweep order.
-template <class Real> bool Raw_Less(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
+template <class Real>
+[[gnu::always_inline]] inline bool Raw_Less(const cRaw_Line<Real>& a, const cRaw_Line<Real>& b)
 {
     return std::tie(a.K_Hi, a.K_Lo, a.B_Hi, a.B_Lo, a.Index) <
            std::tie(b.K_Hi, b.K_Lo, b.B_Hi, b.B_Lo, b.Index);
@@ -30,25 +31,29 @@ template <class Real> bool Same_Line(const cRaw_Line<Real>& a, const cRaw_Line<R
     return a.K_Hi == b.K_Hi && a.K_Lo == b.K_Lo && a.B_Hi == b.B_Hi && a.B_Lo == b.B_Lo;
 }
 
-// The bucket bounds of the sort by slope: every eighth of a sample of the slopes, about a
-// thousand lines per bucket.
-template <class Real> std::vector<uint64_t> Bucket_Bounds(const std::vector<cRaw_Line<Real>>& raw)
-{
-    std::vector<uint64_t> bounds;
-    const size_t buckets = std::max<size_t>(1, raw.size() / 1024);
-    std::vector<uint64_t> sample;
-    const size_t stride = std::max<size_t>(1, raw.size() / (buckets * 8));
-    for (size_t i = 0; i < raw.size(); i += stride) {
-        sample.push_back(raw[i].K_Hi);
-    }
-    std::sort(sample.begin(), sample.end());
-    for (size_t i = 8; i < sample.size(); i += 8) {
-        if (bounds.empty() || sample[i] != bounds.back()) {
-            bounds.push_back(sample[i]);
+// The buckets of the counting pass by slope: the top 20 bits of K's order key (its hi part's:
+// the sign, the exponent and 8 bits of the significand), over the slopes a kept line can have
+// (0.5 < |K| < 2^31 + 2), without the empty range between -0.5 and 0.5. Monotone in K: a
+// bucket's lines all lie below the next bucket's, and identical K share one.
+struct cSlope_Buckets {
+    static constexpr int Shift = 44;
+    static constexpr uint64_t Neg_Low = Order_Key(-0x1p32) >> Shift;
+    static constexpr uint64_t Neg_High = Order_Key(-0.5) >> Shift;
+    static constexpr uint64_t Pos_Low = Order_Key(0.5) >> Shift;
+    static constexpr uint64_t Pos_High = Order_Key(0x1p32) >> Shift;
+    static constexpr size_t Negative = Neg_High - Neg_Low + 1;
+    static constexpr size_t Count = Negative + (Pos_High - Pos_Low + 1);
+
+    static uint32_t Of(double k_hi)
+    {
+        const uint64_t top = Order_Key(k_hi) >> Shift;
+        if (top <= Neg_High) {
+            return static_cast<uint32_t>(std::max(top, Neg_Low) - Neg_Low);
         }
+        return static_cast<uint32_t>(Negative +
+                                     (std::min(std::max(top, Pos_Low), Pos_High) - Pos_Low));
     }
-    return bounds;
-}
+};
 
 // The number of X1 values of [begin, end) on the grid.
 uint64_t X1_Values(const cGrid& grid, uint32_t begin, uint32_t end)
@@ -109,40 +114,54 @@ uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32
     // A vector grown one element at a time reserves up to the next power of two; it touches
     // what it holds.
     const uint64_t grown = reserved ? std::bit_ceil(points) : points;
-    // The worker's line-1 points of the pass, held through every phase.
-    const uint64_t call_points = grown * sizeof(cLine_Point);
-    const uint64_t raw = sizeof(cRaw_Line<long double>);
+    // The final tables, reserved for every kept line (the pages past the candidates are never
+    // touched), with the analysis each candidate's copies.
     const uint64_t final_line =
         Element_Bytes<decltype(K_Hi)> + Element_Bytes<decltype(B_Hi)> + Element_Bytes<decltype(Q)> +
         Element_Bytes<decltype(K_Lo)> + Element_Bytes<decltype(B_Lo)> +
-        Element_Bytes<decltype(Sweep_Index)> + Element_Bytes<decltype(Exact)>;
+        Element_Bytes<decltype(Sweep_Index)> + Element_Bytes<decltype(Exact)> +
+        (analysis ? Element_Bytes<decltype(Copies)> : 0);
+    const uint64_t tables = kept * final_line;
     // The box tree: a box per block of lines and per Fan_Out boxes below (under twice as many),
     // in vectors grown one box at a time (under twice their size).
     const uint64_t box =
         6 * Element_Bytes<decltype(cLevel::K_Low)> + Element_Bytes<decltype(cLevel::Exact)>;
     const uint64_t tree = uint64_t{4} * (kept / Block_Size + 1) * box;
-    // Building: the lines as collected; then beside them their bucket numbers and the sorted
-    // copy; then the sorted copy beside the final tables.
-    const uint64_t building =
-        std::max({kept * raw, kept * (2 * raw + sizeof(uint32_t)), kept * (raw + final_line)});
-    const uint64_t tables = kept * final_line + tree;
-    // The analysis: the copies of each kept line, counted through a sorted table of their keys;
-    // each group's points and cells, and the group of every point while they are gathered.
-    const uint64_t copies = analysis ? kept * Element_Bytes<decltype(Copies)> : 0;
-    const uint64_t counting = analysis ? kept * sizeof(std::pair<cKey, uint32_t>) : 0;
+    // Building: each kept line's sweep index and bucket, then the indexes by bucket; then those
+    // beside the tables and one bucket's lines being sorted (under 1/32 of the kept lines on
+    // every grid measured, 1/70 to 1/130 on the default one) and the slab being filled; the
+    // buckets' starts and cursors throughout.
+    const uint64_t bucketing = kept * 3 * sizeof(uint32_t);
+    const uint64_t filling = kept * sizeof(uint32_t) + tables +
+                             (kept / 32 + 2 * Slab_Size) * sizeof(cRaw_Line<long double>);
+    const uint64_t bucket_starts = 2 * (cSlope_Buckets::Count + 1) * sizeof(uint32_t);
+    const uint64_t building = std::max(bucketing, filling) + bucket_starts;
+    // The range's passes: X2 per X2 and Y2 pass of each.
+    const uint64_t range_passes =
+        X1_Values(grid, begin, end) * grid.Values * grid.Values * sizeof(uint32_t);
+    // A call: every point's group; at most one group per point, each with its first point, hash
+    // tag and order bucket (grown one at a time) and its place in the order; the hash table, the
+    // least power of two of at least two slots per point; with the analysis each group's points
+    // and cells, and each group's place and cursor while they are gathered.
+    uint64_t slots = 16;
+    while (slots < 2 * points) {
+        slots *= 2;
+    }
     const uint64_t members =
         analysis ? points * (Element_Bytes<decltype(Member_Start)> +
-                             Element_Bytes<decltype(Member_Cell)> + sizeof(uint32_t))
+                             Element_Bytes<decltype(Member_Cell)> + 2 * sizeof(uint32_t))
                  : 0;
-    // A call: every point's sort key and group, and the groups in their order.
     const uint64_t call =
         points *
-            (Element_Bytes<decltype(Point_Keys)> + Element_Bytes<decltype(Point_Group)>)+grown *
-            Element_Bytes<decltype(Point_Order)> +
+            (Element_Bytes<decltype(Point_Group)> + Element_Bytes<decltype(Point_Order)>)+grown *
+            (Element_Bytes<decltype(Group_First)> + Element_Bytes<decltype(Group_Tag)> +
+             Element_Bytes<decltype(Group_Bucket)>)+slots *
+            Element_Bytes<decltype(Group_Slots)> +
         members;
-    const uint64_t peak = std::max({building, tables + copies + counting, tables + copies + call});
-    // The passes' first lines and the walk's own small blocks.
-    return call_points + peak + (uint64_t{1} << 16);
+    const uint64_t peak = std::max(building, tables + tree + call);
+    // The call's X2 per X2 and Y2 pass, and the walk's own small blocks.
+    return peak + range_passes + uint64_t{grid.Values} * grid.Values * sizeof(uint32_t) +
+           (uint64_t{1} << 16);
 }
 
 size_t cFast_Intersections::Memory_Bytes() const
@@ -151,7 +170,11 @@ size_t cFast_Intersections::Memory_Bytes() const
         (K_Hi.capacity() + B_Hi.capacity() + Q.capacity()) * sizeof(double) +
         (K_Lo.capacity() + B_Lo.capacity()) * sizeof(float) +
         Sweep_Index.capacity() * sizeof(uint32_t) + Exact.capacity() +
-        (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) * sizeof(uint32_t);
+        (Copies.capacity() + Member_Start.capacity() + Member_Cell.capacity()) * sizeof(uint32_t) +
+        (Point_Group.capacity() + Group_First.capacity() + Group_Tag.capacity() +
+         Group_Slots.capacity() + Point_Order.capacity()) *
+            sizeof(uint32_t) +
+        Group_Bucket.capacity() * sizeof(uint16_t);
     for (const cLevel& level : Levels) {
         bytes += 6 * level.K_Low.capacity() * sizeof(double) + level.Exact.capacity();
     }
@@ -168,6 +191,7 @@ void cFast_Intersections::Free_Tables()
     std::vector<uint32_t>().swap(Sweep_Index);
     std::vector<uint8_t>().swap(Exact);
     std::vector<cLevel>().swap(Levels);
+    std::vector<uint32_t>().swap(Copies);
 }
 
 // Building the tables of a whole axis takes seconds: it looks at the cancel flag as often as the
@@ -188,41 +212,68 @@ struct cFast_Intersections::cBuild_Poll {
 
 template <class Real> bool cFast_Intersections::Build()
 {
+    // Two passes over the lines of the range and one over the kept lines by bucket; only sweep
+    // indexes are held between them, and the tables are written once, in their final order.
     cBuild_Poll poll{Run};
-    std::vector<cRaw_Line<Real>> raw;
+    Make_Range_Passes();
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> start;
     uint64_t lines = 0;
-    if (!Collect_Lines<Real>(poll, raw, lines)) {
+    if (!Bucket_Lines<Real>(poll, order, start, lines) || !Fill_Tables<Real>(poll, order, start)) {
         return false;
     }
-    std::vector<cRaw_Line<Real>> sorted;
-    if (!Sort_By_Slope<Real>(poll, raw, sorted) || !Keep_First_Of_Identical<Real>(poll, sorted) ||
-        !Order_Slabs<Real>(sorted)) {
-        return false;
-    }
-    Fill_Tables<Real>(sorted);
-    std::vector<cRaw_Line<Real>>().swap(sorted);
+    std::vector<uint32_t>().swap(order);
+    std::vector<uint32_t>().swap(start);
     Stats_.Lines = lines;
     Stats_.Candidates = K_Hi.size();
     Build_Levels();
     return true;
 }
 
-template <class Real>
-bool cFast_Intersections::Collect_Lines(cBuild_Poll& poll, std::vector<cRaw_Line<Real>>& raw,
-                                        uint64_t& lines)
+void cFast_Intersections::Make_Range_Passes()
 {
-    raw.reserve(static_cast<size_t>(Count_Kept_Lines(Question.Grid, Begin, End)));
-    bool stopped = false;
-    Pass_X1.clear();
-    Pass_First.clear();
-    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
-        if (index > UINT32_MAX) {
+    Range_Passes.clear();
+    const uint64_t per_pass =
+        uint64_t{Question.Grid.Values} * Question.Grid.Values * Question.Grid.Values;
+    const long double step = static_cast<long double>(Question.Grid.Step);
+    const long double end = static_cast<long double>(End);
+    uint64_t first = 0;
+    for (long double x1 = static_cast<long double>(Begin); x1 < end; x1 = x1 + step) {
+        if (first + per_pass - 1 > UINT32_MAX) {
             throw std::length_error("too many lines 2 in one range");
         }
-        if (Pass_X1.empty() || static_cast<long double>(line.X1) != Pass_X1.back()) {
-            Pass_X1.push_back(static_cast<long double>(line.X1));
-            Pass_First.push_back(index);
-        }
+        Range_Passes.emplace_back(Question.Grid, x1);
+        first += per_pass;
+    }
+}
+
+template <class Real>
+void cFast_Intersections::Place_Line2(uint32_t index, cLine_Of<Real>& line) const
+{
+    const uint32_t per_pass = static_cast<uint32_t>(Range_Passes.front().Size());
+    const uint32_t pass = index / per_pass;
+    line.Place(Range_Passes[pass].At(index - pass * per_pass));
+}
+
+cWhole_Line cFast_Intersections::Whole_Line2(uint32_t index) const
+{
+    const uint32_t per_pass = static_cast<uint32_t>(Range_Passes.front().Size());
+    const uint32_t pass = index / per_pass;
+    return Range_Passes[pass].Whole_At(index - pass * per_pass);
+}
+
+template <class Real>
+bool cFast_Intersections::Bucket_Lines(cBuild_Poll& poll, std::vector<uint32_t>& order,
+                                       std::vector<uint32_t>& start, uint64_t& lines)
+{
+    const size_t kept = static_cast<size_t>(Count_Kept_Lines(Question.Grid, Begin, End));
+    std::vector<uint32_t> index_of;
+    std::vector<uint32_t> bucket_of;
+    index_of.reserve(kept);
+    bucket_of.reserve(kept);
+    start.assign(cSlope_Buckets::Count + 1, 0);
+    bool stopped = false;
+    Visit_Range_Lines<Real>(Question.Grid, Begin, End, [&](uint64_t index, cLine_Of<Real>& line) {
         if (poll.Cancelled()) {
             stopped = true;
             return false;
@@ -235,123 +286,135 @@ bool cFast_Intersections::Collect_Lines(cBuild_Poll& poll, std::vector<cRaw_Line
         if (Compare_Real<Real>(line.K, zero, false) < 0) {
             return true;
         }
-        const cSplit k = Split(line.K);
-        const cSplit b = Split(line.B);
-        raw.emplace_back(k, b, static_cast<uint32_t>(index),
-                         static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B)));
+        const uint32_t bucket = cSlope_Buckets::Of(static_cast<double>(line.K));
+        index_of.push_back(static_cast<uint32_t>(index));
+        bucket_of.push_back(bucket);
+        ++start[bucket + 1];
         return true;
     });
-    return !stopped;
-}
-
-template <class Real>
-bool cFast_Intersections::Sort_By_Slope(cBuild_Poll& poll, std::vector<cRaw_Line<Real>>& raw,
-                                        std::vector<cRaw_Line<Real>>& sorted)
-{
-    // Sorted by K in buckets of about a thousand lines (bounds from a sample of the slopes),
-    // each bucket on its own, so that the cancel flag is seen between them. Identical lines have
-    // the same K and meet in one bucket.
-    const std::vector<uint64_t> bounds = Bucket_Bounds<Real>(raw);
-    std::vector<uint32_t> bucket_of(raw.size());
-    std::vector<size_t> start(bounds.size() + 2, 0);
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (poll.Cancelled()) {
-            return false;
-        }
-        bucket_of[i] = static_cast<uint32_t>(
-            std::upper_bound(bounds.begin(), bounds.end(), raw[i].K_Hi) - bounds.begin());
-        ++start[bucket_of[i] + 1];
+    if (stopped) {
+        return false;
     }
     for (size_t b = 1; b < start.size(); ++b) {
         start[b] += start[b - 1];
     }
-    sorted.resize(raw.size());
-    {
-        std::vector<size_t> next(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (poll.Cancelled()) {
-                return false;
-            }
-            sorted[next[bucket_of[i]]++] = raw[i];
-        }
-    }
-    std::vector<cRaw_Line<Real>>().swap(raw);
-    std::vector<uint32_t>().swap(bucket_of);
-    for (size_t b = 0; b + 1 < start.size(); ++b) {
-        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[b]),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), Raw_Less<Real>);
-        poll.Steps += start[b + 1] - start[b];
-        if (Run.Cancelled()) {
-            return false;
-        }
+    order.resize(index_of.size());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < index_of.size(); ++i) {
+        order[next[bucket_of[i]]++] = index_of[i];
     }
     return true;
 }
 
 template <class Real>
-bool cFast_Intersections::Keep_First_Of_Identical(cBuild_Poll& poll,
-                                                  std::vector<cRaw_Line<Real>>& sorted)
+bool cFast_Intersections::Fill_Tables(cBuild_Poll& poll, const std::vector<uint32_t>& order,
+                                      const std::vector<uint32_t>& start)
 {
-    // Of identical lines keep the first in sweep order (the sort put it first).
-    size_t kept = 0;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (poll.Cancelled()) {
-            return false;
+    // At 53 bits K and B are doubles: no low parts. The tables are reserved for every kept line;
+    // the pages past the candidates are never touched.
+    constexpr bool has_low = sizeof(Real) != sizeof(double);
+    const size_t n = order.size();
+    K_Hi.reserve(n);
+    B_Hi.reserve(n);
+    if (has_low) {
+        K_Lo.reserve(n);
+        B_Lo.reserve(n);
+    }
+    Q.reserve(n);
+    Sweep_Index.reserve(n);
+    Exact.reserve(n);
+    if (Analysing) {
+        Copies.reserve(n);
+    }
+    std::vector<cRaw_Line<Real>> bucket;
+    std::vector<cRaw_Line<Real>> slab;
+    slab.reserve(2 * Slab_Size);
+    cLine_Of<Real> line(0, 0, 0, 0);
+    for (size_t b = 0; b + 1 < start.size(); ++b) {
+        if (start[b] == start[b + 1]) {
+            continue;
         }
-        if (kept == 0 || !Same_Line<Real>(sorted[kept - 1], sorted[i])) {
-            sorted[kept++] = sorted[i];
+        bucket.clear();
+        for (uint32_t i = start[b]; i < start[b + 1]; ++i) {
+            Place_Line2<Real>(order[i], line);
+            line.Calc_K_B(false);
+            bucket.emplace_back(Split(line.K), Split(line.B), order[i],
+                                static_cast<uint8_t>(fast_bounds::Is_Exact(line.K, line.B)));
+        }
+        std::sort(
+            bucket.begin(), bucket.end(),
+            [](const cRaw_Line<Real>& a, const cRaw_Line<Real>& c) { return Raw_Less(a, c); });
+        // Of identical lines the first in sweep order is kept (the sort put it first) and counts
+        // the others of its exact line; a line of another exact line is kept apart.
+        size_t run = slab.size(); // the first line of the current run of identical lines
+        for (const cRaw_Line<Real>& raw : bucket) {
+            if (run < slab.size() && Same_Line<Real>(slab[run], raw)) {
+                const cWhole_Line here = Whole_Line2(raw.Index);
+                bool merged = false;
+                for (size_t c = run; c < slab.size() && !merged; ++c) {
+                    if (Line_Identity(Whole_Line2(slab[c].Index), here)) {
+                        ++slab[c].Copies;
+                        merged = true;
+                    }
+                }
+                if (!merged) {
+                    slab.push_back(raw);
+                }
+                continue;
+            }
+            // A new run: the complete slabs before it go to the tables.
+            while (slab.size() >= Slab_Size) {
+                Emit_Slab<Real>(slab, false);
+            }
+            run = slab.size();
+            slab.push_back(raw);
+        }
+        poll.Steps += start[b + 1] - start[b];
+        if (poll.Steps >= cBuild_Poll::Interval) {
+            poll.Steps = 0;
+            if (Run.Cancelled()) {
+                return false;
+            }
         }
     }
-    sorted.resize(kept);
+    while (slab.size() >= Slab_Size) {
+        Emit_Slab<Real>(slab, false);
+    }
+    Emit_Slab<Real>(slab, true);
     return true;
 }
 
-template <class Real> bool cFast_Intersections::Order_Slabs(std::vector<cRaw_Line<Real>>& sorted)
+template <class Real>
+void cFast_Intersections::Emit_Slab(std::vector<cRaw_Line<Real>>& slab, bool last)
 {
     // Slabs of neighbouring slopes, each ordered by intercept, so that a block has a narrow slope
     // range and a narrow intercept range.
     using cRaw = cRaw_Line<Real>;
-    for (size_t slab = 0; slab < sorted.size(); slab += Slab_Size) {
-        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(slab);
-        const auto last =
-            sorted.begin() + static_cast<std::ptrdiff_t>(std::min(slab + Slab_Size, sorted.size()));
-        std::sort(first, last, [](const cRaw& a, const cRaw& b) {
-            return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
-        });
-        if (slab / Slab_Size % 256 == 255 && Run.Cancelled()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-template <class Real>
-void cFast_Intersections::Fill_Tables(const std::vector<cRaw_Line<Real>>& sorted)
-{
-    // At 53 bits K and B are doubles: no low parts.
     constexpr bool has_low = sizeof(Real) != sizeof(double);
-    const size_t n = sorted.size();
-    K_Hi.resize(n);
-    B_Hi.resize(n);
-    if (has_low) {
-        K_Lo.resize(n);
-        B_Lo.resize(n);
-    }
-    Q.resize(n);
-    Sweep_Index.resize(n);
-    Exact.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const cRaw_Line<Real>& line = sorted[i];
-        Exact[i] = line.Exact;
-        K_Hi[i] = From_Order_Key(line.K_Hi);
-        B_Hi[i] = From_Order_Key(line.B_Hi);
+    const size_t count = last ? slab.size() : Slab_Size;
+    const auto first = slab.begin();
+    const auto end = slab.begin() + static_cast<std::ptrdiff_t>(count);
+    std::sort(first, end, [](const cRaw& a, const cRaw& b) {
+        return std::tie(a.B_Hi, a.B_Lo) < std::tie(b.B_Hi, b.B_Lo);
+    });
+    for (auto it = first; it != end; ++it) {
+        const cRaw& raw = *it;
+        Exact.push_back(raw.Exact);
+        const double k_hi = From_Order_Key(raw.K_Hi);
+        const double b_hi = From_Order_Key(raw.B_Hi);
+        K_Hi.push_back(k_hi);
+        B_Hi.push_back(b_hi);
         if (has_low) {
-            K_Lo[i] = From_Order_Key(line.K_Lo);
-            B_Lo[i] = From_Order_Key(line.B_Lo);
+            K_Lo.push_back(From_Order_Key(raw.K_Lo));
+            B_Lo.push_back(From_Order_Key(raw.B_Lo));
         }
-        Q[i] = B_Hi[i] / K_Hi[i];
-        Sweep_Index[i] = line.Index;
+        Q.push_back(b_hi / k_hi);
+        Sweep_Index.push_back(raw.Index);
+        if (Analysing) {
+            Copies.push_back(raw.Copies);
+        }
     }
+    slab.erase(first, end);
 }
 
 template bool cFast_Intersections::Build<long double>();
@@ -418,21 +481,8 @@ void cFast_Intersections::Build_Levels()
 
 template <class Real> cLine_Point cFast_Intersections::Line2_At(uint32_t index) const
 {
-    // The X1 pass that holds the line, then the line within it.
-    const size_t pass = static_cast<size_t>(
-        std::upper_bound(Pass_First.begin(), Pass_First.end(), uint64_t{index}) -
-        Pass_First.begin() - 1);
-    cLine_Point at{};
-    uint64_t i = Pass_First[pass];
-    Visit_Pass_Lines<Real>(Question.Grid, static_cast<Real>(Pass_X1[pass]), i,
-                           [&](uint64_t j, const cLine_Of<Real>& line) {
-                               if (j < index) {
-                                   return true;
-                               }
-                               at = line.Points();
-                               return false;
-                           });
-    return at;
+    const uint64_t per_pass = Range_Passes.front().Size();
+    return Range_Passes[index / per_pass].At(index % per_pass);
 }
 
 template cLine_Point cFast_Intersections::Line2_At<long double>(uint32_t) const;

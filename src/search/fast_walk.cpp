@@ -189,19 +189,41 @@ inline void cFast_Intersections::Push_Children(cWalk& w, const cLine1& line1, bo
                                                cBox_Stack& stack, uint32_t level, size_t first,
                                                size_t last)
 {
+    using fast_bounds::cV2;
     const cLevel& boxes = Levels[level];
+    const size_t count = last - first;
+    // The children's first bounds two at a time (vector arithmetic), then the few that can
+    // reach the limit one by one.
+    double numerators[Fan_Out];
+    double gaps[Fan_Out];
+    {
+        const double exact1 = line1.Exact ? 1.0 : 0.0;
+        for (size_t i = 0; i < count; i += 2) {
+            const size_t a = first + i;
+            const size_t b = i + 1 < count ? a + 1 : a;
+            const cV2 exact{exact1 * static_cast<double>(boxes.Exact[a]),
+                            exact1 * static_cast<double>(boxes.Exact[b])};
+            const fast_bounds::cBox_Check_2 check = fast_bounds::Box_Check_2(
+                line1, cV2{boxes.K_Low[a], boxes.K_Low[b]}, cV2{boxes.K_High[a], boxes.K_High[b]},
+                cV2{boxes.B_Low[a], boxes.B_Low[b]}, cV2{boxes.B_High[a], boxes.B_High[b]},
+                cV2{boxes.Q_Low[a], boxes.Q_Low[b]}, cV2{boxes.Q_High[a], boxes.Q_High[b]}, exact);
+            numerators[i] = check.Numerator[0];
+            gaps[i] = check.Gap[0];
+            if (i + 1 < count) {
+                numerators[i + 1] = check.Numerator[1];
+                gaps[i + 1] = check.Gap[1];
+            }
+        }
+    }
     double bounds[Fan_Out];
     cBox_Stack::cEntry found[Fan_Out];
-    size_t count = 0;
-    for (size_t i = first; i < last; ++i) {
-        if (fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i])) {
-            continue;
-        }
-        const double gap = fast_bounds::Slope_Gap(line1, boxes.K_Low[i], boxes.K_High[i]);
-        const double numerator = fast_bounds::Box_Numerator(
-            line1, boxes.K_Low[i], boxes.K_High[i], boxes.B_Low[i], boxes.B_High[i], boxes.Q_Low[i],
-            boxes.Q_High[i], fast_bounds::Coefficients(line1, boxes.Exact[i] != 0));
-        if (fast_bounds::Below<Real>(numerator, gap, w.Limit)) {
+    size_t kept = 0;
+    for (size_t j = 0; j < count; ++j) {
+        const size_t i = first + j;
+        const double numerator = numerators[j];
+        const double gap = gaps[j];
+        if (fast_bounds::Below<Real>(numerator, gap, w.Limit) ||
+            fast_bounds::Inside_Slope_Test(line1, boxes.K_Low[i], boxes.K_High[i])) {
             continue;
         }
         // The sharper bound, worth its cost only near the limit.
@@ -212,7 +234,7 @@ inline void cFast_Intersections::Push_Children(cWalk& w, const cLine1& line1, bo
         }
         // By bound: insertion into a sorted run, smallest first, so that the largest is pushed
         // last and taken first.
-        size_t at = count;
+        size_t at = kept;
         if (by_bound) {
             const double bound = fast_bounds::Bound<Real>(numerator, gap);
             while (at > 0 && bounds[at - 1] > bound) {
@@ -223,19 +245,19 @@ inline void cFast_Intersections::Push_Children(cWalk& w, const cLine1& line1, bo
             bounds[at] = bound;
         }
         found[at] = {level, static_cast<uint32_t>(i)};
-        ++count;
+        ++kept;
     }
     if (by_bound) {
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < kept; ++i) {
             stack.Entries[stack.Top++] = found[i];
         }
     } else {
-        for (size_t i = count; i-- > 0;) {
+        for (size_t i = kept; i-- > 0;) {
             stack.Entries[stack.Top++] = found[i];
         }
     }
-    w.Stats.Box_Checks += last - first;
-    w.Work += last - first;
+    w.Stats.Box_Checks += count;
+    w.Work += count;
 }
 
 template void cFast_Intersections::Walk<long double, true>(cWalk&, uint64_t, long double,
@@ -447,7 +469,7 @@ void cFast_Intersections::Record_Event(cWalk& w, uint64_t point, size_t candidat
         raised = true;
     }
     if (Top_Many && (value_x > 0.0L || value_y > 0.0L)) {
-        const cLine_Point& line1 = Call_Points[point];
+        const cLine_Point line1 = Call_Points.At(point);
         // Line 2's coordinates are found at the end of the call, for the entries still listed.
         if (Top->Floor() <= std::max(value_x, value_y)) {
             Sink->Offer_Pair({line1,

@@ -577,9 +577,26 @@ void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_P
 
 template <class Real> bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine_Of<Real>& line1)
 {
-    // The fast engine takes the whole pass at once and orders the work as it likes.
-    Line1_Points_Of_Pass(Settings.Question.Grid, static_cast<long double>(line1.X1), Pass_Points);
-    return Sweep_Intersections(Pass_Points);
+    if (Settings.Question.Measure != cMeasure::Deviation) {
+        // The error measure's engine takes the pass's points as a list.
+        Line1_Points_Of_Pass(Settings.Question.Grid, static_cast<long double>(line1.X1),
+                             Pass_Points);
+        return Sweep_Intersections(Pass_Points);
+    }
+    // The fast engine takes the whole pass at once (its points follow from the grid; no list of
+    // them is made) and orders the work as it likes.
+    ++Top_Call;
+    Top_Point = 0;
+    return Fast_Engine().Sweep_Pass(*this, static_cast<long double>(line1.X1));
+}
+
+cFast_Intersections& cThread_Deviation_Lines::Fast_Engine()
+{
+    if (!Fast) {
+        Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
+                                                     Settings.End, Run);
+    }
+    return *Fast;
 }
 
 bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> points)
@@ -596,11 +613,7 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
         }
         return Fast_Errors->Sweep(*this, points);
     }
-    if (!Fast) {
-        Fast = std::make_unique<cFast_Intersections>(Settings.Question, Settings.Begin,
-                                                     Settings.End, Run);
-    }
-    return Fast->Sweep(*this, points);
+    return Fast_Engine().Sweep(*this, points);
 }
 
 bool cThread_Deviation_Lines::Fast_Engine_Applies() const

@@ -191,6 +191,7 @@ private:
     template <class Real, bool top_lines> void Lines_Pass(cLine_Of<Real>& line1);
     template <class Real> void Line_Step_Top(cLine_Of<Real>& line1);
     template <class Real> bool Sweep_Fast_Pass(cLine_Of<Real>& line1);
+    cFast_Intersections& Fast_Engine();
     template <class Real> void Line_Step(cLine_Of<Real>& line1);
     // `error_text` in Russian, kept as First_Error_Text; `shown_text` in the user's language,
     // boxed.

@@ -224,6 +224,76 @@ TEST_F(FastIntersections, OverToleranceReportsComeInSweepOrder)
     Compare_Engines(2 * D, 3 * D, {{0.0L, 6e18L, 2.0L, 6e18L + 113.0L}});
 }
 
+// Identical K and B are met once only where they are one exact line. Where that check fails
+// (forced here for every two lines: the path a failed check takes), every line is kept apart,
+// and the record, the reports of identical pairs and the analysis's weighted counts are still
+// the reference's.
+TEST_F(FastIntersections, LinesKeptApartGiveTheReferenceResults)
+{
+    const auto never_one_line = [](const fast_lines::cWhole_Line&, const fast_lines::cWhole_Line&) {
+        return false;
+    };
+    {
+        SCOPED_TRACE("reports of identical pairs");
+        // Of this line 1's reports, about 200 are against lines 2 with identical copies; the
+        // second point is the same line 1.
+        const std::vector<cLine_Point> points = {{0.0L, 3e18L, 7.0L, 3e18L + 113.0L},
+                                                 {0.0L, 3e18L, 14.0L, 3e18L + 226.0L},
+                                                 {2.0L * Dl, Dl, 40.0L * Dl, 3.0L * Dl}};
+        auto reference = Make_Worker(cIntersection_Engine::Reference, 2 * D, 3 * D);
+        EXPECT_TRUE(reference->Sweep_Intersections(points));
+        const std::vector<cMessage> reference_messages = Services.Messages();
+        cRecording_Services fast_services;
+        auto fast = Make_Worker(cIntersection_Engine::Fast, 2 * D, 3 * D);
+        cFast_Intersections engine(Default_Question, 2 * D, 3 * D, Run.State);
+        engine.Use_Line_Identity(never_one_line);
+        EXPECT_TRUE(engine.Sweep(*fast, points));
+        Expect_Same_Record(*fast, *reference);
+        EXPECT_EQ(fast->Results.Over_Tolerance_Count, reference->Results.Over_Tolerance_Count);
+        ASSERT_EQ(fast_services.Messages().size(), reference_messages.size());
+        EXPECT_GT(reference_messages.size(), 2000u);
+        // Every kept line is its own candidate.
+        EXPECT_EQ(engine.Stats().Candidates, fast_lines::Count_Kept_Lines(cGrid{}, 2 * D, 3 * D));
+    }
+    {
+        SCOPED_TRACE("analysis of a whole pass");
+        const cQuestion question{cPrecision::Double_53, {8, 16200000}};
+        std::vector<cLine_Point> listed;
+        Line1_Points_Of_Pass(question.Grid, 16200000.0L, listed);
+        cWorker_Ptr workers[3];
+        cFast_Intersections apart(question, 0, 4 * 16200000, Run.State);
+        cFast_Intersections once(question, 0, 4 * 16200000, Run.State);
+        apart.Use_Line_Identity(never_one_line);
+        for (size_t e = 0; e < 3; ++e) {
+            workers[e] = ::Make_Worker(Run.State, question, cMode::Intersections, 0, 4 * 16200000,
+                                       e == 0 ? cIntersection_Engine::Reference
+                                              : cIntersection_Engine::Fast);
+            workers[e]->Settings.Analysis_Tail = 20;
+            workers[e]->Start_Analysis();
+        }
+        Run.State.Analysis_Worst_Binade.store(INT32_MIN);
+        ASSERT_TRUE(workers[0]->Sweep_Intersections(listed));
+        ASSERT_TRUE(apart.Sweep_Pass(*workers[1], 16200000.0L));
+        ASSERT_TRUE(once.Sweep_Pass(*workers[2], 16200000.0L));
+        EXPECT_GT(apart.Stats().Candidates, once.Stats().Candidates);
+        EXPECT_GT(apart.Stats().Points, once.Stats().Points);
+        const cDeviation_Tally& reference = *workers[0]->Results.Tally;
+        for (size_t e = 1; e < 3; ++e) {
+            Expect_Same_Record(*workers[e], *workers[0]);
+            const cDeviation_Tally& fast = *workers[e]->Results.Tally;
+            int top = cDeviation_Tally::Highest_Binade;
+            while (reference.Count_Of_Binade(top) == 0) {
+                --top;
+            }
+            for (int k = top; k >= top - 20; --k) {
+                EXPECT_EQ(fast.Count_Of_Binade(k), reference.Count_Of_Binade(k)) << e << " " << k;
+            }
+            EXPECT_EQ(fast.Over_Tolerance, reference.Over_Tolerance);
+            EXPECT_EQ(workers[e]->Results.Heat_Worst, workers[0]->Results.Heat_Worst);
+        }
+    }
+}
+
 TEST_F(FastIntersections, OtherFpuModeFallsBackToEveryPair)
 {
     // With a 53-bit significand the deviations are far larger than the bounds allow for; the
@@ -515,3 +585,59 @@ TEST(FastBounds, BoxInsideTheSlopeTestHoldsNoEvaluatedPair)
 }
 
 } // namespace
+
+// The children of a box are checked two at a time: every lane gives the numerator and the slope
+// gap of the scalar bound, on boxes of lines of a pass (slabs by slope, blocks by intercept, as
+// the tables cut them) against lines 1 of both kinds (exact or not).
+TEST(FastBounds, BoxChecksTwoAtATimeAreTheScalarOnes)
+{
+    const std::vector<cLine_Point> lines = Pass_Points(7.0L * Dl);
+    std::vector<std::pair<double, double>> kb;
+    for (const cLine_Point& point : lines) {
+        cLine line(point.X1, point.Y1, point.X2, point.Y2);
+        line.Calc_K_B(false);
+        if (__builtin_fabsl(line.K) > 0.5L) {
+            kb.emplace_back(static_cast<double>(line.K), static_cast<double>(line.B));
+        }
+    }
+    std::sort(kb.begin(), kb.end());
+    size_t checked = 0;
+    for (size_t p = 5; p < lines.size(); p += 7919) {
+        cLine line(lines[p].X1, lines[p].Y1, lines[p].X2, lines[p].Y2);
+        line.Calc_K_B(false);
+        const fast_bounds::cLine1 line1 = fast_bounds::Make_Line1(line.K, line.B);
+        for (size_t first = 0; first + 64 <= kb.size(); first += size_t{64} * 37) {
+            double k[2][2], b[2][2], q[2][2];
+            for (size_t lane = 0; lane < 2; ++lane) {
+                const auto [k_low, k_high] =
+                    std::minmax(kb[first + 32 * lane].first, kb[first + 32 * lane + 31].first);
+                k[0][lane] = k_low;
+                k[1][lane] = k_high;
+                b[0][lane] =
+                    std::min(kb[first + 32 * lane].second, kb[first + 32 * lane + 9].second);
+                b[1][lane] =
+                    std::max(kb[first + 32 * lane].second, kb[first + 32 * lane + 9].second);
+                q[0][lane] = b[0][lane] / k[1][lane];
+                q[1][lane] = b[1][lane] / k[0][lane];
+            }
+            for (const double exact : {0.0, 1.0}) {
+                using fast_bounds::cV2;
+                const fast_bounds::cBox_Check_2 pair = fast_bounds::Box_Check_2(
+                    line1, cV2{k[0][0], k[0][1]}, cV2{k[1][0], k[1][1]}, cV2{b[0][0], b[0][1]},
+                    cV2{b[1][0], b[1][1]}, cV2{q[0][0], q[0][1]}, cV2{q[1][0], q[1][1]},
+                    cV2{exact, exact});
+                const fast_bounds::cCoefficients& c =
+                    exact != 0.0 ? fast_bounds::Exact : fast_bounds::General;
+                for (size_t lane = 0; lane < 2; ++lane) {
+                    EXPECT_EQ(pair.Numerator[lane],
+                              fast_bounds::Box_Numerator(line1, k[0][lane], k[1][lane], b[0][lane],
+                                                         b[1][lane], q[0][lane], q[1][lane], c));
+                    EXPECT_EQ(pair.Gap[lane],
+                              fast_bounds::Slope_Gap(line1, k[0][lane], k[1][lane]));
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000u);
+}
