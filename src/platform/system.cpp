@@ -14,8 +14,13 @@ namespace platform {
 
 namespace {
 
-constexpr int Nice_Idle = 19;
 constexpr int Nice_Highest = -20;
+// The interface thread during a run: just below its time-critical workers. A nice value far below
+// them would leave it no processor while they hold every one (more workers than processors, or a
+// busy machine): a click, a close, a signal or a worker's end would then wait for the workers to
+// finish (at 60 workers a cancel was seen 3 s late). It sleeps between its polls, so it takes
+// little from them.
+constexpr int Nice_Idle = Nice_Highest + 1;
 
 void Set_Own_Thread_Nice(int nice_value)
 {

@@ -25,9 +25,9 @@ struct cPriority_Facts {
     rlim_t Nice_Limit = 0;
 };
 cPriority_Facts Read_Priority_Facts();
-// Whether the facts let the process raise back every priority the mapping lowers: the
-// capability, or a limit that reaches nice -20 (the mapping's highest). Without that nothing is
-// changed, since an interface thread left at nice 19 could never be raised again.
+// Whether the facts let the process reach every priority of the mapping and raise back every one
+// it lowers: the capability, or a limit that reaches nice -20 (the mapping's highest). Without
+// that nothing is changed.
 bool May_Raise_Priority(const cPriority_Facts& facts);
 // The same for this process, decided once.
 bool May_Raise_Priority();

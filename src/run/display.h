@@ -69,7 +69,8 @@ public:
     // The pause of the run's polling after it has looked at row `row` of `count`. The window
     // sleeps 10 ms after every row, as the run control was written, so a pass over its rows
     // takes 10 ms per worker; a front end that must notice a worker's end or a cancel sooner
-    // pauses once per pass instead.
+    // pauses once per pass instead. Once the run is cancelled, it is called for a pass's last row
+    // alone.
     virtual void Pause_After_Row(unsigned row, unsigned count)
     {
         (void)row;
@@ -84,6 +85,9 @@ public:
         (void)worker;
     }
 
+    // Whether the window is closing (a close came during the run): the run's end then plays no
+    // tone, so that the window goes at once.
+    virtual bool Closing() { return false; }
     // Called once per run that was not refused, at its end, with its worst-T lists and their
     // truths (computed after the run's timing and the series' labels).
     virtual void Run_Details_Ready(const cRun_Details& details) { (void)details; }

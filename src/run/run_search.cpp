@@ -361,7 +361,12 @@ bool Poll_Pass(cRun& run, int32_t* states)
         } else if (states[i] == 0 && form.Row_Colour(i) != clBlack) {
             Show_Finished_Row(run, i, *run.Session.Threads[i]);
         }
-        form.Pause_After_Row(i, run.Count);
+        // Once cancelled, the run only waits for its workers to stop: it pauses after the pass's
+        // last row alone, so that the cancel shows within the pass it came in (with a pause after
+        // every row, the pass after it would take as long again).
+        if (!run.Cancelled() || i + 1 == run.Count) {
+            form.Pause_After_Row(i, run.Count);
+        }
         form.Process_Messages();
         if (form.Context_Menu_Key_Down()) {
             Button_CancelClick(run.Session);
@@ -564,7 +569,10 @@ std::optional<cRun_Outcome> Run_Search(cDisplay& Form, cSession& session,
     if (run.Start_Failure) {
         collected.Failure = cRun_Failure{"worker", *run.Start_Failure};
     }
-    platform::Beep(1000, 1800);
+    // A close during the run cuts the tone: the window goes as soon as the run has ended.
+    if (!Form.Closing()) {
+        platform::Beep(1000, 1800);
+    }
     if (timed) {
         timed(seconds);
     }

@@ -147,6 +147,9 @@ template <class Real> bool cFast_Intersections::Sweep_Of(cPair_Sink& sink)
         Gather_Members();
     }
     Stats_.Prepare_Ns += Lap(phase_start);
+    // Ordering the points does not look at the flag: a cancel since the call began stops it here,
+    // before its walks.
+    w.Cancelled = Run.Cancelled();
     Probe<Real>(w);
     Stats_.Probe_Ns += Lap(phase_start);
     Walk_Call<Real>(w);

@@ -568,6 +568,9 @@ void cThread_Deviation_Lines::Record_Pair(const cLine_Of<Real>& line1, const cLi
 void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_Point>& points)
 {
     points.clear();
+    // A pass has N^3 lines: taken at once, not grown by doubling (each growth maps and unmaps a
+    // large block, which many workers starting together wait on one another for).
+    points.reserve(static_cast<size_t>(uint64_t{grid.Values} * grid.Values * grid.Values));
     uint64_t index = 0;
     Visit_Pass_Lines<long double>(grid, x1, index, [&](uint64_t, const cLine& line) {
         points.push_back(line.Points());

@@ -104,4 +104,9 @@ void cWindow_Display::Run_Details_Ready(const cRun_Details& details)
     Form.Run_Details_Ready(details);
 }
 
+bool cWindow_Display::Closing()
+{
+    return Form.Close_Pending();
+}
+
 } // namespace ui

@@ -26,6 +26,7 @@ public:
     uint32_t Row_Text_Colour(std::string_view table, unsigned row) override;
     void Set_Row_Text_Colour(std::string_view table, unsigned row, uint32_t colour) override;
     void Run_Details_Ready(const cRun_Details& details) override;
+    bool Closing() override;
 
 private:
     TForm_Main& Form;

@@ -136,6 +136,10 @@ TEST_F(RunSearch, CancelEndsTheRunAndTheSeries)
     ASSERT_EQ(Form.Ends.size(), 1u);
     EXPECT_TRUE(Form.Ends[0].Cancelled);
     EXPECT_EQ(Form.Ends[0].Count, 1);
+    // Once cancelled, each pass over the three rows pauses once, not after every row: the cancel
+    // shows within the pass it came in. The pause before the first pump came before the cancel.
+    EXPECT_GE(Form.Pumps, 3u);
+    EXPECT_LE(Services.Sleeps.load(), Form.Pumps / 3 + 1);
 }
 
 TEST_F(RunSearch, ContextMenuKeyCancelsLikeTheButton)

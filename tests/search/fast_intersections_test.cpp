@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -364,6 +365,108 @@ TEST_F(FastIntersections, CancelReachesTheTableBuilding)
     EXPECT_EQ(engine.Stats().Candidates, 0u);
     EXPECT_EQ(engine.Memory_Bytes(), 0u);
     EXPECT_EQ(worker->Results.Deviation_Max, 0.0L);
+}
+
+// The worker as the engine's sink, with a look at the calls that mark the phases of an engine's
+// call: Analysis (before the tables are built) and Show_Progress (0 once the call is open, then
+// the walk's progress).
+class cPhase_Sink final : public cPair_Sink {
+public:
+    cPhase_Sink(cThread_Deviation_Lines& worker, std::function<void()> on_analysis,
+                std::function<void(uint32_t)> on_progress)
+        : Worker(worker), On_Analysis(std::move(on_analysis)), On_Progress(std::move(on_progress))
+    {
+    }
+    const cPair_Record& Record() const override { return Worker.Record(); }
+    void Set_Record(const cPair_Record& record, uint8_t formula) override
+    {
+        Worker.Set_Record(record, formula);
+    }
+    const cTop_List& Top() const override { return Worker.Top(); }
+    void Offer_Pair(const cEvaluated_Pair& pair) override { Worker.Offer_Pair(pair); }
+    std::vector<cTop_Entry*> Entries_Of_Call() override { return Worker.Entries_Of_Call(); }
+    void Report(long double diff) override { Worker.Report(diff); }
+    void Show_Progress(uint32_t percent) override
+    {
+        On_Progress(percent);
+        Worker.Show_Progress(percent);
+    }
+    const cAnalysis_Target* Analysis() override
+    {
+        On_Analysis();
+        return Worker.Analysis();
+    }
+    bool Shares_Calls() const override { return Worker.Shares_Calls(); }
+    bool Sweep_Every_Pair(std::span<const cLine_Point> points) override
+    {
+        return Worker.Sweep_Every_Pair(points);
+    }
+
+private:
+    cThread_Deviation_Lines& Worker;
+    std::function<void()> On_Analysis;
+    std::function<void(uint32_t)> On_Progress;
+};
+
+// A cancel in each phase of an analysis call (the tables and the copies of each line, the
+// ordering of the points, the walk) stops that phase early, as the work counters show, in both
+// precisions.
+TEST_F(FastIntersections, CancelInEachPhaseOfAnAnalysisCallStopsIt)
+{
+    enum class cPhase { Build, Preparation, Walk };
+    // Half the default grid's values over the same axis: a quicker call with the same phases.
+    const cGrid grid{30, 2 * D};
+    std::vector<cLine_Point> pass;
+    Line1_Points_Of_Pass(grid, 0.0L, pass);
+    for (const cPrecision precision : {cPrecision::Extended_64, cPrecision::Double_53}) {
+        for (const cPhase phase : {cPhase::Build, cPhase::Preparation, cPhase::Walk}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(precision)) + " bits, phase " +
+                         std::to_string(static_cast<int>(phase)));
+            Run.Cancel_Flag.store(0);
+            // The build looks at the flag every some ten thousand lines: there, the range of one
+            // value of the default grid (two hundred thousand lines 2) and a single line 1.
+            const bool build = phase == cPhase::Build;
+            const cGrid phase_grid = build ? cGrid{} : grid;
+            const std::vector<cLine_Point> points =
+                build ? std::vector<cLine_Point>{{0.0L, Dl, 1.0L, 0.0L}} : pass;
+            const cQuestion question{precision, phase_grid};
+            auto worker = ::Make_Worker(Run.State, question, cMode::Intersections, 0,
+                                        phase_grid.Step, cIntersection_Engine::Fast);
+            worker->Start_Analysis();
+            cPhase_Sink sink(
+                *worker,
+                [&] {
+                    if (phase == cPhase::Build) {
+                        Run.Cancel_Flag.store(1);
+                    }
+                },
+                [&](uint32_t percent) {
+                    if ((phase == cPhase::Preparation && percent == 0) ||
+                        (phase == cPhase::Walk && percent > 0)) {
+                        Run.Cancel_Flag.store(1);
+                    }
+                });
+            cFast_Intersections engine(question, 0, phase_grid.Step, Run.State);
+            EXPECT_FALSE(engine.Sweep(sink, points));
+            const cFast_Intersections::cStats& stats = engine.Stats();
+            if (phase == cPhase::Build) {
+                // Nothing built, nothing kept.
+                EXPECT_EQ(stats.Candidates, 0u);
+                EXPECT_EQ(engine.Memory_Bytes(), 0u);
+                continue;
+            }
+            EXPECT_GT(stats.Candidates, 0u);
+            if (phase == cPhase::Preparation) {
+                // Neither the probe nor the walk looked at a box.
+                EXPECT_EQ(stats.Box_Checks, 0u);
+                EXPECT_EQ(stats.Pair_Evaluations, 0u);
+            } else {
+                // The walk had begun and stopped after a small share of the groups.
+                EXPECT_GT(stats.Box_Checks, 0u);
+                EXPECT_LT(stats.Points, pass.size() / 4);
+            }
+        }
+    }
 }
 
 TEST_F(FastIntersections, WholeWorkerRecordIsReproducedByReferenceAtItsPoint)

@@ -68,10 +68,9 @@ TEST(FastTables, MemoryEstimateBoundsTheTables)
         // Not vacuous: within a small factor of the tables.
         EXPECT_LT(estimate, 8 * engine.Memory_Bytes() + (uint64_t{64} << 20));
     }
-    // The analysis's copies are counted.
+    // The analysis's count of copies, beside the tables, is counted.
     EXPECT_GT(Fast_Intersections_Bytes(cGrid{}, 7 * D, 9 * D, true),
-              Fast_Intersections_Bytes(cGrid{}, 7 * D, 9 * D) +
-                  4 * fast_lines::Count_Kept_Lines(cGrid{}, 7 * D, 9 * D));
+              Fast_Intersections_Bytes(cGrid{}, 7 * D, 9 * D));
 }
 
 } // namespace

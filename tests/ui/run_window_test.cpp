@@ -1,6 +1,7 @@
 // Real runs in the window: what the panel and the overall labels show, and what the window does
 // while a run polls: Cancel, a second Start, the context-menu key, and closing the window.
 
+#include "platform/services.h"
 #include "run/caption_store.h"
 #include "search/shared_state.h"
 #include "support/window_fixture.h"
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -370,6 +372,10 @@ private slots:
         auto window = std::make_unique<cWindow>(3);
         TForm_Main& form = window->Form;
         cBox_Watcher watcher(false);
+        std::atomic<unsigned> tones{0};
+        platform::cServices counting = platform::Services();
+        counting.Beep = [&](unsigned, unsigned) { ++tones; };
+        const platform::cScoped_Services counted(counting);
         form.RadioButton_Intersections->setChecked(true);
         form.Edit_Time_Count->setText("3");
 
@@ -414,6 +420,8 @@ private slots:
         QCOMPARE(watcher.Seen.size(), size_t(1)); // only the box raised before the close
         QVERIFY(All_Slots_Empty(form.Session()));
         QCOMPARE(form.Label_Time_Count->text(), QString("1"));
+        // The close cut the run's tone: the window goes as soon as the run has ended.
+        QCOMPARE(tones.load(), 0u);
         for (unsigned i = 0; i < form.Session().Thread_Count; ++i) {
             QCOMPARE(form.Display().Row_Colour(i), clBlack);
         }
