@@ -84,7 +84,7 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
 }
 
 uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis, bool reserved,
-                           cMeasure measure, cPrecision precision)
+                           cPrecision precision, cMeasure measure)
 {
     const float part_size_float = Part_Size_Float_For(grid, thread_count);
     uint64_t bytes = 0;
@@ -93,10 +93,10 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
         // A range past the axis end (more workers than passes) builds no tables.
         if (range.End > range.Begin) {
             // The error engine's tables are sized exactly: what they reserve they touch.
-            bytes +=
-                measure == cMeasure::Deviation
-                    ? Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis, reserved)
-                    : Fast_Errors_Bytes(grid, range.Begin, range.End, precision);
+            bytes += measure == cMeasure::Deviation
+                         ? Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis,
+                                                    reserved, precision)
+                         : Fast_Errors_Bytes(grid, range.Begin, range.End, precision);
         }
     }
     return bytes;
@@ -152,22 +152,24 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
 {
     const uint64_t cells = uint64_t{question.Grid.Values} * question.Grid.Values;
     // An analysis's tables: a tally by binade and the heat map's cells. Each worker has its own
-    // while it sweeps, and with the fast engine those of the call it helps with once its range
+    // while it sweeps, and with the fast engine those of the calls it helps with once its range
     // is done; once the workers are gone the run keeps their sum, with its sample.
     const uint64_t tally =
         sizeof(cDeviation_Tally) + cDeviation_Tally{}.Counts.size() * sizeof(uint64_t);
     const uint64_t analysis_bytes = analysis ? tally + 3 * cells * sizeof(long double) : 0;
     const bool fast = mode == cMode::Intersections && engine == cIntersection_Engine::Fast;
-    const uint64_t helping = analysis && fast ? tally + cells * sizeof(long double) : 0;
+    // A helper hands its state over when the call it helped is done with, which its owner merges
+    // at the call's end; meanwhile it may help another call: about two such states per worker.
+    const uint64_t helping = analysis && fast ? 2 * (tally + cells * sizeof(long double)) : 0;
     uint64_t sweep = Run_Bytes + thread_count * (Worker_Bytes + analysis_bytes + helping);
     // The address the engine's vectors reserve beyond what they touch.
     uint64_t reserved = 0;
     if (fast) {
         const uint64_t tables = Fast_Tables_Bytes(question.Grid, thread_count, analysis, false,
-                                                  question.Measure, question.Precision);
+                                                  question.Precision, question.Measure);
         sweep += tables;
-        reserved = Fast_Tables_Bytes(question.Grid, thread_count, analysis, true, question.Measure,
-                                     question.Precision) -
+        reserved = Fast_Tables_Bytes(question.Grid, thread_count, analysis, true,
+                                     question.Precision, question.Measure) -
                    tables;
     }
     uint64_t sampling = 0;

@@ -53,10 +53,10 @@ void cCall_Board::Help_Until_Done()
         if (call != nullptr) {
             // Joined under the board's lock: the owner's Close, then its wait for the helpers,
             // cannot miss this one.
-            call->Join();
+            const uint64_t ticket = call->Join();
             ++Helping;
             lock.unlock();
-            call->Help();
+            call->Help(ticket);
             lock.lock();
             --Helping;
             Changed.notify_all();

@@ -16,10 +16,12 @@ public:
     // Whether groups of the call are still to be handed out.
     virtual bool Has_Groups() const = 0;
     // Called by the board under its lock: one more helper takes part until it has handed over.
-    virtual void Join() = 0;
+    // Returns the helper's ticket for Help.
+    virtual uint64_t Join() = 0;
     // Called by the board on a helping worker's thread, after Join: takes pieces of the call's
-    // groups until none is left, then hands its state over.
-    virtual void Help() = 0;
+    // groups until none is left, then hands its state over. A helper that comes after its call
+    // has ended (the scheduler may hold it back that long) does nothing.
+    virtual void Help(uint64_t ticket) = 0;
 
 protected:
     cShared_Call() = default;

@@ -309,6 +309,8 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
             Open_Walk = w;
             Handed_Over.clear();
             Helper_Error = nullptr;
+            ++Call_Number;
+            Taking_Helpers = true;
         }
         Run.Call_Board.Open(*this);
         // Also when the walk throws: no helper may go on with a call that has ended.
@@ -318,7 +320,9 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
             {
                 Call.Run.Call_Board.Close(Call);
                 std::unique_lock<std::mutex> lock(Call.Share_Mutex);
-                // A helper holds one point at most once the cursor has run out: a short wait.
+                // No helper takes part from here on; one taking part holds one point at most
+                // once the cursor has run out: a short wait.
+                Call.Taking_Helpers = false;
                 Call.Share_Done.wait(lock, [this] { return Call.Helpers == 0; });
             }
         } close{*this};
@@ -375,14 +379,32 @@ void cFast_Errors::Merge_Helpers(cWalk& w)
     Handed_Over.clear();
 }
 
-void cFast_Errors::Join()
+cFast_Errors::~cFast_Errors()
 {
-    std::lock_guard<std::mutex> lock(Share_Mutex);
-    ++Helpers;
+    // A helper that joined a call which ended before it came may still be on its way out.
+    std::unique_lock<std::mutex> lock(Share_Mutex);
+    Share_Done.wait(lock, [this] { return Joined == 0; });
 }
 
-void cFast_Errors::Help()
+uint64_t cFast_Errors::Join()
 {
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    ++Joined;
+    return Call_Number;
+}
+
+void cFast_Errors::Help(uint64_t ticket)
+{
+    {
+        std::lock_guard<std::mutex> lock(Share_Mutex);
+        if (!Taking_Helpers || ticket != Call_Number) {
+            // Its call has ended: the owner did not wait for it, nor does it touch the call.
+            --Joined;
+            Share_Done.notify_all();
+            return;
+        }
+        ++Helpers;
+    }
     std::exception_ptr error;
     cWalk w;
     bool walked = false;
@@ -415,6 +437,7 @@ void cFast_Errors::Help()
         Helper_Error = error;
     }
     --Helpers;
+    --Joined;
     Share_Done.notify_all();
 }
 

@@ -45,6 +45,7 @@ using namespace core;
 class cFast_Errors final : public cShared_Call {
 public:
     cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run);
+    ~cFast_Errors() override;
     cFast_Errors(const cFast_Errors&) = delete;
     cFast_Errors& operator=(const cFast_Errors&) = delete;
 
@@ -60,8 +61,8 @@ public:
         return Next_Point.load(std::memory_order_relaxed) <
                Points_Total.load(std::memory_order_relaxed);
     }
-    void Join() override;
-    void Help() override;
+    uint64_t Join() override;
+    void Help(uint64_t ticket) override;
 
     // Work counters since construction, for benchmarks and tests.
     struct cStats {
@@ -151,7 +152,13 @@ private:
     std::mutex Share_Mutex;
     std::condition_variable Share_Done;
     cWalk Open_Walk;
+    // Helpers joined and not yet returned (the engine waits for them before it goes), and those
+    // taking part in the current call (its owner waits for them before the call ends); the
+    // current call's number, and whether it still takes helpers.
+    uint32_t Joined = 0;
     uint32_t Helpers = 0;
+    uint64_t Call_Number = 0;
+    bool Taking_Helpers = false;
     std::vector<cWalk> Handed_Over;
     std::exception_ptr Helper_Error;
     cStats Stats_;

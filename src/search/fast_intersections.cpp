@@ -104,7 +104,12 @@ cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t beg
 {
 }
 
-cFast_Intersections::~cFast_Intersections() = default;
+cFast_Intersections::~cFast_Intersections()
+{
+    // A helper that joined a call which ended before it came may still be on its way out.
+    std::unique_lock<std::mutex> lock(Share_Mutex);
+    Share_Done.wait(lock, [this] { return Joined == 0; });
+}
 
 bool cFast_Intersections::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
 {
@@ -389,7 +394,11 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
             Open_Cells.assign(Tables->Cells.begin(), Tables->Cells.end());
             Open_Counts = Tables->Slots;
         }
-        Helpers = 0;
+        {
+            std::lock_guard<std::mutex> lock(Share_Mutex);
+            ++Call_Number;
+            Taking_Helpers = true;
+        }
         Handed_Over.clear();
         Helper_Walks.clear();
         Helper_Error = nullptr;
@@ -574,14 +583,25 @@ template <class Real> void cFast_Intersections::Take_Back_Groups(cWalk& w)
     }
 }
 
-void cFast_Intersections::Join()
+uint64_t cFast_Intersections::Join()
 {
     std::lock_guard<std::mutex> lock(Share_Mutex);
-    ++Helpers;
+    ++Joined;
+    return Call_Number;
 }
 
-void cFast_Intersections::Help()
+void cFast_Intersections::Help(uint64_t ticket)
 {
+    {
+        std::lock_guard<std::mutex> lock(Share_Mutex);
+        if (!Taking_Helpers || ticket != Call_Number) {
+            // Its call has ended: the owner did not wait for it, nor does it touch the call.
+            --Joined;
+            Share_Done.notify_all();
+            return;
+        }
+        ++Helpers;
+    }
     With_Precision(Question.Precision, [this]<class Real>(Real) { Help_Of<Real>(); });
 }
 
@@ -626,14 +646,16 @@ template <class Real> void cFast_Intersections::Help_Of()
         Helper_Error = error;
     }
     --Helpers;
+    --Joined;
     Share_Done.notify_all();
 }
 
 void cFast_Intersections::Wait_For_Helpers()
 {
     std::unique_lock<std::mutex> lock(Share_Mutex);
-    // Once the owner has taken back what is left of their pieces, each helper is walking a few
-    // groups at most: a short wait.
+    // No helper takes part from here on. Once the owner has taken back what is left of their
+    // pieces, each helper taking part is walking a few groups at most: a short wait.
+    Taking_Helpers = false;
     Share_Done.wait(lock, [this] { return Helpers == 0; });
 }
 

@@ -86,8 +86,8 @@ public:
     // worker of the same run that has finished its own range takes pieces too, with a walk state
     // of its own that the owner merges before the call ends (the results are those of the owner
     // alone, the order of the groups changing only the work done; every group is walked once).
-    void Help() override;
-    void Join() override;
+    void Help(uint64_t ticket) override;
+    uint64_t Join() override;
     bool Has_Groups() const override
     {
         return Next_Group.load(std::memory_order_relaxed) < Points_Total;
@@ -100,7 +100,7 @@ public:
     size_t Memory_Bytes() const;
     // Fast_Intersections_Bytes, from the sizes of the engine's own elements.
     static uint64_t Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
-                             bool reserved);
+                             bool reserved, cPrecision precision);
 
 private:
     // One level of the box tree: level 0 holds blocks of candidates, level L + 1 groups
@@ -221,8 +221,8 @@ private:
     // share of what is left for a helper, one group with the analysis. False when none is left.
     bool Take_Piece(bool helper, uint64_t& first, uint64_t& last);
     template <class Real> void Help_Of();
-    // The owner, after the last group and the call's Close: waits until every helper has handed
-    // its state over, then merges them into `w` (or throws a helper's error).
+    // The owner, after the last group and the call's Close: waits until every helper that took
+    // part has handed its state over, then merges them into `w` (or throws a helper's error).
     void Wait_For_Helpers();
     void Merge_Helpers(cWalk& w);
     // The cancel flag's polling while the tables are built (fast_tables.cpp).
@@ -370,7 +370,13 @@ private:
     std::atomic<double> Call_Record_Limit{0.0};
     std::mutex Share_Mutex;
     std::condition_variable Share_Done;
+    // Helpers joined and not yet returned (the engine waits for them before it goes), and those
+    // taking part in the current call (its owner waits for them before the call ends); the
+    // current call's number, and whether it still takes helpers.
+    uint32_t Joined = 0;
     uint32_t Helpers = 0;
+    uint64_t Call_Number = 0;
+    bool Taking_Helpers = false;
     std::list<std::unique_ptr<cWalk>> Handed_Over;
     // Every helper's walk of the call, from its start to the owner's merge.
     std::vector<cWalk*> Helper_Walks;
@@ -400,10 +406,11 @@ template <class Real> inline Real cFast_Intersections::B_Of(size_t candidate) co
 
 // An upper estimate of the bytes that one worker of [begin, end) on `grid` holds for the fast
 // engine at its peak (the tables while they are built, or the tables and the box tree beside a
-// call's buffers), computed without building them. The same for both precisions (the 64-bit
-// tables are the larger). The memory it touches, or with `reserved` the address space its
-// vectors reserve.
+// call's buffers), computed without building them, for a run of `precision` (the 64-bit tables
+// are the larger). The memory it touches, or with `reserved` the address space its vectors
+// reserve.
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end,
-                                  bool analysis = false, bool reserved = false);
+                                  bool analysis = false, bool reserved = false,
+                                  cPrecision precision = cPrecision::Extended_64);
 
 } // namespace search

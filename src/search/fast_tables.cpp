@@ -90,9 +90,9 @@ uint64_t fast_lines::Count_Kept_Lines(const cGrid& grid, uint32_t begin, uint32_
 }
 
 uint64_t Fast_Intersections_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, bool analysis,
-                                  bool reserved)
+                                  bool reserved, cPrecision precision)
 {
-    return cFast_Intersections::Bytes_Of(grid, begin, end, analysis, reserved);
+    return cFast_Intersections::Bytes_Of(grid, begin, end, analysis, reserved, precision);
 }
 
 namespace {
@@ -102,7 +102,7 @@ template <class tVector> constexpr uint64_t Element_Bytes = sizeof(typename tVec
 } // namespace
 
 uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32_t end,
-                                       bool analysis, bool reserved)
+                                       bool analysis, bool reserved, cPrecision precision)
 {
     // Lines 2 kept by the slope test against zero (before identical ones are dropped), and a
     // call's line-1 points: one X1 pass.
@@ -115,25 +115,30 @@ uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32
     // what it holds.
     const uint64_t grown = reserved ? std::bit_ceil(points) : points;
     // The final tables, reserved for every kept line (the pages past the candidates are never
-    // touched), with the analysis each candidate's copies.
+    // touched), the low parts of K and B at 64 bits only, with the analysis each candidate's
+    // copies.
+    const bool low_parts = precision == cPrecision::Extended_64;
     const uint64_t final_line =
         Element_Bytes<decltype(K_Hi)> + Element_Bytes<decltype(B_Hi)> + Element_Bytes<decltype(Q)> +
-        Element_Bytes<decltype(K_Lo)> + Element_Bytes<decltype(B_Lo)> +
+        (low_parts ? Element_Bytes<decltype(K_Lo)> + Element_Bytes<decltype(B_Lo)> : 0) +
         Element_Bytes<decltype(Sweep_Index)> + Element_Bytes<decltype(Exact)> +
         (analysis ? Element_Bytes<decltype(Copies)> : 0);
     const uint64_t tables = kept * final_line;
-    // The box tree: a box per block of lines and per Fan_Out boxes below (under twice as many),
-    // in vectors grown one box at a time (under twice their size).
+    // The box tree: a box per block of lines and per Fan_Out boxes below, in vectors grown one
+    // box at a time (which reserve under twice what they touch).
     const uint64_t box =
         6 * Element_Bytes<decltype(cLevel::K_Low)> + Element_Bytes<decltype(cLevel::Exact)>;
-    const uint64_t tree = uint64_t{4} * (kept / Block_Size + 1) * box;
+    const uint64_t boxes = (kept / Block_Size + 1) * Fan_Out / (Fan_Out - 1) + 1;
+    const uint64_t tree = (reserved ? 2 : 1) * boxes * box;
     // Building: each kept line's sweep index and bucket, then the indexes by bucket; then those
     // beside the tables and one bucket's lines being sorted (under 1/32 of the kept lines on
     // every grid measured, 1/70 to 1/130 on the default one) and the slab being filled; the
     // buckets' starts and cursors throughout.
     const uint64_t bucketing = kept * 3 * sizeof(uint32_t);
-    const uint64_t filling = kept * sizeof(uint32_t) + tables +
-                             (kept / 32 + 2 * Slab_Size) * sizeof(cRaw_Line<long double>);
+    const uint64_t filling =
+        kept * sizeof(uint32_t) + tables +
+        (kept / 32 + 2 * Slab_Size) *
+            (low_parts ? sizeof(cRaw_Line<long double>) : sizeof(cRaw_Line<double>));
     const uint64_t bucket_starts = 2 * (cSlope_Buckets::Count + 1) * sizeof(uint32_t);
     const uint64_t building = std::max(bucketing, filling) + bucket_starts;
     // The range's passes: X2 per X2 and Y2 pass of each.

@@ -223,8 +223,7 @@ TEST_F(CallSharing, NoHelperTakesAPieceOfAStoppedCall)
     canceller.join();
     EXPECT_FALSE(engine.Has_Groups());
     run.Cancel_Flag.store(0);
-    engine.Join();
-    engine.Help();
+    engine.Help(engine.Join());
     EXPECT_EQ(run.State.Call_Board.Groups_Helped(), 0u);
 }
 

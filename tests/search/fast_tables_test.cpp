@@ -63,7 +63,8 @@ TEST(FastTables, MemoryEstimateBoundsTheTables)
         cFast_Intersections engine(question, 7 * D, 9 * D, run.State);
         const cLine_Point point{7.0L * D, 0.0L, 1.0L, 0.0L};
         EXPECT_TRUE(engine.Sweep(*worker, {&point, 1}));
-        const uint64_t estimate = Fast_Intersections_Bytes(question.Grid, 7 * D, 9 * D, analysis);
+        const uint64_t estimate =
+            Fast_Intersections_Bytes(question.Grid, 7 * D, 9 * D, analysis, false, precision);
         EXPECT_GE(estimate, engine.Memory_Bytes());
         // Not vacuous: within a small factor of the tables.
         EXPECT_LT(estimate, 8 * engine.Memory_Bytes() + (uint64_t{64} << 20));
