@@ -55,8 +55,16 @@ public:
             posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
         }
         posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+        // A broken pipe has no reader from the start: a child that writes at once (before the
+        // parent would have closed its end) still finds it broken.
+        if (stdout_to == cStdout::Broken_Pipe) {
+            close(out_pipe[0]);
+            out_pipe[0] = -1;
+        }
         for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-            posix_spawn_file_actions_addclose(&actions, fd);
+            if (fd >= 0) {
+                posix_spawn_file_actions_addclose(&actions, fd);
+            }
         }
         std::vector<char*> argv;
         argv.reserve(arguments.size() + 1);
@@ -84,10 +92,6 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(out_pipe[1]);
         close(err_pipe[1]);
-        if (stdout_to == cStdout::Broken_Pipe) {
-            close(out_pipe[0]);
-            out_pipe[0] = -1;
-        }
         Out_Fd = out_pipe[0];
         Err_Fd = err_pipe[0];
         if (spawned != 0) {
