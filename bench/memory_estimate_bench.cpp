@@ -105,6 +105,7 @@ struct cCase {
     uint64_t Sample;
     cIntersection_Engine Engine;
     uint32_t Workers;
+    cMeasure Measure = cMeasure::Deviation;
 };
 
 double Megabytes(uint64_t bytes)
@@ -119,19 +120,22 @@ double Ratio(uint64_t estimate, uint64_t peak)
 
 void Estimate_Against_Peak(benchmark::State& state, cCase c)
 {
-    std::vector<std::string> arguments = {c.Mode == 0 ? "lines" : "intersections",
-                                          "--workers",
-                                          std::to_string(c.Workers),
-                                          "--precision",
-                                          c.Precision == cPrecision::Double_53 ? "53" : "64",
-                                          "--grid-values",
-                                          std::to_string(c.Grid.Values),
-                                          "--grid-step",
-                                          std::to_string(c.Grid.Step),
-                                          "--engine",
-                                          c.Engine == cIntersection_Engine::Fast ? "fast"
-                                                                                 : "reference",
-                                          "--json"};
+    std::vector<std::string> arguments = {
+        c.Mode == 0 ? "lines" : "intersections",
+        "--workers",
+        std::to_string(c.Workers),
+        "--precision",
+        c.Precision == cPrecision::Double_53 ? "53" : "64",
+        "--grid-values",
+        std::to_string(c.Grid.Values),
+        "--grid-step",
+        std::to_string(c.Grid.Step),
+        "--engine",
+        c.Engine == cIntersection_Engine::Fast ? "fast" : "reference",
+        "--measure",
+        c.Measure == cMeasure::Error_1 ? "error-1"
+                                       : (c.Measure == cMeasure::Error_2 ? "error-2" : "deviation"),
+        "--json"};
     if (c.Analysis) {
         arguments.insert(arguments.end(), {"--analysis", "--sample", std::to_string(c.Sample)});
     }
@@ -148,7 +152,7 @@ void Estimate_Against_Peak(benchmark::State& state, cCase c)
             peak.Address = std::max(peak.Address, one.Address);
         }
     }
-    const cQuestion question{c.Precision, c.Grid};
+    const cQuestion question{c.Precision, c.Grid, c.Measure};
     const cMemory_Need need =
         Run_Memory_Need(question, c.Mode == 0 ? cMode::Lines : cMode::Intersections, c.Engine,
                         c.Workers, c.Analysis, c.Sample);
@@ -257,6 +261,9 @@ ESTIMATE(default_53, 1, P53, Default, false, 0, Fast, 14);
 ESTIMATE(default_64_analysis_no_sample, 1, P64, Default, true, 0, Fast, 14);
 ESTIMATE(default_64_analysis, 1, P64, Default, true, 1'000'000, Fast, 14);
 ESTIMATE(default_53_analysis, 1, P53, Default, true, 1'000'000, Fast, 14);
+// The fast engine of an error measure.
+ESTIMATE(errors_30_64, 1, P64, cGrid{30, 4320000}, false, 0, Fast, 14, cMeasure::Error_1);
+ESTIMATE(errors_30_53, 1, P53, cGrid{30, 4320000}, false, 0, Fast, 14, cMeasure::Error_2);
 // The largest sample: its memory beside the same run's without one (default_64_analysis).
 ESTIMATE(default_64_analysis_largest_sample, 1, P64, Default, true, 100'000'000, Fast, 14);
 

@@ -10,17 +10,6 @@ namespace core {
 
 namespace {
 
-cUint128 Magnitude(cInt128 value)
-{
-    return value < 0 ? cUint128(0) - static_cast<cUint128>(value) : static_cast<cUint128>(value);
-}
-
-int Bit_Length(cUint128 value)
-{
-    const auto high = static_cast<uint64_t>(value >> 64);
-    return high != 0 ? 64 + Bit_Width(high) : Bit_Width(static_cast<uint64_t>(value));
-}
-
 // |±a - ±b| from magnitudes and signs: a difference when the signs agree, else a sum.
 template <class tValue>
 tValue Distance(const tValue& a, bool a_negative, const tValue& b, bool b_negative)
@@ -29,14 +18,6 @@ tValue Distance(const tValue& a, bool a_negative, const tValue& b, bool b_negati
         return a.Plus(b);
     }
     return Compare(a, b) >= 0 ? a.Minus(b) : b.Minus(a);
-}
-
-cUint128 Distance(cUint128 a, bool a_negative, cUint128 b, bool b_negative)
-{
-    if (a_negative != b_negative) {
-        return a + b;
-    }
-    return a >= b ? a - b : b - a;
 }
 
 // floor(log2) estimate: an error lies in (2^(e - 1), 2^(e + 1)) for this e.
@@ -103,36 +84,6 @@ template <class Real> Real Rounded_Of(const cExact_Error& error, bool nearest)
         }
     }
     return std::ldexp(static_cast<Real>(significand), binade - digits + 1);
-}
-
-// A finite non-zero value as ±M·2^S with M whole, read from its bits (libm's frexp on a long
-// double costs more than the whole exact error).
-struct cSignificand {
-    uint64_t M;
-    int S;
-    bool Negative;
-};
-
-cSignificand Significand_Of(long double value)
-{
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &value, sizeof bytes);
-    uint64_t m;
-    uint16_t sign_exponent;
-    std::memcpy(&m, bytes, 8);
-    std::memcpy(&sign_exponent, bytes + 8, 2);
-    const int field = sign_exponent & 0x7fff;
-    // Subnormals have the field 0 and the exponent of field 1.
-    return {m, (field == 0 ? 1 : field) - 16383 - 63, (sign_exponent & 0x8000) != 0};
-}
-
-cSignificand Significand_Of(double value)
-{
-    const auto bits = std::bit_cast<uint64_t>(value);
-    const int field = static_cast<int>((bits >> 52) & 0x7ff);
-    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-    const uint64_t m = field == 0 ? fraction : fraction | (uint64_t{1} << 52);
-    return {m, (field == 0 ? 1 : field) - 1023 - 52, (bits >> 63) != 0};
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "core/wide_integer.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace core {
 
@@ -21,6 +23,36 @@ struct cLine_Integers {
     int64_t C = 0;
     int64_t B = 0;
 };
+
+// A finite non-zero value as ±M·2^S with M whole, read from its bits (libm's frexp on a long
+// double costs more than the whole exact error).
+struct cSignificand {
+    uint64_t M;
+    int S;
+    bool Negative;
+};
+
+inline cSignificand Significand_Of(long double value)
+{
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    uint64_t m;
+    uint16_t sign_exponent;
+    std::memcpy(&m, bytes, 8);
+    std::memcpy(&sign_exponent, bytes + 8, 2);
+    const int field = sign_exponent & 0x7fff;
+    // Subnormals have the field 0 and the exponent of field 1.
+    return {m, (field == 0 ? 1 : field) - 16383 - 63, (sign_exponent & 0x8000) != 0};
+}
+
+inline cSignificand Significand_Of(double value)
+{
+    const auto bits = std::bit_cast<uint64_t>(value);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const uint64_t m = field == 0 ? fraction : fraction | (uint64_t{1} << 52);
+    return {m, (field == 0 ? 1 : field) - 1023 - 52, (bits >> 63) != 0};
+}
 
 // Requires whole coordinates in [0, 2^31] (the sweep's values exactly) and X1 != X2.
 cLine_Integers Line_Integers(int64_t x1, int64_t y1, int64_t x2, int64_t y2);

@@ -19,6 +19,29 @@ constexpr int Bit_Width(uint64_t value)
     return static_cast<int>(std::bit_width(value));
 }
 
+// |value| of a signed 128-bit value, as unsigned.
+constexpr cUint128 Magnitude(cInt128 value)
+{
+    return value < 0 ? cUint128(0) - static_cast<cUint128>(value) : static_cast<cUint128>(value);
+}
+
+// The number of significant bits of a 128-bit value: 0 for zero.
+constexpr int Bit_Length(cUint128 value)
+{
+    const auto high = static_cast<uint64_t>(value >> 64);
+    return high != 0 ? 64 + Bit_Width(high) : Bit_Width(static_cast<uint64_t>(value));
+}
+
+// |±a - ±b| from magnitudes and signs: a difference when the signs agree, else a sum (which
+// must fit).
+constexpr cUint128 Distance(cUint128 a, bool a_negative, cUint128 b, bool b_negative)
+{
+    if (a_negative != b_negative) {
+        return a + b;
+    }
+    return a >= b ? a - b : b - a;
+}
+
 template <size_t L> struct cWide {
     std::array<uint64_t, L> Limb{};
 

@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "run/run_sample.h"
 #include "run/run_search.h"
+#include "search/fast_errors.h"
 #include "search/fast_intersections.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
 }
 
 uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis, bool reserved,
-                           cPrecision precision)
+                           cPrecision precision, cMeasure measure)
 {
     const float part_size_float = Part_Size_Float_For(grid, thread_count);
     uint64_t bytes = 0;
@@ -91,8 +92,11 @@ uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analys
         const cRange range = Partition(grid, d, thread_count, part_size_float);
         // A range past the axis end (more workers than passes) builds no tables.
         if (range.End > range.Begin) {
-            bytes += Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis, reserved,
-                                              precision);
+            // The error engine's tables are sized exactly: what they reserve they touch.
+            bytes += measure == cMeasure::Deviation
+                         ? Fast_Intersections_Bytes(grid, range.Begin, range.End, analysis,
+                                                    reserved, precision)
+                         : Fast_Errors_Bytes(grid, range.Begin, range.End, precision);
         }
     }
     return bytes;
@@ -161,12 +165,12 @@ cMemory_Need Run_Memory_Need(const cQuestion& question, cMode mode, cIntersectio
     // The address the engine's vectors reserve beyond what they touch.
     uint64_t reserved = 0;
     if (fast) {
-        const uint64_t tables =
-            Fast_Tables_Bytes(question.Grid, thread_count, analysis, false, question.Precision);
+        const uint64_t tables = Fast_Tables_Bytes(question.Grid, thread_count, analysis, false,
+                                                  question.Precision, question.Measure);
         sweep += tables;
-        reserved =
-            Fast_Tables_Bytes(question.Grid, thread_count, analysis, true, question.Precision) -
-            tables;
+        reserved = Fast_Tables_Bytes(question.Grid, thread_count, analysis, true,
+                                     question.Precision, question.Measure) -
+                   tables;
     }
     uint64_t sampling = 0;
     if (analysis && mode == cMode::Intersections && sample > 0) {

@@ -48,9 +48,10 @@ std::variant<cQuestion, cQuestion_Error> Read_Question(const cQuestion_Texts& te
 // The fast engine's table bytes summed over the workers of a run of `grid` with
 // `thread_count` workers (the ranges of Partition), each estimated by Fast_Intersections_Bytes
 // (with the analysis's tables when `analysis`; the address space reserved when `reserved`), at
-// `precision`.
+// `precision`, or under an error measure by Fast_Errors_Bytes.
 uint64_t Fast_Tables_Bytes(const cGrid& grid, uint32_t thread_count, bool analysis = false,
-                           bool reserved = false, cPrecision precision = cPrecision::Extended_64);
+                           bool reserved = false, cPrecision precision = cPrecision::Extended_64,
+                           cMeasure measure = cMeasure::Deviation);
 
 // What a run asks of the process beyond what it holds before the run, at the run's peak: the
 // memory it touches (Resident: the workers' tables or the sample's, whichever phase needs more,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/question.h"
+#include "platform/fpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,21 @@ using namespace core;
 // two products of 2^-53 each, inside the same 2^-40 room. The audit test checks every deviation
 // of sampled sweeps of both precisions against these bounds.
 namespace fast_bounds {
+
+// Whether the calling thread's units compute as the bounds assume: the bounds are evaluated in
+// SSE doubles rounded to nearest without flushing to zero, and at 64 bits the pairs on the x87
+// unit with a 64-bit significand rounded to nearest.
+template <class Real> inline bool Units_As_Assumed()
+{
+    if (!platform::Sse_Is_Nearest_Without_Flush()) {
+        return false;
+    }
+    if constexpr (sizeof(Real) == sizeof(double)) {
+        return true;
+    } else {
+        return platform::Fpu_Is_Extended_Nearest();
+    }
+}
 
 // The magnitudes the bounds assume, tied to the grid's largest extent E = cGrid::Max_Extent:
 // every coordinate lies below E (a nudged X2 is at most (N - 1) D + 1), and two points of a line
@@ -259,9 +275,14 @@ template <class Real> inline cV2 V2_Half_Ulp(cV2 magnitude)
 // |K1 B2| + |K2 B1|, |K2|, |B2|, |K1 - K2|, and lower bounds of |K1 - K2| and |K2|: every term
 // grows with the upper bounds and falls with the lower ones, so a box's extremes bound all its
 // pairs.
+// The four bounds on |Xa - x*|, |Ya - y*|, |Xb - x*|, |Yb - y*| (before the final factor).
+struct cSharp_Errors {
+    cV2 Xa, Ya, Xb, Yb;
+};
+
 template <class Real>
-inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV2 k2_low,
-                         cV2 b2_abs, cV2 gap_low, cV2 gap_high)
+inline cSharp_Errors Sharp_Errors_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV2 k2_low,
+                                    cV2 b2_abs, cV2 gap_low, cV2 gap_high)
 {
     // Reciprocals of lower bounds of |D|, of the evaluated pair's |d2| (above 0.5) and of |K2|;
     // their own roundings are covered by the final factor.
@@ -290,10 +311,19 @@ inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV
     const cV2 t_up = k2_abs * x_up * (1.0 + Few_Roundings) + error_yb;
     const cV2 error_xb_part = (error_yb + V2_Half_Ulp<Real>(t_up)) * inverse_k2;
     const cV2 error_xb = error_xb_part + V2_Half_Ulp<Real>(x_up + error_xb_part);
-    return V2_Max(error_xa + error_xb, error_ya + error_yb) * (1.0 + 0x1p-44);
+    return {error_xa, error_ya, error_xb, error_yb};
 }
 
-template <class Real> inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
+template <class Real>
+inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV2 k2_low,
+                         cV2 b2_abs, cV2 gap_low, cV2 gap_high)
+{
+    const cSharp_Errors e =
+        Sharp_Errors_2<Real>(l, xs, ys, ep, k2_abs, k2_low, b2_abs, gap_low, gap_high);
+    return V2_Max(e.Xa + e.Xb, e.Ya + e.Yb) * (1.0 + 0x1p-44);
+}
+
+template <class Real> inline cSharp_Errors Pair_Sharp_Errors_2(const cLine1& l, cV2 k2, cV2 b2)
 {
     const cV2 k2_abs = V2_Abs(k2);
     const cV2 b2_abs = V2_Abs(b2);
@@ -306,13 +336,19 @@ template <class Real> inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
     const cV2 xs = V2_Abs(b2 - l.B) * (1.0 + One_Rounding) + One_Rounding * (l.B_Abs + b2_abs);
     const cV2 ep = l.K_Abs * b2_abs + k2_abs * l.B_Abs;
     const cV2 ys = V2_Abs(l.K * b2 - k2 * l.B) * (1.0 + One_Rounding) + Few_Roundings * ep;
-    return Sharp_Bound_2<Real>(l, xs, ys, ep, k2_abs, k2_abs, b2_abs, gap_low, gap_high);
+    return Sharp_Errors_2<Real>(l, xs, ys, ep, k2_abs, k2_abs, b2_abs, gap_low, gap_high);
+}
+
+template <class Real> inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
+{
+    const cSharp_Errors e = Pair_Sharp_Errors_2<Real>(l, k2, b2);
+    return V2_Max(e.Xa + e.Xb, e.Ya + e.Yb) * (1.0 + 0x1p-44);
 }
 
 // The sharper bound for every pair of a box (its ends as in Box_Numerator).
 template <class Real>
-inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, double b_low,
-                              double b_high)
+inline cSharp_Errors Box_Sharp_Errors(const cLine1& l, double k_low, double k_high, double b_low,
+                                      double b_high)
 {
     const double b_abs = std::max(std::fabs(b_low), std::fabs(b_high));
     const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
@@ -332,9 +368,17 @@ inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, doub
     const double gap_high =
         std::max(std::fabs(l.K - k_low), std::fabs(l.K - k_high)) * (1.0 + Few_Roundings) +
         Few_Roundings * (l.K_Abs + k_abs + 1.0);
-    return Sharp_Bound_2<Real>(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
-                               cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
-                               cV2{gap_high, gap_high})[0];
+    return Sharp_Errors_2<Real>(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
+                                cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
+                                cV2{gap_high, gap_high});
+}
+
+template <class Real>
+inline double Box_Sharp_Bound(const cLine1& l, double k_low, double k_high, double b_low,
+                              double b_high)
+{
+    const cSharp_Errors e = Box_Sharp_Errors<Real>(l, k_low, k_high, b_low, b_high);
+    return (V2_Max(e.Xa + e.Xb, e.Ya + e.Yb) * (1.0 + 0x1p-44))[0];
 }
 
 // The same for one pair.

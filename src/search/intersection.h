@@ -37,4 +37,33 @@ template <class Real> inline cIntersection_Of<Real> Intersect(Real k1, Real b1, 
     return result;
 }
 
+// One formula's X and Y alone, by the same operations as Intersect's in the same order: the
+// first formula's (second = false) or the second's.
+template <class Real> struct cFormula_Point {
+    Real X;
+    Real Y;
+};
+
+template <bool second, class Real>
+inline cFormula_Point<Real> Intersect_By(Real k1, Real b1, Real k2, Real b2)
+{
+    cFormula_Point<Real> result;
+    if constexpr (!second) {
+        const Real d1 = b2 - b1;
+        const Real d2 = k1 - k2;
+        result.X = d1 / d2;
+        const Real k1_xa = k1 * result.X;
+        result.Y = k1_xa + b1;
+    } else {
+        const Real p = k1 * b2;
+        const Real q = k2 * b1;
+        const Real n = p - q;
+        const Real d2b = k1 - k2;
+        result.Y = n / d2b;
+        const Real yb_b2 = result.Y - b2;
+        result.X = yb_b2 / k2;
+    }
+    return result;
+}
+
 } // namespace search

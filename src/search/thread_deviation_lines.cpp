@@ -5,6 +5,7 @@
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "search/call_board.h"
+#include "search/fast_errors.h"
 #include "search/fast_intersections.h"
 #include "search/intersection.h"
 #include "search/pass_lines.h"
@@ -135,6 +136,8 @@ template <class Real> void cThread_Deviation_Lines::Execute_In()
     // the others still sweep, so that neither the owner's join nor another worker's free waits
     // on them.
     Fast.reset();
+    Fast_Errors.reset();
+    std::vector<cLine_Point>().swap(Pass_Points);
     r.Time_End = platform::Query_Performance_Counter();
 }
 
@@ -169,9 +172,7 @@ bool cThread_Deviation_Lines::Sweep_As(cLine_Of<Real>& line1, cLine_Of<Real>& li
 {
     const cSweep_Grid<Real> grid(Settings.Question.Grid);
     const Real end = static_cast<Real>(Settings.End);
-    const bool fast_pairs = Settings.Mode == cMode::Intersections &&
-                            Settings.Engine == cIntersection_Engine::Fast &&
-                            Settings.Question.Measure == cMeasure::Deviation;
+    const bool fast_pairs = Settings.Mode == cMode::Intersections && Fast_Engine_Applies();
     const bool lines_heat_map = Settings.Mode == cMode::Lines && Results.Tally;
 
     line1.X1 = static_cast<Real>(Settings.Begin);
@@ -517,20 +518,35 @@ void cThread_Deviation_Lines::Offer_Error_Pair(const cLine_Of<Real>& line1,
                                                const cExact_Error& error_y, Real x, Real y,
                                                uint64_t point, uint32_t line2_index)
 {
+    Offer_Measured_Pair({line1.Points(),
+                         line2.Points(),
+                         {line1.K, line1.B, line2.K, line2.B},
+                         x,
+                         y,
+                         error_x,
+                         error_y,
+                         point,
+                         line2_index});
+}
+
+void cThread_Deviation_Lines::Offer_Measured_Pair(const cMeasured_Pair& pair)
+{
     cTop_Entry entry;
-    const bool y_larger = Compare(error_y, error_x) > 0;
-    entry.Exact = y_larger ? error_y : error_x;
-    entry.Deviation = Nearest_Of<Real>(entry.Exact);
+    const bool y_larger = Compare(pair.Error_Y, pair.Error_X) > 0;
+    entry.Exact = y_larger ? pair.Error_Y : pair.Error_X;
+    entry.Deviation = With_Precision(Settings.Question.Precision, [&]<class Real>(Real) {
+        return static_cast<long double>(Nearest_Of<Real>(entry.Exact));
+    });
     entry.Formula = Measured_Formula(Settings.Question.Measure);
     entry.Axis = y_larger ? 2 : 1;
-    entry.Place_Line(0, line1.Points());
-    entry.Place_Line(4, line2.Points());
-    entry.Coordinates[8] = x;
-    entry.Coordinates[9] = y;
-    entry.Key = {line1.K, line1.B, line2.K, line2.B};
+    entry.Place_Line(0, pair.Line1);
+    entry.Place_Line(4, pair.Line2);
+    entry.Coordinates[8] = pair.X;
+    entry.Coordinates[9] = pair.Y;
+    entry.Key = pair.Key;
     entry.Call = Top_Call;
-    entry.Point = point;
-    entry.Line2 = line2_index;
+    entry.Point = pair.Point;
+    entry.Line2 = pair.Line2_Index;
     Results.Top.Offer(entry);
 }
 
@@ -564,6 +580,12 @@ void Line1_Points_Of_Pass(const cGrid& grid, long double x1, std::vector<cLine_P
 
 template <class Real> bool cThread_Deviation_Lines::Sweep_Fast_Pass(cLine_Of<Real>& line1)
 {
+    if (Settings.Question.Measure != cMeasure::Deviation) {
+        // The error measure's engine takes the pass's points as a list.
+        Line1_Points_Of_Pass(Settings.Question.Grid, static_cast<long double>(line1.X1),
+                             Pass_Points);
+        return Sweep_Intersections(Pass_Points);
+    }
     // The fast engine takes the whole pass at once (its points follow from the grid; no list of
     // them is made) and orders the work as it likes.
     ++Top_Call;
@@ -584,12 +606,25 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 {
     ++Top_Call;
     Top_Point = 0;
-    // The fast engine bounds the deviation only; an error measure takes the reference sweep.
-    if (Settings.Engine == cIntersection_Engine::Fast &&
-        Settings.Question.Measure == cMeasure::Deviation) {
-        return Fast_Engine().Sweep(*this, points);
+    if (!Fast_Engine_Applies()) {
+        return Sweep_Intersections_Reference(points);
     }
-    return Sweep_Intersections_Reference(points);
+    if (Settings.Question.Measure != cMeasure::Deviation) {
+        if (!Fast_Errors) {
+            Fast_Errors = std::make_unique<cFast_Errors>(Settings.Question, Settings.Begin,
+                                                         Settings.End, Run);
+        }
+        return Fast_Errors->Sweep(*this, points);
+    }
+    return Fast_Engine().Sweep(*this, points);
+}
+
+bool cThread_Deviation_Lines::Fast_Engine_Applies() const
+{
+    if (Settings.Engine != cIntersection_Engine::Fast) {
+        return false;
+    }
+    return Settings.Question.Measure == cMeasure::Deviation || !Results.Tally;
 }
 
 bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)
@@ -724,6 +759,15 @@ void cThread_Deviation_Lines::Finish_Top()
         });
     }
     Results.Top.Offer(entry);
+}
+
+void cThread_Deviation_Lines::Set_Measure_Record(const cPair_Record& record,
+                                                 const cExact_Error& error, uint8_t axis)
+{
+    static_cast<cPair_Record&>(Results) = record;
+    Results.Measure_Max = error;
+    Results.Record_Formula = Measured_Formula(Settings.Question.Measure);
+    Results.Record_Axis = axis;
 }
 
 void cThread_Deviation_Lines::Set_Record(const cPair_Record& record, uint8_t formula)

@@ -23,6 +23,7 @@
 namespace search {
 using namespace core;
 
+class cFast_Errors;
 class cFast_Intersections;
 
 // How a worker sweeps the intersections mode: the reference sweep as written, or the fast engine
@@ -164,9 +165,13 @@ public:
     // cPair_Sink, for the fast engine.
     const cPair_Record& Record() const override { return Results; }
     void Set_Record(const cPair_Record& record, uint8_t formula) override;
+    const cExact_Error& Measure_Record() const override { return Results.Measure_Max; }
+    void Set_Measure_Record(const cPair_Record& record, const cExact_Error& error,
+                            uint8_t axis) override;
     const cTop_List& Top() const override { return Results.Top; }
     // Offers a pair to the worst-T list as the entry of the larger of its two deviations.
     void Offer_Pair(const cEvaluated_Pair& pair) override;
+    void Offer_Measured_Pair(const cMeasured_Pair& pair) override;
     std::vector<cTop_Entry*> Entries_Of_Call() override;
     void Report(long double diff) override;
     void Show_Progress(uint32_t percent) override;
@@ -223,6 +228,11 @@ private:
     uint64_t Top_Point = 0;
     cAnalysis_Target Analysis_Tables;
     std::unique_ptr<cFast_Intersections> Fast;
+    std::unique_ptr<cFast_Errors> Fast_Errors;
+    // Whether the fast engine takes the pairs: always for the deviation; for an error measure
+    // without the analysis (else the reference pair step).
+    bool Fast_Engine_Applies() const;
+    std::vector<cLine_Point> Pass_Points;
 };
 
 } // namespace search

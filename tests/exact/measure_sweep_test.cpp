@@ -179,31 +179,54 @@ template <class Real> void Expect_Nearest(long double value, const mpq_class& ex
 struct cSweep_Case {
     const char* Name;
     cGrid Grid;
-    uint32_t X1_Values; // the worker's range: X1 from 0, this many grid values
+    // The worker's range: X1 from this grid value, this many values (a worker of a partition
+    // into several ranges).
+    uint32_t First_Value;
+    uint32_t X1_Values;
 };
 
 const cSweep_Case Sweep_Cases[] = {
-    {"6 values, default extent", {6, 21600000}, 2},
-    {"7 values near 2^31", {7, 306783378}, 1},
+    {"6 values, default extent, first of 3", {6, 21600000}, 0, 2},
+    {"6 values, default extent, last of 3", {6, 21600000}, 4, 2},
+    {"7 values near 2^31, first of 7", {7, 306783378}, 0, 1},
+    {"7 values near 2^31, last of 7", {7, 306783378}, 6, 1},
+    {"8 values, default extent, fourth of 8", {8, 16200000}, 3, 1},
+};
+
+// How a worker sweeps: the engine, T and the analysis. The fast engine takes an error measure's
+// pairs without the analysis and falls back to the reference pair step with it.
+struct cRun_Case {
+    cIntersection_Engine Engine;
+    uint32_t Top;
+    bool Analysis;
+};
+
+const cRun_Case Run_Cases[] = {
+    {cIntersection_Engine::Reference, 1, true}, {cIntersection_Engine::Reference, 400, true},
+    {cIntersection_Engine::Fast, 1, false},     {cIntersection_Engine::Fast, 400, false},
+    {cIntersection_Engine::Fast, 400, true},
 };
 
 template <class Real> void Check_Sweeps(cPrecision precision)
 {
     for (const cSweep_Case& sweep : Sweep_Cases) {
-        const uint32_t end = sweep.Grid.Step * sweep.X1_Values;
-        const std::vector<cPoints> lines = Swept_Lines(sweep.Grid, 0, end);
+        const uint32_t begin = sweep.Grid.Step * sweep.First_Value;
+        const uint32_t end = begin + sweep.Grid.Step * sweep.X1_Values;
+        const std::vector<cPoints> lines = Swept_Lines(sweep.Grid, begin, end);
         for (cMeasure measure : {cMeasure::Error_1, cMeasure::Error_2}) {
             const cExpected expected = Enumerate<Real>(lines, lines, measure);
             ASSERT_GT(expected.Worst, 0);
-            for (uint32_t top : {1u, 400u}) {
+            for (const cRun_Case& how : Run_Cases) {
+                const uint32_t top = how.Top;
                 SCOPED_TRACE(std::string(sweep.Name) + ", formula " +
                              std::to_string(Measured_Formula(measure)) + ", T " +
-                             std::to_string(top));
+                             std::to_string(top) +
+                             (how.Engine == cIntersection_Engine::Fast ? ", fast" : ", reference"));
                 cTest_Run run;
                 cWorker_Ptr worker = Make_Worker(run.State, {precision, sweep.Grid, measure},
-                                                 cMode::Intersections, 0, end);
+                                                 cMode::Intersections, begin, end, how.Engine);
                 worker->Settings.Top_Count = top;
-                worker->Settings.Analysis = true;
+                worker->Settings.Analysis = how.Analysis;
                 Run_To_End(*worker);
 
                 EXPECT_EQ(Exact_Value(worker->Results.Measure_Max), expected.Worst);
@@ -230,6 +253,9 @@ template <class Real> void Check_Sweeps(cPrecision precision)
                     }
                 }
 
+                if (!how.Analysis) {
+                    continue;
+                }
                 const cDeviation_Tally& tally = *worker->Results.Tally;
                 EXPECT_EQ(tally.Over_Tolerance, expected.Over_Half);
                 EXPECT_EQ(tally.Zero(), expected.Zeros);
@@ -241,12 +267,12 @@ template <class Real> void Check_Sweeps(cPrecision precision)
     }
 }
 
-TEST(MeasureSweep, ReferenceMatchesExactEnumerationAt64Bits)
+TEST(MeasureSweep, EnginesMatchExactEnumerationAt64Bits)
 {
     Check_Sweeps<long double>(cPrecision::Extended_64);
 }
 
-TEST(MeasureSweep, ReferenceMatchesExactEnumerationAt53Bits)
+TEST(MeasureSweep, EnginesMatchExactEnumerationAt53Bits)
 {
     Check_Sweeps<double>(cPrecision::Double_53);
 }
@@ -260,12 +286,16 @@ TEST(MeasureSweep, HandCheckedWorstsOfTheTenValueGrid)
     struct cCase {
         cMeasure Measure;
         mpq_class Worst;
+        cIntersection_Engine Engine;
     };
-    for (const cCase& c : {cCase{cMeasure::Error_1, mpq_class(1, 2048)},
-                           cCase{cMeasure::Error_2, mpq_class(1, 17408)}}) {
+    for (const cCase& c :
+         {cCase{cMeasure::Error_1, mpq_class(1, 2048), cIntersection_Engine::Reference},
+          cCase{cMeasure::Error_2, mpq_class(1, 17408), cIntersection_Engine::Reference},
+          cCase{cMeasure::Error_1, mpq_class(1, 2048), cIntersection_Engine::Fast},
+          cCase{cMeasure::Error_2, mpq_class(1, 17408), cIntersection_Engine::Fast}}) {
         cTest_Run run;
         cWorker_Ptr worker = Make_Worker(run.State, {cPrecision::Extended_64, grid, c.Measure},
-                                         cMode::Intersections, 0, 38880000);
+                                         cMode::Intersections, 0, 38880000, c.Engine);
         Run_To_End(*worker);
         EXPECT_EQ(Exact_Value(worker->Results.Measure_Max), c.Worst);
         EXPECT_EQ(worker->Results.Record_Axis, 2);

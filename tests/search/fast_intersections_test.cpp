@@ -382,8 +382,18 @@ public:
     {
         Worker.Set_Record(record, formula);
     }
+    const cExact_Error& Measure_Record() const override { return Worker.Measure_Record(); }
+    void Set_Measure_Record(const cPair_Record& record, const cExact_Error& error,
+                            uint8_t axis) override
+    {
+        Worker.Set_Measure_Record(record, error, axis);
+    }
     const cTop_List& Top() const override { return Worker.Top(); }
     void Offer_Pair(const cEvaluated_Pair& pair) override { Worker.Offer_Pair(pair); }
+    void Offer_Measured_Pair(const cMeasured_Pair& pair) override
+    {
+        Worker.Offer_Measured_Pair(pair);
+    }
     std::vector<cTop_Entry*> Entries_Of_Call() override { return Worker.Entries_Of_Call(); }
     void Report(long double diff) override { Worker.Report(diff); }
     void Show_Progress(uint32_t percent) override

@@ -1,0 +1,624 @@
+#include "search/fast_errors.h"
+
+#include "core/compare_long_double.h"
+#include "core/precision.h"
+#include "search/fast_error_bounds.h"
+#include "search/fast_lines.h"
+#include "search/intersection.h"
+#include "search/pass_lines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace search {
+using namespace core;
+
+namespace {
+
+using fast_bounds::cV2;
+namespace feb = fast_error_bounds;
+
+constexpr uint32_t Block_Size = 32;
+constexpr uint32_t Group_Size = 32;
+
+// A double no greater than the error: a pair whose bound lies below it cannot beat the error.
+double Floor_Of(const cExact_Error& error)
+{
+    return error.Is_Zero() ? 0.0 : Truncated_Of<double>(error);
+}
+
+// False only when the error |v - p/q| of a computed value v is proved to lie below `floor`.
+// With v = ±m·2^s, the error is N / (q·2^down) with N = |±m·q·2^up - p·2^down|, up = max(s, 0),
+// down = max(-s, 0); where both terms stay below 2^126, N is exact in 128 bits. Its double
+// (three exact conversions and two sums: within 2^-51), against floor·q·2^down (two roundings
+// more), with
+// the margin 2^-48, decides every error that is not within about 2^-48 of the floor.
+template <class Real>
+[[gnu::always_inline]] inline bool Might_Reach(Real v, cInt128 p, uint64_t q, double floor)
+{
+    const cSignificand parts = Significand_Of(v);
+    // A computed 0 has no exponent: the exact step takes it.
+    if (parts.M == 0) [[unlikely]] {
+        return true;
+    }
+    const cUint128 m_q = cUint128{parts.M} * q;
+    const int up = parts.S > 0 ? parts.S : 0;
+    const int down = parts.S < 0 ? -parts.S : 0;
+    const cUint128 p_magnitude = Magnitude(p);
+    if (Bit_Length(m_q) + up > 126 || (p_magnitude != 0 && Bit_Length(p_magnitude) + down > 126))
+        [[unlikely]] {
+        return true;
+    }
+    const cUint128 a = m_q << up;
+    const cUint128 b = p_magnitude == 0 ? 0 : p_magnitude << down;
+    const cUint128 n = Distance(a, parts.Negative, b, p < 0);
+    // Every part below 2^63 converts as a signed value, exactly: n < 2^127.
+    const auto high = static_cast<int64_t>(n >> 64);
+    const auto low = static_cast<uint64_t>(n);
+    const double n_double = static_cast<double>(high) * 0x1p64 +
+                            (static_cast<double>(static_cast<int64_t>(low >> 32)) * 0x1p32 +
+                             static_cast<double>(static_cast<int64_t>(low & 0xffffffffU)));
+    const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + down) << 52);
+    const double threshold =
+        floor * static_cast<double>(static_cast<int64_t>(q)) * scale * (1.0 - 0x1p-48);
+    return !(n_double < threshold);
+}
+
+// True when every K2 in [k_low, k_high] lies more than 0.5 from K1 with room for the doubles'
+// roundings (as Inside_Slope_Test has it): every pair of the box passes the slope test
+// |fl(K1 - K2)| > 0.5, the rounding being monotonic and 0.5 exact.
+inline bool Slopes_Apart(const fast_bounds::cLine1& l, double k_low, double k_high)
+{
+    const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
+    const double margin = fast_bounds::Few_Roundings * (l.K_Abs + k_abs + 1.0);
+    return k_low - l.K > 0.5 + margin || l.K - k_high > 0.5 + margin;
+}
+
+// A double no greater than the T-th entry of the sink's list when it is full, else 0.
+double List_Limit(const cPair_Sink& sink)
+{
+    const cExact_Error* floor = sink.Top().Exact_Floor();
+    return floor == nullptr ? 0.0 : Floor_Of(*floor);
+}
+
+// Line 1 of a call: its computed K and B, the bounds' view and its whole coefficients.
+template <class Real> struct cLine1_State {
+    Real K;
+    Real B;
+    feb::cLine1 Bounds;
+    cLine_Integers Integers;
+};
+
+template <class Real> cLine1_State<Real> Line1_Of(const cLine_Point& point)
+{
+    const feb::cComputed_Line<Real> line =
+        feb::Computed(static_cast<Real>(point.X1), static_cast<Real>(point.Y1),
+                      static_cast<Real>(point.X2), static_cast<Real>(point.Y2));
+    return {line.K, line.B,
+            feb::cLine1{fast_bounds::Make_Line1<Real>(line.K, line.B), line.K_Error, line.B_Error},
+            Line_Integers(static_cast<int64_t>(point.X1), static_cast<int64_t>(point.Y1),
+                          static_cast<int64_t>(point.X2), static_cast<int64_t>(point.Y2))};
+}
+
+// A kept line 2 while the tables are built.
+struct cRaw_Line {
+    long double K, B;
+    double K_Error, B_Error;
+    cLine_Integers Integers;
+    uint32_t Index;
+};
+
+} // namespace
+
+cFast_Errors::cFast_Errors(const cQuestion& question, uint32_t begin, uint32_t end, cRun_State& run)
+    : Question(question), Run(run), Begin(begin), End(end)
+{
+    With_Precision(Question.Precision, [this]<class Real>(Real) { Build<Real>(); });
+}
+
+template <class Real> void cFast_Errors::Build()
+{
+    std::vector<cRaw_Line> raw;
+    raw.reserve(fast_lines::Count_Kept_Lines(Question.Grid, Begin, End));
+    const Real zero = 0;
+    Visit_Range_Lines<Real>(
+        Question.Grid, Begin, End, [&](uint64_t index, const cLine_Of<Real>& at) {
+            const feb::cComputed_Line<Real> line = feb::Computed(at.X1, at.Y1, at.X2, at.Y2);
+            // The slope test against zero depends on line 2 alone.
+            if (Compare_Real<Real>(line.K, zero, false) < 0) {
+                return true;
+            }
+            raw.push_back({line.K, line.B, line.K_Error, line.B_Error,
+                           Line_Integers(static_cast<int64_t>(at.X1), static_cast<int64_t>(at.Y1),
+                                         static_cast<int64_t>(at.X2), static_cast<int64_t>(at.Y2)),
+                           static_cast<uint32_t>(index)});
+            return true;
+        });
+    Stats_.Lines = raw.size();
+    // By the nearest doubles of K, then of B (the bounds' values).
+    std::sort(raw.begin(), raw.end(), [](const cRaw_Line& a, const cRaw_Line& b) {
+        const auto a_k = static_cast<double>(a.K);
+        const auto b_k = static_cast<double>(b.K);
+        return a_k != b_k ? a_k < b_k : static_cast<double>(a.B) < static_cast<double>(b.B);
+    });
+    const size_t n = raw.size();
+    K_Hi.resize(n);
+    B_Hi.resize(n);
+    K_Error.resize(n);
+    B_Error.resize(n);
+    // At 53 bits the doubles are the values themselves.
+    if constexpr (sizeof(Real) != sizeof(double)) {
+        K_Value.resize(n);
+        B_Value.resize(n);
+    }
+    Integers.resize(n);
+    Sweep_Index.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        K_Hi[i] = static_cast<double>(raw[i].K);
+        B_Hi[i] = static_cast<double>(raw[i].B);
+        K_Error[i] = raw[i].K_Error;
+        B_Error[i] = raw[i].B_Error;
+        if constexpr (sizeof(Real) != sizeof(double)) {
+            K_Value[i] = raw[i].K;
+            B_Value[i] = raw[i].B;
+        }
+        Integers[i] = raw[i].Integers;
+        Sweep_Index[i] = raw[i].Index;
+    }
+    raw = {};
+
+    auto widen = [](cBox& box, double k_low, double k_high, double b_low, double b_high,
+                    double k_error, double b_error) {
+        box.K_Low = std::min(box.K_Low, k_low);
+        box.K_High = std::max(box.K_High, k_high);
+        box.B_Low = std::min(box.B_Low, b_low);
+        box.B_High = std::max(box.B_High, b_high);
+        box.K_Error = std::max(box.K_Error, k_error);
+        box.B_Error = std::max(box.B_Error, b_error);
+    };
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const cBox empty{infinity, -infinity, infinity, -infinity, 0.0, 0.0, 0, 0};
+    for (uint32_t first = 0; first < n; first += Block_Size) {
+        cBox box = empty;
+        box.First = first;
+        box.Count = std::min<uint32_t>(Block_Size, static_cast<uint32_t>(n) - first);
+        for (uint32_t i = first; i < first + box.Count; ++i) {
+            widen(box, K_Hi[i], K_Hi[i], B_Hi[i], B_Hi[i], K_Error[i], B_Error[i]);
+        }
+        Blocks.push_back(box);
+    }
+    for (uint32_t first = 0; first < Blocks.size(); first += Group_Size) {
+        cBox box = empty;
+        box.First = first;
+        box.Count = std::min<uint32_t>(Group_Size, static_cast<uint32_t>(Blocks.size()) - first);
+        for (uint32_t b = first; b < first + box.Count; ++b) {
+            const cBox& block = Blocks[b];
+            widen(box, block.K_Low, block.K_High, block.B_Low, block.B_High, block.K_Error,
+                  block.B_Error);
+        }
+        Groups.push_back(box);
+    }
+}
+
+size_t cFast_Errors::Memory_Bytes() const
+{
+    return K_Hi.capacity() * 4 * sizeof(double) + K_Value.capacity() * 2 * sizeof(long double) +
+           Integers.capacity() * sizeof(cLine_Integers) +
+           Sweep_Index.capacity() * sizeof(uint32_t) +
+           (Blocks.capacity() + Groups.capacity()) * sizeof(cBox) +
+           Order.capacity() * sizeof(uint32_t);
+}
+
+uint64_t Fast_Errors_Bytes(const cGrid& grid, uint32_t begin, uint32_t end, cPrecision precision)
+{
+    const uint64_t kept = fast_lines::Count_Kept_Lines(grid, begin, end);
+    const uint64_t per_pass = uint64_t{grid.Values} * grid.Values * grid.Values;
+    // Building: the raw lines beside the final tables, which hold four doubles, at 64 bits two
+    // extended values, the whole coefficients and an index per line; the boxes add under 2 bytes
+    // per line; a call's points (the worker's pass), their order and sort keys per point.
+    const uint64_t extended =
+        precision == cPrecision::Extended_64 ? 2 * sizeof(long double) : uint64_t{0};
+    const uint64_t final_tables =
+        kept * (4 * sizeof(double) + extended + sizeof(cLine_Integers) + sizeof(uint32_t));
+    const uint64_t boxes = kept * 2 + 128;
+    return kept * sizeof(cRaw_Line) + final_tables + boxes +
+           per_pass * (sizeof(cLine_Point) + sizeof(uint32_t) + sizeof(double));
+}
+
+cLine_Point cFast_Errors::Line2_At(uint32_t index) const
+{
+    const uint64_t n = Question.Grid.Values;
+    const uint64_t step = Question.Grid.Step;
+    const uint64_t per_pass = n * n * n;
+    const uint64_t pass = index / per_pass;
+    const uint64_t rest = index % per_pass;
+    const uint64_t x1 = Begin + pass * step;
+    uint64_t x2 = (rest / n) % n * step;
+    // The sweep's X nudge: X2 moved by 1 from X1 upward.
+    if (x2 >= x1) {
+        x2 += 1;
+    }
+    const uint64_t y1 = rest / (n * n) * step;
+    const uint64_t y2 = rest % n * step;
+    return {static_cast<long double>(x1), static_cast<long double>(y1),
+            static_cast<long double>(x2), static_cast<long double>(y2)};
+}
+
+bool cFast_Errors::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
+{
+    return With_Precision(Question.Precision, [&]<class Real>(Real) {
+        // A thread whose units do not compute as the bounds assume evaluates every pair.
+        if (!fast_bounds::Units_As_Assumed<Real>()) {
+            return sink.Sweep_Every_Pair(points);
+        }
+        return Question.Measure == cMeasure::Error_2 ? Sweep_As<Real, true>(sink, points)
+                                                     : Sweep_As<Real, false>(sink, points);
+    });
+}
+
+bool cFast_Errors::cBest::Beaten_By(const cExact_Error& value, uint64_t point, uint32_t line2,
+                                    uint8_t axis) const
+{
+    const int order = Compare(value, Value);
+    if (order != 0 || Point < 0) {
+        return order > 0;
+    }
+    if (point != static_cast<uint64_t>(Point)) {
+        return point < static_cast<uint64_t>(Point);
+    }
+    if (line2 != Line2) {
+        return line2 < Line2;
+    }
+    return axis < Axis;
+}
+
+template <class Real, bool second>
+bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> points)
+{
+    // The points by falling |K1| |B1| + |B1|, equal ones in sweep order.
+    {
+        std::vector<double> size(points.size());
+        for (size_t p = 0; p < points.size(); ++p) {
+            const cLine1_State<Real> line1 = Line1_Of<Real>(points[p]);
+            size[p] = line1.Bounds.Line.K_Abs * line1.Bounds.Line.B_Abs + line1.Bounds.Line.B_Abs;
+        }
+        Order.resize(points.size());
+        std::iota(Order.begin(), Order.end(), 0u);
+        std::stable_sort(Order.begin(), Order.end(),
+                         [&](uint32_t a, uint32_t b) { return size[a] > size[b]; });
+    }
+    // The worst so far: the sink's record from earlier calls (Point -1, before every pair of this
+    // call in sweep order), then this call's events.
+    cWalk w;
+    w.Best.Value = sink.Measure_Record();
+    w.Floor = Floor_Of(w.Best.Value);
+    // With a worst-T list of more than one entry the pairs must reach its T-th entry instead
+    // (never above the record), and the call stays the worker's own.
+    const bool top = sink.Top().Capacity() > 1;
+    w.Limit = top ? std::min(w.Floor, List_Limit(sink)) : w.Floor;
+    Call_Points = points;
+    Next_Point.store(0, std::memory_order_relaxed);
+    Points_Total.store(Order.size(), std::memory_order_relaxed);
+    const bool shared = sink.Shares_Calls() && !top;
+    if (shared) {
+        {
+            std::lock_guard<std::mutex> lock(Share_Mutex);
+            Open_Walk = w;
+            Handed_Over.clear();
+            Helper_Error = nullptr;
+            ++Call_Number;
+            Taking_Helpers = true;
+        }
+        Run.Call_Board.Open(*this);
+        // Also when the walk throws: no helper may go on with a call that has ended.
+        struct cClose {
+            cFast_Errors& Call;
+            ~cClose()
+            {
+                Call.Run.Call_Board.Close(Call);
+                std::unique_lock<std::mutex> lock(Call.Share_Mutex);
+                // No helper takes part from here on; one taking part holds one point at most
+                // once the cursor has run out: a short wait.
+                Call.Taking_Helpers = false;
+                Call.Share_Done.wait(lock, [this] { return Call.Helpers == 0; });
+            }
+        } close{*this};
+        Walk_Points<Real, second, false>(w, &sink);
+    } else if (top) {
+        Walk_Points<Real, second, true>(w, &sink);
+    } else {
+        Walk_Points<Real, second, false>(w, &sink);
+    }
+    Add_Stats(w.Stats);
+    if (shared) {
+        Merge_Helpers(w);
+    }
+    const cBest& best = w.Best;
+    if (best.Point >= 0) {
+        cPair_Record record;
+        record.Deviation_Max = Nearest_Of<Real>(best.Value);
+        record.Line1 = points[static_cast<size_t>(best.Point)];
+        record.Line2 = Line2_At(best.Line2);
+        record.X12 = best.X;
+        record.Y12 = best.Y;
+        sink.Set_Measure_Record(record, best.Value, best.Axis);
+    }
+    return !w.Cancelled;
+}
+
+void cFast_Errors::Add_Stats(const cStats& stats)
+{
+    Stats_.Points += stats.Points;
+    Stats_.Box_Checks += stats.Box_Checks;
+    Stats_.Candidates += stats.Candidates;
+    Stats_.Exact_Steps += stats.Exact_Steps;
+}
+
+void cFast_Errors::Merge_Helpers(cWalk& w)
+{
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    if (Helper_Error) {
+        const std::exception_ptr error = Helper_Error;
+        Helper_Error = nullptr;
+        Handed_Over.clear();
+        std::rethrow_exception(error);
+    }
+    for (const cWalk& helper : Handed_Over) {
+        const cBest& b = helper.Best;
+        if (b.Point >= 0 &&
+            w.Best.Beaten_By(b.Value, static_cast<uint64_t>(b.Point), b.Line2, b.Axis)) {
+            w.Best = b;
+        }
+        w.Cancelled = w.Cancelled || helper.Cancelled;
+        Add_Stats(helper.Stats);
+        Stats_.Points_Helped += helper.Stats.Points;
+    }
+    Handed_Over.clear();
+}
+
+cFast_Errors::~cFast_Errors()
+{
+    // A helper that joined a call which ended before it came may still be on its way out.
+    std::unique_lock<std::mutex> lock(Share_Mutex);
+    Share_Done.wait(lock, [this] { return Joined == 0; });
+}
+
+uint64_t cFast_Errors::Join()
+{
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    ++Joined;
+    return Call_Number;
+}
+
+void cFast_Errors::Help(uint64_t ticket)
+{
+    {
+        std::lock_guard<std::mutex> lock(Share_Mutex);
+        if (!Taking_Helpers || ticket != Call_Number) {
+            // Its call has ended: the owner did not wait for it, nor does it touch the call.
+            --Joined;
+            Share_Done.notify_all();
+            return;
+        }
+        ++Helpers;
+    }
+    std::exception_ptr error;
+    cWalk w;
+    bool walked = false;
+    try {
+        With_Precision(Question.Precision, [&]<class Real>(Real) {
+            // A thread whose units do not compute as the bounds assume takes no point.
+            if (!fast_bounds::Units_As_Assumed<Real>()) {
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(Share_Mutex);
+                w = Open_Walk;
+            }
+            if (Question.Measure == cMeasure::Error_2) {
+                Walk_Points<Real, true, false>(w, nullptr);
+            } else {
+                Walk_Points<Real, false, false>(w, nullptr);
+            }
+            walked = true;
+        });
+        Run.Call_Board.Count_Helped(w.Stats.Points);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(Share_Mutex);
+    if (walked && !error) {
+        Handed_Over.push_back(w);
+    }
+    if (error && !Helper_Error) {
+        Helper_Error = error;
+    }
+    --Helpers;
+    --Joined;
+    Share_Done.notify_all();
+}
+
+template <class Real, bool second, bool top>
+void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
+{
+    const std::span<const cLine_Point> points = Call_Points;
+    const uint64_t total = Points_Total.load(std::memory_order_relaxed);
+    // A pair whose errors may reach the list's T-th entry: offered as the reference offers it
+    // (some error above 0, and one at least the T-th entry's).
+    auto offer = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, Real k2, Real b2,
+                     Real x, Real y, const cExact_Error& error_x, const cExact_Error& error_y) {
+        const cExact_Error* floor = sink->Top().Exact_Floor();
+        if ((error_x.Is_Zero() && error_y.Is_Zero()) ||
+            (floor != nullptr && Compare(error_x, *floor) < 0 && Compare(error_y, *floor) < 0)) {
+            return;
+        }
+        cMeasured_Pair pair;
+        pair.Line1 = points[point];
+        pair.Line2 = Line2_At(Sweep_Index[i]);
+        pair.Key = {line1.K, line1.B, k2, b2};
+        pair.X = x;
+        pair.Y = y;
+        pair.Error_X = error_x;
+        pair.Error_Y = error_y;
+        pair.Point = point;
+        pair.Line2_Index = Sweep_Index[i];
+        sink->Offer_Measured_Pair(pair);
+        w.Limit = std::min(w.Floor, List_Limit(*sink));
+    };
+    // A pair of a block whose bounds let the X error (check_x) or the Y error (check_y) reach the
+    // record (or the list).
+    auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, bool check_x,
+                        bool check_y, bool slopes_apart) {
+        Real k2;
+        Real b2;
+        if constexpr (sizeof(Real) == sizeof(double)) {
+            k2 = K_Hi[i];
+            b2 = B_Hi[i];
+        } else {
+            k2 = K_Value[i];
+            b2 = B_Value[i];
+        }
+        if (!slopes_apart && Compare_Real<Real>(line1.K, k2, false) < 0) {
+            return;
+        }
+        ++w.Stats.Candidates;
+        const cFormula_Point<Real> at = Intersect_By<second>(line1.K, line1.B, k2, b2);
+        const cLine_Integers& line2 = Integers[i];
+        const cLine_Integers& l1 = line1.Integers;
+        // |a|, |c| < 2^31: the products and their difference stay below 2^63.
+        int64_t q = l1.A * line2.C - line2.A * l1.C;
+        // Exactly parallel lines have equal computed slopes: the slope test has skipped them.
+        if (q == 0) [[unlikely]] {
+            return;
+        }
+        const bool negative_q = q < 0;
+        q = negative_q ? -q : q;
+        const auto denominator = static_cast<uint64_t>(q);
+        auto numerator_of = [&](uint8_t axis) {
+            const cInt128 numerator = axis == 1 ? cInt128{line2.B} * l1.C - cInt128{l1.B} * line2.C
+                                                : cInt128{l1.A} * line2.B - cInt128{line2.A} * l1.B;
+            return negative_q ? -numerator : numerator;
+        };
+        bool reached = false;
+        for (uint8_t axis = 1; axis <= 2; ++axis) {
+            if (!(axis == 1 ? check_x : check_y)) {
+                continue;
+            }
+            const Real value = axis == 1 ? at.X : at.Y;
+            const cInt128 numerator = numerator_of(axis);
+            if (!Might_Reach(value, numerator, denominator, w.Limit)) {
+                continue;
+            }
+            reached = true;
+            ++w.Stats.Exact_Steps;
+            const cExact_Error error = Error_Of(value, numerator, denominator);
+            cBest& best = w.Best;
+            if (!best.Beaten_By(error, point, Sweep_Index[i], axis)) {
+                continue;
+            }
+            best.Value = error;
+            best.Point = point;
+            best.Line2 = Sweep_Index[i];
+            best.Axis = axis;
+            best.X = at.X;
+            best.Y = at.Y;
+            w.Floor = Floor_Of(best.Value);
+            w.Limit = top ? std::min(w.Floor, List_Limit(*sink)) : w.Floor;
+        }
+        if constexpr (top) {
+            if (reached) {
+                offer(line1, point, i, k2, b2, at.X, at.Y,
+                      Error_Of(at.X, numerator_of(1), denominator),
+                      Error_Of(at.Y, numerator_of(2), denominator));
+            }
+        }
+    };
+    // Which axes of a box's pairs can reach the record: bit 0 X, bit 1 Y (0: none, or every pair
+    // of the box fails the slope test).
+    auto reach = [&](const feb::cLine1& l, const cBox& box) {
+        if (fast_bounds::Inside_Slope_Test(l.Line, box.K_Low, box.K_High)) {
+            return 0u;
+        }
+        const cV2 bounds = feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low,
+                                                      box.B_High, box.K_Error, box.B_Error, second);
+        return unsigned{!(bounds[0] < w.Limit)} | unsigned{!(bounds[1] < w.Limit)} << 1;
+    };
+
+    for (;;) {
+        const uint64_t o = Next_Point.fetch_add(1, std::memory_order_relaxed);
+        if (o >= total || w.Cancelled) {
+            return;
+        }
+        ++w.Stats.Points;
+        const uint32_t p = Order[o];
+        if (sink != nullptr) {
+            sink->Show_Progress(static_cast<uint32_t>(o * 100 / total));
+        }
+        const cLine1_State<Real> line1 = Line1_Of<Real>(points[p]);
+        const feb::cLine1& l = line1.Bounds;
+        for (const cBox& group : Groups) {
+            if (Run.Cancelled()) {
+                w.Cancelled = true;
+                break;
+            }
+            ++w.Stats.Box_Checks;
+            if (reach(l, group) == 0) {
+                continue;
+            }
+            for (uint32_t b = group.First; b < group.First + group.Count; ++b) {
+                const cBox& block = Blocks[b];
+                ++w.Stats.Box_Checks;
+                const unsigned axes = reach(l, block);
+                if (axes == 0) {
+                    continue;
+                }
+                const bool apart = Slopes_Apart(l.Line, block.K_Low, block.K_High);
+                for (size_t i = block.First; i < block.First + block.Count; ++i) {
+                    evaluate(line1, p, i, (axes & 1) != 0, (axes & 2) != 0, apart);
+                }
+            }
+        }
+    }
+}
+
+cFast_Errors::cAxis_Bounds cFast_Errors::Pair_Bounds(const cLine_Point& line1,
+                                                     const cLine_Point& line2) const
+{
+    return With_Precision(Question.Precision, [&]<class Real>(Real) {
+        const feb::cComputed_Line<Real> other =
+            feb::Computed(static_cast<Real>(line2.X1), static_cast<Real>(line2.Y1),
+                          static_cast<Real>(line2.X2), static_cast<Real>(line2.Y2));
+        const auto k2 = static_cast<double>(other.K);
+        const auto b2 = static_cast<double>(other.B);
+        const cBox box{k2, k2, b2, b2, other.K_Error, other.B_Error, 0, 1};
+        return Bounds_Of<Real>(line1, box);
+    });
+}
+
+cFast_Errors::cAxis_Bounds cFast_Errors::Block_Bounds(const cLine_Point& line1,
+                                                      const cLine_Point& line2) const
+{
+    for (size_t i = 0; i < Sweep_Index.size(); ++i) {
+        if (Line2_At(Sweep_Index[i]) == line2) {
+            const cBox& block = Blocks[i / Block_Size];
+            return With_Precision(Question.Precision,
+                                  [&]<class Real>(Real) { return Bounds_Of<Real>(line1, block); });
+        }
+    }
+    return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+}
+
+template <class Real>
+cFast_Errors::cAxis_Bounds cFast_Errors::Bounds_Of(const cLine_Point& line1, const cBox& box) const
+{
+    const feb::cLine1 l = Line1_Of<Real>(line1).Bounds;
+    const cV2 bounds =
+        feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low, box.B_High, box.K_Error,
+                                   box.B_Error, Question.Measure == cMeasure::Error_2);
+    return {bounds[0], bounds[1]};
+}
+
+} // namespace search
