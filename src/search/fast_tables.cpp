@@ -132,10 +132,9 @@ uint64_t cFast_Intersections::Bytes_Of(const cGrid& grid, uint32_t begin, uint32
     const uint64_t boxes = (kept / Block_Size + 1) * Fan_Out / (Fan_Out - 1) + 1;
     const uint64_t tree = (reserved ? 2 : 1) * boxes * box;
     // Building: the slopes of the range throughout (at most one X1 - X2 per X2 pass, with its
-    // place in a hash map), and the kept lines' sweep indexes by bucket;
-    // those beside the tables and one bucket's lines being sorted (under 1/32 of the kept lines
-    // on every grid measured, 1/70 to 1/130 on the default one) and the slab being filled; the
-    // buckets' starts and cursors throughout.
+    // place in a hash map); the kept lines' sweep indexes by bucket beside the tables, one
+    // bucket's lines being sorted (under 1/32 of the kept lines on every grid measured, 1/70 to
+    // 1/130 on the default one) and the slab being filled; the buckets' starts and cursors.
     const uint64_t slopes =
         X1_Values(grid, begin, end) * grid.Values *
         ((2 * grid.Values - 1) * sizeof(cSlope_Table<long double>::cSlope) + sizeof(uint32_t) + 64);
