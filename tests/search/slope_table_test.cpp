@@ -6,7 +6,9 @@
 #include "search/pass_lines.h"
 #include "search/slope_table.h"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -15,11 +17,17 @@ using namespace search;
 
 namespace {
 
-// The value's significant bytes (an extended value's 10 of its 16).
+// The value's bits (an extended value's 10 significant bytes of its 16).
 template <class Real> bool Same_Bits(Real a, Real b)
 {
-    constexpr size_t bytes = sizeof(Real) == sizeof(double) ? 8 : 10;
-    return std::memcmp(&a, &b, bytes) == 0;
+    if constexpr (sizeof(Real) == sizeof(double)) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    } else {
+        using cBytes = std::array<unsigned char, sizeof(Real)>;
+        const cBytes x = std::bit_cast<cBytes>(a);
+        const cBytes y = std::bit_cast<cBytes>(b);
+        return std::equal(x.begin(), x.begin() + 10, y.begin());
+    }
 }
 
 // Every line's K and B from the table are those of its own computation, bit for bit (signed
