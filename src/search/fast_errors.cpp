@@ -305,12 +305,11 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
     const bool shared = sink.Shares_Calls() && !top;
     if (shared) {
         {
-            std::lock_guard<std::mutex> lock(Share_Mutex);
+            std::lock_guard<std::mutex> lock(Gate.Mutex);
             Open_Walk = w;
             Handed_Over.clear();
             Helper_Error = nullptr;
-            ++Call_Number;
-            Taking_Helpers = true;
+            Gate.Open_Locked();
         }
         Run.Call_Board.Open(*this);
         // Also when the walk throws: no helper may go on with a call that has ended.
@@ -319,11 +318,9 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
             ~cClose()
             {
                 Call.Run.Call_Board.Close(Call);
-                std::unique_lock<std::mutex> lock(Call.Share_Mutex);
                 // No helper takes part from here on; one taking part holds one point at most
                 // once the cursor has run out: a short wait.
-                Call.Taking_Helpers = false;
-                Call.Share_Done.wait(lock, [this] { return Call.Helpers == 0; });
+                Call.Gate.Close();
             }
         } close{*this};
         Walk_Points<Real, second, false>(w, &sink);
@@ -359,7 +356,7 @@ void cFast_Errors::Add_Stats(const cStats& stats)
 
 void cFast_Errors::Merge_Helpers(cWalk& w)
 {
-    std::lock_guard<std::mutex> lock(Share_Mutex);
+    std::lock_guard<std::mutex> lock(Gate.Mutex);
     if (Helper_Error) {
         const std::exception_ptr error = Helper_Error;
         Helper_Error = nullptr;
@@ -382,28 +379,18 @@ void cFast_Errors::Merge_Helpers(cWalk& w)
 cFast_Errors::~cFast_Errors()
 {
     // A helper that joined a call which ended before it came may still be on its way out.
-    std::unique_lock<std::mutex> lock(Share_Mutex);
-    Share_Done.wait(lock, [this] { return Joined == 0; });
+    Gate.Wait_All_Gone();
 }
 
 uint64_t cFast_Errors::Join()
 {
-    std::lock_guard<std::mutex> lock(Share_Mutex);
-    ++Joined;
-    return Call_Number;
+    return Gate.Join();
 }
 
 void cFast_Errors::Help(uint64_t ticket)
 {
-    {
-        std::lock_guard<std::mutex> lock(Share_Mutex);
-        if (!Taking_Helpers || ticket != Call_Number) {
-            // Its call has ended: the owner did not wait for it, nor does it touch the call.
-            --Joined;
-            Share_Done.notify_all();
-            return;
-        }
-        ++Helpers;
+    if (!Gate.Admit(ticket)) {
+        return;
     }
     std::exception_ptr error;
     cWalk w;
@@ -415,7 +402,7 @@ void cFast_Errors::Help(uint64_t ticket)
                 return;
             }
             {
-                std::lock_guard<std::mutex> lock(Share_Mutex);
+                std::lock_guard<std::mutex> lock(Gate.Mutex);
                 w = Open_Walk;
             }
             if (Question.Measure == cMeasure::Error_2) {
@@ -429,16 +416,14 @@ void cFast_Errors::Help(uint64_t ticket)
     } catch (...) {
         error = std::current_exception();
     }
-    std::lock_guard<std::mutex> lock(Share_Mutex);
+    std::lock_guard<std::mutex> lock(Gate.Mutex);
     if (walked && !error) {
         Handed_Over.push_back(w);
     }
     if (error && !Helper_Error) {
         Helper_Error = error;
     }
-    --Helpers;
-    --Joined;
-    Share_Done.notify_all();
+    Gate.Leave_Locked();
 }
 
 template <class Real, bool second, bool top>

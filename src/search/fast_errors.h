@@ -4,6 +4,7 @@
 #include "core/line_point.h"
 #include "core/question.h"
 #include "search/call_board.h"
+#include "search/helper_gate.h"
 #include "search/pair_sink.h"
 #include "search/shared_state.h"
 
@@ -147,18 +148,10 @@ private:
     std::vector<uint32_t> Order;
     std::atomic<uint64_t> Next_Point{0};
     std::atomic<uint64_t> Points_Total{0};
-    // Sharing a call, under Share_Mutex: what a helper starts from, the helpers taking part and
+    // Sharing a call, under Gate.Mutex: what a helper starts from, the helpers taking part and
     // the walks they handed over.
-    std::mutex Share_Mutex;
-    std::condition_variable Share_Done;
+    cHelper_Gate Gate;
     cWalk Open_Walk;
-    // Helpers joined and not yet returned (the engine waits for them before it goes), and those
-    // taking part in the current call (its owner waits for them before the call ends); the
-    // current call's number, and whether it still takes helpers.
-    uint32_t Joined = 0;
-    uint32_t Helpers = 0;
-    uint64_t Call_Number = 0;
-    bool Taking_Helpers = false;
     std::vector<cWalk> Handed_Over;
     std::exception_ptr Helper_Error;
     cStats Stats_;

@@ -107,8 +107,7 @@ cFast_Intersections::cFast_Intersections(const cQuestion& question, uint32_t beg
 cFast_Intersections::~cFast_Intersections()
 {
     // A helper that joined a call which ended before it came may still be on its way out.
-    std::unique_lock<std::mutex> lock(Share_Mutex);
-    Share_Done.wait(lock, [this] { return Joined == 0; });
+    Gate.Wait_All_Gone();
 }
 
 bool cFast_Intersections::Sweep(cPair_Sink& sink, std::span<const cLine_Point> points)
@@ -395,9 +394,8 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
             Open_Counts = Tables->Slots;
         }
         {
-            std::lock_guard<std::mutex> lock(Share_Mutex);
-            ++Call_Number;
-            Taking_Helpers = true;
+            std::lock_guard<std::mutex> lock(Gate.Mutex);
+            Gate.Open_Locked();
         }
         Handed_Over.clear();
         Helper_Walks.clear();
@@ -427,7 +425,10 @@ template <class Real> void cFast_Intersections::Walk_Call(cWalk& w)
                 Call.Run.Call_Board.Close(Call);
                 // After a cancel or an error groups are left: no helper takes a piece of them.
                 Call.Next_Group.store(Call.Points_Total, std::memory_order_relaxed);
-                Call.Wait_For_Helpers();
+                // No helper takes part from here on. Once the owner has taken back what is
+                // left of their pieces, each helper taking part is walking a few groups at most:
+                // a short wait.
+                Call.Gate.Close();
             }
         } close{*this, phase_start};
         if (!w.Cancelled) {
@@ -570,7 +571,7 @@ template <class Real> void cFast_Intersections::Take_Back_Groups(cWalk& w)
     for (bool took = true; took && !w.Cancelled;) {
         took = false;
         {
-            std::lock_guard<std::mutex> lock(Share_Mutex);
+            std::lock_guard<std::mutex> lock(Gate.Mutex);
             helpers = Helper_Walks;
         }
         for (cWalk* helper : helpers) {
@@ -585,22 +586,13 @@ template <class Real> void cFast_Intersections::Take_Back_Groups(cWalk& w)
 
 uint64_t cFast_Intersections::Join()
 {
-    std::lock_guard<std::mutex> lock(Share_Mutex);
-    ++Joined;
-    return Call_Number;
+    return Gate.Join();
 }
 
 void cFast_Intersections::Help(uint64_t ticket)
 {
-    {
-        std::lock_guard<std::mutex> lock(Share_Mutex);
-        if (!Taking_Helpers || ticket != Call_Number) {
-            // Its call has ended: the owner did not wait for it, nor does it touch the call.
-            --Joined;
-            Share_Done.notify_all();
-            return;
-        }
-        ++Helpers;
+    if (!Gate.Admit(ticket)) {
+        return;
     }
     With_Precision(Question.Precision, [this]<class Real>(Real) { Help_Of<Real>(); });
 }
@@ -616,7 +608,7 @@ template <class Real> void cFast_Intersections::Help_Of()
         w.Helper = true;
         {
             // The owner may take groups back from the walk's pieces until it merges the walk.
-            std::lock_guard<std::mutex> lock(Share_Mutex);
+            std::lock_guard<std::mutex> lock(Gate.Mutex);
             Helper_Walks.push_back(&w);
         }
         // A thread whose units do not compute as the bounds assume takes no group.
@@ -640,28 +632,17 @@ template <class Real> void cFast_Intersections::Help_Of()
         // taking groups back from its piece.
         error = std::current_exception();
     }
-    std::lock_guard<std::mutex> lock(Share_Mutex);
+    std::lock_guard<std::mutex> lock(Gate.Mutex);
     Handed_Over.splice(Handed_Over.end(), state);
     if (error && !Helper_Error) {
         Helper_Error = error;
     }
-    --Helpers;
-    --Joined;
-    Share_Done.notify_all();
-}
-
-void cFast_Intersections::Wait_For_Helpers()
-{
-    std::unique_lock<std::mutex> lock(Share_Mutex);
-    // No helper takes part from here on. Once the owner has taken back what is left of their
-    // pieces, each helper taking part is walking a few groups at most: a short wait.
-    Taking_Helpers = false;
-    Share_Done.wait(lock, [this] { return Helpers == 0; });
+    Gate.Leave_Locked();
 }
 
 void cFast_Intersections::Merge_Helpers(cWalk& w)
 {
-    std::lock_guard<std::mutex> lock(Share_Mutex);
+    std::lock_guard<std::mutex> lock(Gate.Mutex);
     if (Helper_Error) {
         const std::exception_ptr error = Helper_Error;
         Helper_Error = nullptr;

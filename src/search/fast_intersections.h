@@ -7,6 +7,7 @@
 #include "search/fast_bounds.h"
 #include "search/fast_lines.h"
 #include "search/fast_stats.h"
+#include "search/helper_gate.h"
 #include "search/intersection.h"
 #include "search/pair_sink.h"
 #include "search/shared_state.h"
@@ -225,7 +226,6 @@ private:
     template <class Real> void Help_Of();
     // The owner, after the last group and the call's Close: waits until every helper that took
     // part has handed its state over, then merges them into `w` (or throws a helper's error).
-    void Wait_For_Helpers();
     void Merge_Helpers(cWalk& w);
     // The cancel flag's polling while the tables are built (fast_tables.cpp).
     struct cBuild_Poll;
@@ -362,21 +362,13 @@ private:
     std::atomic<uint64_t> Next_Group{0};
     uint64_t Points_Total = 0;
     // Sharing a call: what a helper starts from (the owner's state after the
-    // probe), the helpers taking part and the states they handed over, under Share_Mutex.
+    // probe), the helpers taking part and the states they handed over, under Gate.Mutex.
     cBest Open_Best;
     long double Open_Measured = 0.0L;
     std::vector<long double> Open_Cells;
     size_t Open_Counts = 0;
     std::atomic<double> Call_Record_Limit{0.0};
-    std::mutex Share_Mutex;
-    std::condition_variable Share_Done;
-    // Helpers joined and not yet returned (the engine waits for them before it goes), and those
-    // taking part in the current call (its owner waits for them before the call ends); the
-    // current call's number, and whether it still takes helpers.
-    uint32_t Joined = 0;
-    uint32_t Helpers = 0;
-    uint64_t Call_Number = 0;
-    bool Taking_Helpers = false;
+    cHelper_Gate Gate;
     std::list<std::unique_ptr<cWalk>> Handed_Over;
     // Every helper's walk of the call, from its start to the owner's merge.
     std::vector<cWalk*> Helper_Walks;
