@@ -85,15 +85,21 @@ struct cDeviation_Tally {
         return Subnormal_Slots + static_cast<size_t>(k - Lowest_Binade);
     }
 
+    // The slot of binade k, for k from Lowest_Binade to Highest_Binade.
+    static size_t Slot_Of_Binade(int k)
+    {
+        if (k >= Lowest_Normal) {
+            const int field = k + 16383;
+            return static_cast<size_t>(field);
+        }
+        return Subnormal_Slots + static_cast<size_t>(k - Lowest_Binade);
+    }
+
     uint64_t Zero() const { return Counts[0]; }
     uint64_t Count_Of_Binade(int k) const
     {
-        if (k >= Lowest_Normal && k <= Highest_Binade) {
-            const int field = k + 16383;
-            return Counts[static_cast<size_t>(field)];
-        }
-        if (k >= Lowest_Binade && k < Lowest_Normal) {
-            return Counts[Subnormal_Slots + static_cast<size_t>(k - Lowest_Binade)];
+        if (k >= Lowest_Binade && k <= Highest_Binade) {
+            return Counts[Slot_Of_Binade(k)];
         }
         return 0;
     }

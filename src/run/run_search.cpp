@@ -154,11 +154,9 @@ void Start_Worker(cRun& run, unsigned d, float part_size_float)
     worker->Settings.Analysis = run.Analysis.has_value();
     worker->Settings.Analysis_Tail = run.Analysis.value_or(cAnalysis_Options{}).Tail;
     // The fast engine's intersections sweeps are uneven across the ranges: the workers share
-    // them (with a worst-T list of one entry; a longer list stays its worker's own; an error
-    // measure's fast engine takes no analysis).
+    // them (with a worst-T list of one entry; a longer list stays its worker's own).
     worker->Settings.Share_Calls = run.Count > 1 && run.Mode == cMode::Intersections &&
-                                   run.Engine == cIntersection_Engine::Fast && run.Top == 1 &&
-                                   (run.Question.Measure == cMeasure::Deviation || !run.Analysis);
+                                   run.Engine == cIntersection_Engine::Fast && run.Top == 1;
     worker->Progress.Busy.store(1, std::memory_order_relaxed);
     Show_Range(run.Form, d, *worker);
     if (worker->Settings.Share_Calls) {

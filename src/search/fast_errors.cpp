@@ -1,6 +1,7 @@
 #include "search/fast_errors.h"
 
 #include "core/compare_long_double.h"
+#include "core/deviation_tally.h"
 #include "core/precision.h"
 #include "search/fast_error_bounds.h"
 #include "search/fast_lines.h"
@@ -24,25 +25,38 @@ namespace feb = fast_error_bounds;
 constexpr uint32_t Block_Size = 32;
 constexpr uint32_t Group_Size = 32;
 
+// The largest double not above `value`.
+double Double_Below(long double value)
+{
+    double d = static_cast<double>(value);
+    if (static_cast<long double>(d) > value) {
+        d = std::nextafter(d, -INFINITY);
+    }
+    return d;
+}
+
 // A double no greater than the error: a pair whose bound lies below it cannot beat the error.
 double Floor_Of(const cExact_Error& error)
 {
     return error.Is_Zero() ? 0.0 : Truncated_Of<double>(error);
 }
 
-// False only when the error |v - p/q| of a computed value v is proved to lie below `floor`.
-// With v = ±m·2^s, the error is N / (q·2^down) with N = |±m·q·2^up - p·2^down|, up = max(s, 0),
-// down = max(-s, 0); where both terms stay below 2^126, N is exact in 128 bits. Its double
-// (three exact conversions and two sums: within 2^-51), against floor·q·2^down (two roundings
-// more), with
-// the margin 2^-48, decides every error that is not within about 2^-48 of the floor.
+// The error |v - p/q| of a computed value v as N / (q·2^Down): with v = ±m·2^s,
+// N = |±m·q·2^up - p·2^Down|, up = max(s, 0), Down = max(-s, 0). Where both terms stay below
+// 2^126, N is exact in 128 bits and N_Double its double (three exact conversions and two sums:
+// within 2^-51); elsewhere (and for a computed 0, which has no exponent) Known is false.
+struct cResidual {
+    double N_Double;
+    int Down;
+    bool Known;
+};
+
 template <class Real>
-[[gnu::always_inline]] inline bool Might_Reach(Real v, cInt128 p, uint64_t q, double floor)
+[[gnu::always_inline]] inline cResidual Residual_Of(Real v, cInt128 p, uint64_t q)
 {
     const cSignificand parts = Significand_Of(v);
-    // A computed 0 has no exponent: the exact step takes it.
     if (parts.M == 0) [[unlikely]] {
-        return true;
+        return {0.0, 0, false};
     }
     const cUint128 m_q = cUint128{parts.M} * q;
     const int up = parts.S > 0 ? parts.S : 0;
@@ -50,7 +64,7 @@ template <class Real>
     const cUint128 p_magnitude = Magnitude(p);
     if (Bit_Length(m_q) + up > 126 || (p_magnitude != 0 && Bit_Length(p_magnitude) + down > 126))
         [[unlikely]] {
-        return true;
+        return {0.0, 0, false};
     }
     const cUint128 a = m_q << up;
     const cUint128 b = p_magnitude == 0 ? 0 : p_magnitude << down;
@@ -61,10 +75,54 @@ template <class Real>
     const double n_double = static_cast<double>(high) * 0x1p64 +
                             (static_cast<double>(static_cast<int64_t>(low >> 32)) * 0x1p32 +
                              static_cast<double>(static_cast<int64_t>(low & 0xffffffffU)));
-    const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + down) << 52);
+    return {n_double, down, true};
+}
+
+// 2^-down for 0 <= down <= 1022.
+inline double Power_Below(int down)
+{
+    return std::bit_cast<double>(static_cast<uint64_t>(1023 - down) << 52);
+}
+
+// False only when the residual's error is proved to lie below `floor`: N's double against
+// floor·q·2^Down (two roundings more), with the margin 2^-48, decides every error that is not
+// within about 2^-48 of the floor.
+[[gnu::always_inline]] inline bool Might_Reach(const cResidual& r, uint64_t q, double floor)
+{
+    if (!r.Known) [[unlikely]] {
+        return true;
+    }
+    const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + r.Down) << 52);
     const double threshold =
         floor * static_cast<double>(static_cast<int64_t>(q)) * scale * (1.0 - 0x1p-48);
-    return !(n_double < threshold);
+    return !(r.N_Double < threshold);
+}
+
+// The room around an estimate of an error (N's double over q and 2^Down: within 2^-50 of it)
+// inside which the estimate does not decide a comparison.
+constexpr double Estimate_Room = 0x1p-46;
+
+// The error's estimate, or a negative value where there is none (the exact step decides).
+inline double Estimate_Of(const cResidual& r, uint64_t q)
+{
+    if (!r.Known || r.Down > 1022) [[unlikely]] {
+        return -1.0;
+    }
+    return r.N_Double / static_cast<double>(static_cast<int64_t>(q)) * Power_Below(r.Down);
+}
+
+// The binade of an estimate that lies clearly inside one (not within Estimate_Room of a power of
+// two) and among the normal doubles, else INT32_MIN. The estimate is positive.
+inline int32_t Binade_Of_Estimate(double estimate)
+{
+    const auto bits = std::bit_cast<uint64_t>(estimate);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const auto field = static_cast<int32_t>((bits >> 52) & 0x7ff);
+    constexpr uint64_t room = uint64_t{1} << 8; // 2^-44 of the binade, more than the room
+    if (field == 0 || fraction < room || fraction > (uint64_t{1} << 52) - room) {
+        return INT32_MIN;
+    }
+    return field - 1023;
 }
 
 // True when every K2 in [k_low, k_high] lies more than 0.5 from K1 with room for the doubles'
@@ -299,6 +357,12 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
     // (never above the record), and the call stays the worker's own.
     const bool top = sink.Top().Capacity() > 1;
     w.Limit = top ? std::min(w.Floor, List_Limit(sink)) : w.Floor;
+    Tables = sink.Analysis();
+    if (Tables != nullptr) {
+        w.Counts = Tables->Counts;
+        w.Over_Tolerance = Tables->Over_Tolerance;
+        w.Cells = Tables->Cells.data();
+    }
     Call_Points = points;
     Next_Point.store(0, std::memory_order_relaxed);
     Points_Total.store(Order.size(), std::memory_order_relaxed);
@@ -307,6 +371,10 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
         {
             std::lock_guard<std::mutex> lock(Gate.Mutex);
             Open_Walk = w;
+            // A helper starts from the cells as they are now, with a tally of its own.
+            if (Tables != nullptr) {
+                Open_Cells.assign(Tables->Cells.begin(), Tables->Cells.end());
+            }
             Handed_Over.clear();
             Helper_Error = nullptr;
             Gate.Open_Locked();
@@ -323,11 +391,11 @@ bool cFast_Errors::Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> point
                 Call.Gate.Close();
             }
         } close{*this};
-        Walk_Points<Real, second, false>(w, &sink);
+        Walk_Points_Of<Real, second, false>(w, &sink);
     } else if (top) {
-        Walk_Points<Real, second, true>(w, &sink);
+        Walk_Points_Of<Real, second, true>(w, &sink);
     } else {
-        Walk_Points<Real, second, false>(w, &sink);
+        Walk_Points_Of<Real, second, false>(w, &sink);
     }
     Add_Stats(w.Stats);
     if (shared) {
@@ -370,6 +438,16 @@ void cFast_Errors::Merge_Helpers(cWalk& w)
             w.Best = b;
         }
         w.Cancelled = w.Cancelled || helper.Cancelled;
+        // The counts add up (each pair was walked once); the cells' worst are maxima.
+        for (size_t i = 0; i < helper.Own_Counts.size(); ++i) {
+            w.Counts[i] += helper.Own_Counts[i];
+        }
+        if (!helper.Own_Counts.empty()) {
+            *w.Over_Tolerance += helper.Own_Over_Tolerance;
+        }
+        for (size_t i = 0; i < helper.Own_Cells.size(); ++i) {
+            w.Cells[i] = std::max(w.Cells[i], helper.Own_Cells[i]);
+        }
         Add_Stats(helper.Stats);
         Stats_.Points_Helped += helper.Stats.Points;
     }
@@ -404,11 +482,21 @@ void cFast_Errors::Help(uint64_t ticket)
             {
                 std::lock_guard<std::mutex> lock(Gate.Mutex);
                 w = Open_Walk;
+                if (Tables != nullptr) {
+                    w.Own_Cells = Open_Cells;
+                    w.Own_Counts.assign(Tables->Slots, 0);
+                    w.Own_Over_Tolerance = 0;
+                }
+            }
+            if (Tables != nullptr) {
+                w.Counts = w.Own_Counts.data();
+                w.Over_Tolerance = &w.Own_Over_Tolerance;
+                w.Cells = w.Own_Cells.data();
             }
             if (Question.Measure == cMeasure::Error_2) {
-                Walk_Points<Real, true, false>(w, nullptr);
+                Walk_Points_Of<Real, true, false>(w, nullptr);
             } else {
-                Walk_Points<Real, false, false>(w, nullptr);
+                Walk_Points_Of<Real, false, false>(w, nullptr);
             }
             walked = true;
         });
@@ -418,7 +506,7 @@ void cFast_Errors::Help(uint64_t ticket)
     }
     std::lock_guard<std::mutex> lock(Gate.Mutex);
     if (walked && !error) {
-        Handed_Over.push_back(w);
+        Handed_Over.push_back(std::move(w));
     }
     if (error && !Helper_Error) {
         Helper_Error = error;
@@ -427,10 +515,49 @@ void cFast_Errors::Help(uint64_t ticket)
 }
 
 template <class Real, bool second, bool top>
+void cFast_Errors::Walk_Points_Of(cWalk& w, cPair_Sink* sink)
+{
+    if (Tables != nullptr) {
+        Walk_Points<Real, second, top, true>(w, sink);
+    } else {
+        Walk_Points<Real, second, top, false>(w, sink);
+    }
+}
+
+void cFast_Errors::Set_Prune(cWalk& w) const
+{
+    // Every error over 0.5 is counted, every binade from the run's worst so far down the tail's
+    // depth below it, and a cell's worst rises only by an error above it. Each threshold only
+    // rises: a pair left out against a lower one stays below the final one.
+    double limit = 0.5;
+    const int32_t worst =
+        std::max(Run.Analysis_Worst_Binade.load(std::memory_order_relaxed), w.Worst_Binade);
+    if (worst == INT32_MIN) {
+        limit = 0.0;
+    } else {
+        limit = std::min(limit,
+                         std::ldexp(1.0, std::max(worst - static_cast<int>(Tables->Tail), -1074)));
+    }
+    const long double cell = w.Cells[w.Cell];
+    limit = std::min(limit, cell < 0 ? 0.0 : Double_Below(cell));
+    w.Prune = std::min(w.Limit, limit);
+}
+
+template <class Real, bool second, bool top, bool analysed>
 void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
 {
     const std::span<const cLine_Point> points = Call_Points;
     const uint64_t total = Points_Total.load(std::memory_order_relaxed);
+    const uint64_t values = Question.Grid.Values;
+    const auto step = static_cast<uint64_t>(Question.Grid.Step);
+    // The limit the boxes and the filter prune against.
+    auto prune = [&]() -> double {
+        if constexpr (analysed) {
+            return w.Prune;
+        } else {
+            return w.Limit;
+        }
+    };
     // A pair whose errors may reach the list's T-th entry: offered as the reference offers it
     // (some error above 0, and one at least the T-th entry's).
     auto offer = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, Real k2, Real b2,
@@ -453,8 +580,15 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
         sink->Offer_Measured_Pair(pair);
         w.Limit = std::min(w.Floor, List_Limit(*sink));
     };
+    // After the record or the list rose.
+    auto raise_limit = [&] {
+        w.Limit = top ? std::min(w.Floor, List_Limit(*sink)) : w.Floor;
+        if constexpr (analysed) {
+            Set_Prune(w);
+        }
+    };
     // A pair of a block whose bounds let the X error (check_x) or the Y error (check_y) reach the
-    // record (or the list).
+    // limit.
     auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, bool check_x,
                         bool check_y, bool slopes_apart) {
         Real k2;
@@ -488,18 +622,65 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
             return negative_q ? -numerator : numerator;
         };
         bool reached = false;
+        // With the analysis: the pair's larger binade among its errors that reach the limit
+        // (INT32_MIN + 1 for an exact 0), its errors over 0.5 and whether a threshold rose.
+        [[maybe_unused]] int32_t pair_binade = INT32_MIN;
+        [[maybe_unused]] uint64_t over = 0;
+        [[maybe_unused]] bool raised = false;
         for (uint8_t axis = 1; axis <= 2; ++axis) {
             if (!(axis == 1 ? check_x : check_y)) {
                 continue;
             }
             const Real value = axis == 1 ? at.X : at.Y;
             const cInt128 numerator = numerator_of(axis);
-            if (!Might_Reach(value, numerator, denominator, w.Limit)) {
+            const cResidual residual = Residual_Of(value, numerator, denominator);
+            if (!Might_Reach(residual, denominator, prune())) {
                 continue;
+            }
+            bool exact = true;
+            [[maybe_unused]] double estimate = -1.0;
+            if constexpr (analysed) {
+                // The estimate settles what it lies clearly on one side of; the exact error
+                // decides the rest: the record and the list, the cell, 0.5 and the binade.
+                estimate = Estimate_Of(residual, denominator);
+                if (estimate == 0.0) {
+                    // N is 0 exactly: the error is 0.
+                    pair_binade = std::max(pair_binade, INT32_MIN + 1);
+                    const long double cell = w.Cells[w.Cell];
+                    if (cell < 0) {
+                        w.Cells[w.Cell] = 0;
+                        raised = true;
+                    }
+                    continue;
+                }
+                const int32_t binade = estimate > 0 ? Binade_Of_Estimate(estimate) : INT32_MIN;
+                const double high = estimate * (1.0 + Estimate_Room);
+                const double low = estimate * (1.0 - Estimate_Room);
+                const long double cell = w.Cells[w.Cell];
+                exact = binade == INT32_MIN || !(high < w.Limit) ||
+                        !(static_cast<long double>(high) < cell) || (high > 0.5 && low <= 0.5);
+                if (!exact) {
+                    pair_binade = std::max(pair_binade, binade);
+                    over += uint64_t{low > 0.5};
+                    continue;
+                }
             }
             reached = true;
             ++w.Stats.Exact_Steps;
             const cExact_Error error = Error_Of(value, numerator, denominator);
+            if constexpr (analysed) {
+                if (error.Is_Zero()) {
+                    pair_binade = std::max(pair_binade, INT32_MIN + 1);
+                } else {
+                    pair_binade = std::max(pair_binade, static_cast<int32_t>(Binade_Of(error)));
+                    over += uint64_t{Exceeds_Half(error)};
+                }
+                const auto near = static_cast<long double>(Nearest_Of<Real>(error));
+                if (near > w.Cells[w.Cell]) {
+                    w.Cells[w.Cell] = near;
+                    raised = true;
+                }
+            }
             cBest& best = w.Best;
             if (!best.Beaten_By(error, point, Sweep_Index[i], axis)) {
                 continue;
@@ -511,17 +692,38 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
             best.X = at.X;
             best.Y = at.Y;
             w.Floor = Floor_Of(best.Value);
-            w.Limit = top ? std::min(w.Floor, List_Limit(*sink)) : w.Floor;
+            raise_limit();
+        }
+        if constexpr (analysed) {
+            if (pair_binade != INT32_MIN) {
+                if (pair_binade == INT32_MIN + 1) {
+                    ++w.Counts[0];
+                } else {
+                    ++w.Counts[cDeviation_Tally::Slot_Of_Binade(pair_binade)];
+                    if (pair_binade > w.Worst_Binade) {
+                        w.Worst_Binade = pair_binade;
+                        Run.Raise_Analysis_Worst_Binade(pair_binade);
+                        raised = true;
+                    }
+                }
+                *w.Over_Tolerance += over;
+                if (raised) {
+                    Set_Prune(w);
+                }
+            }
         }
         if constexpr (top) {
             if (reached) {
                 offer(line1, point, i, k2, b2, at.X, at.Y,
                       Error_Of(at.X, numerator_of(1), denominator),
                       Error_Of(at.Y, numerator_of(2), denominator));
+                if constexpr (analysed) {
+                    Set_Prune(w);
+                }
             }
         }
     };
-    // Which axes of a box's pairs can reach the record: bit 0 X, bit 1 Y (0: none, or every pair
+    // Which axes of a box's pairs can reach the limit: bit 0 X, bit 1 Y (0: none, or every pair
     // of the box fails the slope test).
     auto reach = [&](const feb::cLine1& l, const cBox& box) {
         if (fast_bounds::Inside_Slope_Test(l.Line, box.K_Low, box.K_High)) {
@@ -529,7 +731,8 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
         }
         const cV2 bounds = feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low,
                                                       box.B_High, box.K_Error, box.B_Error, second);
-        return unsigned{!(bounds[0] < w.Limit)} | unsigned{!(bounds[1] < w.Limit)} << 1;
+        const double limit = prune();
+        return unsigned{!(bounds[0] < limit)} | unsigned{!(bounds[1] < limit)} << 1;
     };
 
     for (;;) {
@@ -544,6 +747,12 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
         }
         const cLine1_State<Real> line1 = Line1_Of<Real>(points[p]);
         const feb::cLine1& l = line1.Bounds;
+        if constexpr (analysed) {
+            // The heat map's cell of the point: its first point's column and row.
+            w.Cell = static_cast<size_t>(static_cast<uint64_t>(points[p].Y1) / step * values +
+                                         static_cast<uint64_t>(points[p].X1) / step);
+            Set_Prune(w);
+        }
         for (const cBox& group : Groups) {
             if (Run.Cancelled()) {
                 w.Cancelled = true;

@@ -19,10 +19,12 @@
 namespace search {
 using namespace core;
 
-// The fast engine of an error measure (one formula's true error), for a worker whose analysis is
-// off: the reference pair step's record to the last bit (the exact worst, the ten coordinates, the
-// axis) and its worst-T list by evaluating only the pairs whose bound on the measured formula's
-// true error (fast_error_bounds.h) can reach the record, or with T above 1 the list's T-th entry.
+// The fast engine of an error measure (one formula's true error): the reference pair step's
+// record to the last bit (the exact worst, the ten coordinates, the axis), its worst-T list and,
+// with the analysis, its tail, its count over the tolerance and its heat map, by evaluating only
+// the pairs whose bound on the measured formula's true error (fast_error_bounds.h) can reach the
+// record, with T above 1 the list's T-th entry, and with the analysis the lowest of 0.5, the
+// tail's floor and the worst of the point's cell.
 //
 // - The lines 2 of the range that pass the slope test against zero are kept, each with its
 //   computed K and B, its whole coefficients and bounds on its K and B errors; no two are merged
@@ -36,6 +38,10 @@ using namespace core;
 //   pair it cannot place below the record takes the exact error and the exact comparison.
 // - Events are settled by sweep order (point, line 2, X before Y): among equal errors the first
 //   in sweep order keeps the record, as in the reference.
+// - With the analysis a pair counts in the binade of its larger error. A pair left out lies below
+//   the tail's floor, which only rises, so every binade of the final tail is counted exactly; the
+//   filter's estimate of an error (within 2^-50) settles its binade, its cell and the count over
+//   0.5, and the exact error is taken only where the estimate lies too near one of them.
 //
 // Where the sink shares its calls (its worker enrolled in the run's call board), a call hands its
 // line-1 points out one at a time through the board: a worker of the same run that has swept its
@@ -108,23 +114,40 @@ private:
         bool Beaten_By(const cExact_Error& value, uint64_t point, uint32_t line2,
                        uint8_t axis) const;
     };
-    // One walker over a call's points: the owner's, or a helper's.
+    // One walker over a call's points: the owner's, or a helper's. The owner's tally and cells
+    // are the worker's; a helper's are its own until they are merged.
     struct cWalk {
         cBest Best;
         double Floor = 0.0; // a double no greater than Best.Value
         double Limit = 0.0; // what a bound must reach: Floor, or with a longer list its T-th
                             // entry's when lower
+        // With the analysis: the lowest of Limit and the point's analysis threshold, the
+        // highest binade this walker has met and the point's cell.
+        double Prune = 0.0;
+        int32_t Worst_Binade = INT32_MIN;
+        size_t Cell = 0;
         bool Cancelled = false;
         cStats Stats;
+        uint64_t* Counts = nullptr;
+        uint64_t* Over_Tolerance = nullptr;
+        long double* Cells = nullptr;
+        std::vector<uint64_t> Own_Counts;
+        uint64_t Own_Over_Tolerance = 0;
+        std::vector<long double> Own_Cells;
     };
 
     template <class Real> void Build();
     template <class Real, bool second>
     bool Sweep_As(cPair_Sink& sink, std::span<const cLine_Point> points);
     // The call's points from the shared cursor, walked with `w` until none is left or a cancel;
-    // the owner shows its progress on its sink (a helper has none), and with `top` offers the
-    // pairs that may belong to its worst-T list.
-    template <class Real, bool second, bool top> void Walk_Points(cWalk& w, cPair_Sink* sink);
+    // the owner shows its progress on its sink (a helper has none), with `top` offers the pairs
+    // that may belong to its worst-T list and with `analysed` counts and maps every pair that
+    // may reach the analysis's thresholds.
+    template <class Real, bool second, bool top, bool analysed>
+    void Walk_Points(cWalk& w, cPair_Sink* sink);
+    template <class Real, bool second, bool top> void Walk_Points_Of(cWalk& w, cPair_Sink* sink);
+    // With the analysis: the walk's pruning limit for its point's cell.
+    void Set_Prune(cWalk& w) const;
     void Merge_Helpers(cWalk& w);
     void Add_Stats(const cStats& stats);
     template <class Real> cAxis_Bounds Bounds_Of(const cLine_Point& line1, const cBox& box) const;
@@ -152,6 +175,10 @@ private:
     // the walks they handed over.
     cHelper_Gate Gate;
     cWalk Open_Walk;
+    // The sink's analysis tables for the call (null without the analysis) and the cells as the
+    // call opened, for its helpers.
+    const cAnalysis_Target* Tables = nullptr;
+    std::vector<long double> Open_Cells;
     std::vector<cWalk> Handed_Over;
     std::exception_ptr Helper_Error;
     cStats Stats_;

@@ -621,10 +621,7 @@ bool cThread_Deviation_Lines::Sweep_Intersections(std::span<const cLine_Point> p
 
 bool cThread_Deviation_Lines::Fast_Engine_Applies() const
 {
-    if (Settings.Engine != cIntersection_Engine::Fast) {
-        return false;
-    }
-    return Settings.Question.Measure == cMeasure::Deviation || !Results.Tally;
+    return Settings.Engine == cIntersection_Engine::Fast;
 }
 
 bool cThread_Deviation_Lines::Sweep_Intersections_Reference(std::span<const cLine_Point> points)

@@ -229,8 +229,8 @@ private:
     cAnalysis_Target Analysis_Tables;
     std::unique_ptr<cFast_Intersections> Fast;
     std::unique_ptr<cFast_Errors> Fast_Errors;
-    // Whether the fast engine takes the pairs: always for the deviation; for an error measure
-    // without the analysis (else the reference pair step).
+    // Whether the fast engine takes the pairs (each measure has its own), else the reference pair
+    // step.
     bool Fast_Engine_Applies() const;
     std::vector<cLine_Point> Pass_Points;
 };

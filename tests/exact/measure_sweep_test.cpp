@@ -56,6 +56,8 @@ struct cExpected {
     std::map<int, uint64_t> Binades;
     uint64_t Zeros = 0;
     uint64_t Over_Half = 0;
+    // Each heat-map cell's worst (row-major by Y1 then X1), -1 where no pair has one.
+    std::vector<mpq_class> Cells;
 };
 
 int Binade(const mpq_class& value)
@@ -82,10 +84,11 @@ int Binade(const mpq_class& value)
 }
 
 template <class Real>
-cExpected Enumerate(const std::vector<cPoints>& lines_1, const std::vector<cPoints>& lines_2,
-                    cMeasure measure)
+cExpected Enumerate(const cGrid& grid, const std::vector<cPoints>& lines_1,
+                    const std::vector<cPoints>& lines_2, cMeasure measure)
 {
     cExpected expected;
+    expected.Cells.assign(size_t{grid.Values} * grid.Values, mpq_class(-1));
     const bool second = measure == cMeasure::Error_2;
     auto computed = [](const cPoints& p) {
         cLine_Of<Real> line(static_cast<Real>(p.X1), static_cast<Real>(p.Y1),
@@ -130,6 +133,9 @@ cExpected Enumerate(const std::vector<cPoints>& lines_1, const std::vector<cPoin
             const bool y_larger = error_y > error_x;
             const mpq_class& larger = y_larger ? error_y : error_x;
             expected.Over_Half += (error_x > mpq_class(1, 2)) + (error_y > mpq_class(1, 2));
+            mpq_class& cell = expected.Cells[static_cast<size_t>(p1.Y1) / grid.Step * grid.Values +
+                                             static_cast<size_t>(p1.X1) / grid.Step];
+            cell = std::max(cell, larger);
             if (larger == 0) {
                 ++expected.Zeros;
                 continue;
@@ -193,18 +199,18 @@ const cSweep_Case Sweep_Cases[] = {
     {"8 values, default extent, fourth of 8", {8, 16200000}, 3, 1},
 };
 
-// How a worker sweeps: the engine, T and the analysis. The fast engine takes an error measure's
-// pairs without the analysis and falls back to the reference pair step with it.
+// How a worker sweeps: the engine, T and the analysis with its tail's depth (0: off).
 struct cRun_Case {
     cIntersection_Engine Engine;
     uint32_t Top;
-    bool Analysis;
+    uint32_t Tail;
 };
 
 const cRun_Case Run_Cases[] = {
-    {cIntersection_Engine::Reference, 1, true}, {cIntersection_Engine::Reference, 400, true},
-    {cIntersection_Engine::Fast, 1, false},     {cIntersection_Engine::Fast, 400, false},
-    {cIntersection_Engine::Fast, 400, true},
+    {cIntersection_Engine::Reference, 1, 3}, {cIntersection_Engine::Reference, 400, 3},
+    {cIntersection_Engine::Fast, 1, 0},      {cIntersection_Engine::Fast, 400, 0},
+    {cIntersection_Engine::Fast, 1, 1},      {cIntersection_Engine::Fast, 1, 6},
+    {cIntersection_Engine::Fast, 400, 3},
 };
 
 template <class Real> void Check_Sweeps(cPrecision precision)
@@ -214,19 +220,20 @@ template <class Real> void Check_Sweeps(cPrecision precision)
         const uint32_t end = begin + sweep.Grid.Step * sweep.X1_Values;
         const std::vector<cPoints> lines = Swept_Lines(sweep.Grid, begin, end);
         for (cMeasure measure : {cMeasure::Error_1, cMeasure::Error_2}) {
-            const cExpected expected = Enumerate<Real>(lines, lines, measure);
+            const cExpected expected = Enumerate<Real>(sweep.Grid, lines, lines, measure);
             ASSERT_GT(expected.Worst, 0);
             for (const cRun_Case& how : Run_Cases) {
                 const uint32_t top = how.Top;
                 SCOPED_TRACE(std::string(sweep.Name) + ", formula " +
                              std::to_string(Measured_Formula(measure)) + ", T " +
-                             std::to_string(top) +
+                             std::to_string(top) + ", tail " + std::to_string(how.Tail) +
                              (how.Engine == cIntersection_Engine::Fast ? ", fast" : ", reference"));
                 cTest_Run run;
                 cWorker_Ptr worker = Make_Worker(run.State, {precision, sweep.Grid, measure},
                                                  cMode::Intersections, begin, end, how.Engine);
                 worker->Settings.Top_Count = top;
-                worker->Settings.Analysis = how.Analysis;
+                worker->Settings.Analysis = how.Tail != 0;
+                worker->Settings.Analysis_Tail = how.Tail;
                 Run_To_End(*worker);
 
                 EXPECT_EQ(Exact_Value(worker->Results.Measure_Max), expected.Worst);
@@ -253,14 +260,38 @@ template <class Real> void Check_Sweeps(cPrecision precision)
                     }
                 }
 
-                if (!how.Analysis) {
+                if (how.Tail == 0) {
                     continue;
                 }
                 const cDeviation_Tally& tally = *worker->Results.Tally;
                 EXPECT_EQ(tally.Over_Tolerance, expected.Over_Half);
-                EXPECT_EQ(tally.Zero(), expected.Zeros);
-                for (const auto& [binade, count] : expected.Binades) {
-                    EXPECT_EQ(tally.Count_Of_Binade(binade), count) << "binade " << binade;
+                // The reference counts every pair; the fast engine the tail's binades, from the
+                // worst down its depth, exactly (what the analysis reports of them).
+                const int worst = expected.Binades.rbegin()->first;
+                for (int binade = worst + 1; binade >= worst - static_cast<int>(how.Tail);
+                     --binade) {
+                    const auto found = expected.Binades.find(binade);
+                    EXPECT_EQ(tally.Count_Of_Binade(binade),
+                              found == expected.Binades.end() ? 0 : found->second)
+                        << "binade " << binade;
+                }
+                if (how.Engine == cIntersection_Engine::Reference) {
+                    EXPECT_EQ(tally.Zero(), expected.Zeros);
+                    for (const auto& [binade, count] : expected.Binades) {
+                        EXPECT_EQ(tally.Count_Of_Binade(binade), count) << "binade " << binade;
+                    }
+                }
+                const uint32_t first_column = begin / sweep.Grid.Step;
+                for (size_t cell = 0; cell < expected.Cells.size(); ++cell) {
+                    const long double found = worker->Results.Heat_Worst[cell];
+                    if (cell % sweep.Grid.Values < first_column ||
+                        cell % sweep.Grid.Values >= first_column + sweep.X1_Values) {
+                        EXPECT_EQ(found, -1.0L) << "cell " << cell;
+                    } else if (expected.Cells[cell] < 0) {
+                        EXPECT_EQ(found, -1.0L) << "cell " << cell;
+                    } else {
+                        Expect_Nearest<Real>(found, expected.Cells[cell]);
+                    }
                 }
             }
         }

@@ -82,62 +82,96 @@ TEST(FastErrors, SameRecordAsTheReferenceOnTheTwelveValueGrid)
     }
 }
 
+// The highest binade a tally counts.
+int Top_Binade(const cDeviation_Tally& tally)
+{
+    for (int k = cDeviation_Tally::Highest_Binade; k >= cDeviation_Tally::Lowest_Binade; --k) {
+        if (tally.Count_Of_Binade(k) != 0) {
+            return k;
+        }
+    }
+    return cDeviation_Tally::Lowest_Binade;
+}
+
 // Whole ranges of a run whose workers share their calls (a worker with an empty range starts
-// first and only helps), with pieces down to one point: each worker's record is the one the
-// reference finds for its range.
+// first and only helps), with pieces down to one point, with and without the analysis: each
+// worker's record is the one the reference finds for its range, and with the analysis so are its
+// count over 0.5, its heat map's cells and its counts in the run's tail.
 TEST(FastErrors, SharedRangesGiveEachWorkerItsOwnRecord)
 {
     const cQuestion questions[] = {
         {cPrecision::Extended_64, {8, 16200000}, cMeasure::Error_1},
         {cPrecision::Double_53, {9, 14400000}, cMeasure::Error_2},
     };
+    constexpr uint32_t tail = 3;
     for (const cQuestion& question : questions) {
-        constexpr uint32_t count = 3;
-        SCOPED_TRACE(Name_Of(question.Precision, question.Measure));
-        std::vector<std::pair<uint32_t, uint32_t>> ranges;
-        for (uint32_t d = 0; d < count; ++d) {
-            ranges.emplace_back(question.Grid.Values * d / count * question.Grid.Step,
-                                question.Grid.Values * (d + 1) / count * question.Grid.Step);
-        }
-        cTest_Run reference_run;
-        std::vector<cWorker_Ptr> reference;
-        for (const auto& [begin, end] : ranges) {
-            reference.push_back(Make_Worker(reference_run.State, question, cMode::Intersections,
-                                            begin, end, cIntersection_Engine::Reference));
-            Run_To_End(*reference.back());
-        }
-        uint64_t helped = 0;
-        for (int attempt = 0; attempt < 20 && helped == 0; ++attempt) {
-            cTest_Run run;
-            run.State.Call_Board.Set_Piece_Floor(1);
-            run.State.Call_Board.Set_Processors(64);
-            std::vector<cWorker_Ptr> shared;
-            for (uint32_t d = 0; d <= count; ++d) {
-                const auto [begin, end] = d < count ? ranges[d] : std::pair<uint32_t, uint32_t>{};
-                shared.push_back(Make_Worker(run.State, question, cMode::Intersections, begin, end,
-                                             cIntersection_Engine::Fast));
-                shared.back()->Settings.Share_Calls = true;
-                shared.back()->Progress.Busy.store(1);
-                run.State.Call_Board.Enroll();
+        for (bool analysis : {false, true}) {
+            constexpr uint32_t count = 3;
+            SCOPED_TRACE(Name_Of(question.Precision, question.Measure) +
+                         (analysis ? ", analysis" : ""));
+            std::vector<std::pair<uint32_t, uint32_t>> ranges;
+            for (uint32_t d = 0; d < count; ++d) {
+                ranges.emplace_back(question.Grid.Values * d / count * question.Grid.Step,
+                                    question.Grid.Values * (d + 1) / count * question.Grid.Step);
             }
-            for (size_t d = shared.size(); d-- > 0;) {
-                shared[d]->Resume();
-            }
-            for (const cWorker_Ptr& worker : shared) {
-                while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cTest_Run reference_run;
+            std::vector<cWorker_Ptr> reference;
+            int run_top = cDeviation_Tally::Lowest_Binade;
+            for (const auto& [begin, end] : ranges) {
+                reference.push_back(Make_Worker(reference_run.State, question, cMode::Intersections,
+                                                begin, end, cIntersection_Engine::Reference));
+                reference.back()->Settings.Analysis = analysis;
+                Run_To_End(*reference.back());
+                if (analysis) {
+                    run_top = std::max(run_top, Top_Binade(*reference.back()->Results.Tally));
                 }
             }
-            for (uint32_t d = 0; d < count; ++d) {
-                const cSweep_Results& got = shared[d]->Results;
-                const cSweep_Results& want = reference[d]->Results;
-                EXPECT_EQ(Compare(got.Measure_Max, want.Measure_Max), 0) << "worker " << d;
-                EXPECT_EQ(got.Values(), want.Values()) << "worker " << d;
-                EXPECT_EQ(got.Record_Axis, want.Record_Axis) << "worker " << d;
+            uint64_t helped = 0;
+            for (int attempt = 0; attempt < 20 && helped == 0; ++attempt) {
+                cTest_Run run;
+                run.State.Call_Board.Set_Piece_Floor(1);
+                run.State.Call_Board.Set_Processors(64);
+                std::vector<cWorker_Ptr> shared;
+                for (uint32_t d = 0; d <= count; ++d) {
+                    const auto [begin, end] =
+                        d < count ? ranges[d] : std::pair<uint32_t, uint32_t>{};
+                    shared.push_back(Make_Worker(run.State, question, cMode::Intersections, begin,
+                                                 end, cIntersection_Engine::Fast));
+                    shared.back()->Settings.Share_Calls = true;
+                    shared.back()->Settings.Analysis = analysis;
+                    shared.back()->Settings.Analysis_Tail = tail;
+                    shared.back()->Progress.Busy.store(1);
+                    run.State.Call_Board.Enroll();
+                }
+                for (size_t d = shared.size(); d-- > 0;) {
+                    shared[d]->Resume();
+                }
+                for (const cWorker_Ptr& worker : shared) {
+                    while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+                for (uint32_t d = 0; d < count; ++d) {
+                    const cSweep_Results& got = shared[d]->Results;
+                    const cSweep_Results& want = reference[d]->Results;
+                    EXPECT_EQ(Compare(got.Measure_Max, want.Measure_Max), 0) << "worker " << d;
+                    EXPECT_EQ(got.Values(), want.Values()) << "worker " << d;
+                    EXPECT_EQ(got.Record_Axis, want.Record_Axis) << "worker " << d;
+                    if (!analysis) {
+                        continue;
+                    }
+                    EXPECT_EQ(got.Tally->Over_Tolerance, want.Tally->Over_Tolerance)
+                        << "worker " << d;
+                    EXPECT_EQ(got.Heat_Worst, want.Heat_Worst) << "worker " << d;
+                    for (int k = run_top; k >= run_top - static_cast<int>(tail); --k) {
+                        EXPECT_EQ(got.Tally->Count_Of_Binade(k), want.Tally->Count_Of_Binade(k))
+                            << "worker " << d << ", binade " << k;
+                    }
+                }
+                helped = run.State.Call_Board.Groups_Helped();
             }
-            helped = run.State.Call_Board.Groups_Helped();
+            EXPECT_GT(helped, 0u);
         }
-        EXPECT_GT(helped, 0u);
     }
 }
 
