@@ -43,8 +43,9 @@ double Floor_Of(const cExact_Error& error)
 
 // The error |v - p/q| of a computed value v as N / (q·2^Down): with v = ±m·2^s,
 // N = |±m·q·2^up - p·2^Down|, up = max(s, 0), Down = max(-s, 0). Where both terms stay below
-// 2^126, N is exact in 128 bits and N_Double its double (three exact conversions and two sums:
-// within 2^-51); elsewhere (and for a computed 0, which has no exponent) Known is false.
+// 2^126, N is exact in 128 bits and N_Double its double (three conversions, the first rounded,
+// and two sums: within 2^-51); elsewhere (a computed 0, which has no exponent, or one so small
+// that 2^Down leaves the doubles) Known is false.
 struct cResidual {
     double N_Double;
     int Down;
@@ -62,8 +63,8 @@ template <class Real>
     const int up = parts.S > 0 ? parts.S : 0;
     const int down = parts.S < 0 ? -parts.S : 0;
     const cUint128 p_magnitude = Magnitude(p);
-    if (Bit_Length(m_q) + up > 126 || (p_magnitude != 0 && Bit_Length(p_magnitude) + down > 126))
-        [[unlikely]] {
+    if (Bit_Length(m_q) + up > 126 || (p_magnitude != 0 && Bit_Length(p_magnitude) + down > 126) ||
+        down > 1022) [[unlikely]] {
         return {0.0, 0, false};
     }
     const cUint128 a = m_q << up;
@@ -105,7 +106,7 @@ constexpr double Estimate_Room = 0x1p-46;
 // The error's estimate, or a negative value where there is none (the exact step decides).
 inline double Estimate_Of(const cResidual& r, uint64_t q)
 {
-    if (!r.Known || r.Down > 1022) [[unlikely]] {
+    if (!r.Known) [[unlikely]] {
         return -1.0;
     }
     return r.N_Double / static_cast<double>(static_cast<int64_t>(q)) * Power_Below(r.Down);
@@ -532,7 +533,8 @@ void cFast_Errors::Set_Prune(cWalk& w) const
     double limit = 0.5;
     const int32_t worst =
         std::max(Run.Analysis_Worst_Binade.load(std::memory_order_relaxed), w.Worst_Binade);
-    if (worst == INT32_MIN) {
+    if (worst == INT32_MIN || worst - static_cast<int>(Tables->Tail) < -1074) {
+        // Nothing met yet, or a floor below every double: every pair counts.
         limit = 0.0;
     } else {
         limit = std::min(limit,
@@ -696,7 +698,11 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
         }
         if constexpr (analysed) {
             if (pair_binade != INT32_MIN) {
-                if (pair_binade == INT32_MIN + 1) {
+                // The reference bins the error's truncation to Real: 0 below Real's lowest
+                // binade.
+                constexpr int lowest =
+                    std::numeric_limits<Real>::min_exponent - std::numeric_limits<Real>::digits;
+                if (pair_binade < lowest) {
                     ++w.Counts[0];
                 } else {
                     ++w.Counts[cDeviation_Tally::Slot_Of_Binade(pair_binade)];
