@@ -96,6 +96,8 @@ void BM_Fast_Errors_Range(benchmark::State& state)
         state.counters["lines"] = static_cast<double>(all_stats.Lines);
         state.counters["box_checks_per_point"] =
             static_cast<double>(all_stats.Box_Checks - first.Box_Checks) / points;
+        state.counters["pair_checks_per_point"] =
+            static_cast<double>(all_stats.Pair_Checks - first.Pair_Checks) / points;
         state.counters["candidates_per_point"] = candidates / points;
         state.counters["candidate_share"] = candidates / pairs;
         state.counters["exact_steps_per_point"] =

@@ -323,6 +323,15 @@ inline cV2 Sharp_Bound_2(const cLine1& l, cV2 xs, cV2 ys, cV2 ep, cV2 k2_abs, cV
     return V2_Max(e.Xa + e.Xb, e.Ya + e.Yb) * (1.0 + 0x1p-44);
 }
 
+// Slope_Gap of two boxes at once.
+inline cV2 Box_Slope_Gap_2(const cLine1& l, cV2 k_low, cV2 k_high)
+{
+    const cV2 distance = V2_Max(V2_Max(k_low - l.K, l.K - k_high), cV2{0.0, 0.0});
+    const cV2 k_abs = V2_Max(V2_Abs(k_low), V2_Abs(k_high));
+    return V2_Max(distance * (1.0 - Few_Roundings) - Few_Roundings * (l.K_Abs + k_abs),
+                  cV2{Half_Gap, Half_Gap});
+}
+
 template <class Real> inline cSharp_Errors Pair_Sharp_Errors_2(const cLine1& l, cV2 k2, cV2 b2)
 {
     const cV2 k2_abs = V2_Abs(k2);
@@ -345,32 +354,37 @@ template <class Real> inline cV2 Pair_Bound_2(const cLine1& l, cV2 k2, cV2 b2)
     return V2_Max(e.Xa + e.Xb, e.Ya + e.Yb) * (1.0 + 0x1p-44);
 }
 
-// The sharper bound for every pair of a box (its ends as in Box_Numerator).
+// The sharper bound for every pair of a box (its ends as in Box_Numerator), for two boxes at once.
+template <class Real>
+inline cSharp_Errors Box_Sharp_Errors_2(const cLine1& l, cV2 k_low, cV2 k_high, cV2 b_low,
+                                        cV2 b_high)
+{
+    const cV2 b_abs = V2_Max(V2_Abs(b_low), V2_Abs(b_high));
+    const cV2 k_abs = V2_Max(V2_Abs(k_low), V2_Abs(k_high));
+    // Every line 2 has |K2| > 0.5: the box's least |K2| is k_low above zero, -k_high below it,
+    // and a box across zero has no better lower bound than 0.5.
+    const cV2 k_min = V2_Max(V2_Max(k_low, -k_high), cV2{0.5, 0.5});
+    const cV2 xs = V2_Max(V2_Abs(b_low - l.B), V2_Abs(b_high - l.B)) * (1.0 + One_Rounding) +
+                   One_Rounding * (l.B_Abs + b_abs);
+    const cV2 ep = l.K_Abs * b_abs + k_abs * l.B_Abs;
+    const cV2 c0 = V2_Abs(l.K * b_low - k_low * l.B);
+    const cV2 c1 = V2_Abs(l.K * b_high - k_low * l.B);
+    const cV2 c2 = V2_Abs(l.K * b_low - k_high * l.B);
+    const cV2 c3 = V2_Abs(l.K * b_high - k_high * l.B);
+    const cV2 ys =
+        V2_Max(V2_Max(c0, c1), V2_Max(c2, c3)) * (1.0 + One_Rounding) + Few_Roundings * ep;
+    const cV2 gap_low = Box_Slope_Gap_2(l, k_low, k_high);
+    const cV2 gap_high = V2_Max(V2_Abs(l.K - k_low), V2_Abs(l.K - k_high)) * (1.0 + Few_Roundings) +
+                         Few_Roundings * (l.K_Abs + k_abs + 1.0);
+    return Sharp_Errors_2<Real>(l, xs, ys, ep, k_abs, k_min, b_abs, gap_low, gap_high);
+}
+
 template <class Real>
 inline cSharp_Errors Box_Sharp_Errors(const cLine1& l, double k_low, double k_high, double b_low,
                                       double b_high)
 {
-    const double b_abs = std::max(std::fabs(b_low), std::fabs(b_high));
-    const double k_abs = std::max(std::fabs(k_low), std::fabs(k_high));
-    // Every line 2 has |K2| > 0.5; a box across zero has no better lower bound.
-    const double k_min = k_low > 0.0 ? k_low : (k_high < 0.0 ? -k_high : 0.5);
-    const double xs =
-        std::max(std::fabs(b_low - l.B), std::fabs(b_high - l.B)) * (1.0 + One_Rounding) +
-        One_Rounding * (l.B_Abs + b_abs);
-    const double ep = l.K_Abs * b_abs + k_abs * l.B_Abs;
-    const double c0 = std::fabs(l.K * b_low - k_low * l.B);
-    const double c1 = std::fabs(l.K * b_high - k_low * l.B);
-    const double c2 = std::fabs(l.K * b_low - k_high * l.B);
-    const double c3 = std::fabs(l.K * b_high - k_high * l.B);
-    const double ys =
-        std::max(std::max(c0, c1), std::max(c2, c3)) * (1.0 + One_Rounding) + Few_Roundings * ep;
-    const double gap_low = Slope_Gap(l, k_low, k_high);
-    const double gap_high =
-        std::max(std::fabs(l.K - k_low), std::fabs(l.K - k_high)) * (1.0 + Few_Roundings) +
-        Few_Roundings * (l.K_Abs + k_abs + 1.0);
-    return Sharp_Errors_2<Real>(l, cV2{xs, xs}, cV2{ys, ys}, cV2{ep, ep}, cV2{k_abs, k_abs},
-                                cV2{k_min, k_min}, cV2{b_abs, b_abs}, cV2{gap_low, gap_low},
-                                cV2{gap_high, gap_high});
+    return Box_Sharp_Errors_2<Real>(l, cV2{k_low, k_low}, cV2{k_high, k_high}, cV2{b_low, b_low},
+                                    cV2{b_high, b_high});
 }
 
 template <class Real>

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/exact_error.h"
 #include "core/line.h"
 #include "search/fast_bounds.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace search {
@@ -60,10 +62,30 @@ template <class Real> struct cComputed_Line {
     double B_Error;
 };
 
+// The double next above |v - p/q| (0 when it is 0).
+template <class Real> inline double Error_Above(Real v, cInt128 p, uint64_t q)
+{
+    const cExact_Error error = Error_Of(v, p, q);
+    return error.Is_Zero() ? 0.0 : std::nextafter(Truncated_Of<double>(error), INFINITY);
+}
+
+inline const bool Exact_Line_Errors = std::getenv("LD_EXACT") == nullptr || std::getenv("LD_EXACT")[0] != '0';
+
 template <class Real> inline cComputed_Line<Real> Computed(Real x1, Real y1, Real x2, Real y2)
 {
     cLine_Of<Real> line(x1, y1, x2, y2);
     line.Calc_K_B(false);
+    if (Exact_Line_Errors) {
+    // K* = a / c and B* = b / c exactly, from the line's whole coefficients.
+    const cLine_Integers whole =
+        Line_Integers(static_cast<int64_t>(x1), static_cast<int64_t>(y1),
+                      static_cast<int64_t>(x2), static_cast<int64_t>(y2));
+    const bool negative = whole.C < 0;
+    const auto c = static_cast<uint64_t>(negative ? -whole.C : whole.C);
+    const double k_error = Error_Above(line.K, negative ? -cInt128{whole.A} : cInt128{whole.A}, c);
+    const double b_error = Error_Above(line.B, negative ? -cInt128{whole.B} : cInt128{whole.B}, c);
+    return {line.K, line.B, k_error, b_error};
+    }
     const Real product = line.K * line.X1; // the line record's own product
     const double k_error = Half_Ulp(line.K);
     // The sum of three positive terms in double: two roundings, within the factor.
@@ -107,21 +129,49 @@ inline cPropagation Propagation(const cLine1& l, cV2 xs, cV2 gap, cV2 k2_error, 
     return {ex, ey};
 }
 
+// The bounds of X (X) and Y (Y) of two boxes or two pairs.
+struct cAxis_Bounds_2 {
+    cV2 X, Y;
+};
+
 // Every pair of a box of lines 2 (K2 in [k_low, k_high], B2 in [b_low, b_high], errors at most
-// k2_error, b2_error): the bounds of X (lane 0) and Y (lane 1).
+// k2_error, b2_error): the bounds of X and Y, for two boxes at once.
+template <class Real, bool second>
+inline cAxis_Bounds_2 Box_Axis_Bounds_2(const cLine1& l, cV2 k_low, cV2 k_high, cV2 b_low,
+                                        cV2 b_high, cV2 k2_error, cV2 b2_error)
+{
+    const fast_bounds::cSharp_Errors rounding =
+        fast_bounds::Box_Sharp_Errors_2<Real>(l.Line, k_low, k_high, b_low, b_high);
+    const cPropagation propagation =
+        Propagation(l, Intercept_Gap(l.Line, b_low, b_high),
+                    fast_bounds::Box_Slope_Gap_2(l.Line, k_low, k_high), k2_error, b2_error);
+    const cV2 x = (second ? rounding.Xb : rounding.Xa) + propagation.X;
+    const cV2 y = (second ? rounding.Yb : rounding.Ya) + propagation.Y;
+    return {x * Room, y * Room};
+}
+
+// The same for one box: the bounds of X (lane 0) and Y (lane 1).
 template <class Real>
 inline cV2 Box_Axis_Bounds(const cLine1& l, double k_low, double k_high, double b_low,
                            double b_high, double k2_error, double b2_error, bool second)
 {
-    const fast_bounds::cSharp_Errors rounding =
-        fast_bounds::Box_Sharp_Errors<Real>(l.Line, k_low, k_high, b_low, b_high);
-    const double gap = fast_bounds::Slope_Gap(l.Line, k_low, k_high);
-    const cPropagation propagation =
-        Propagation(l, Intercept_Gap(l.Line, cV2{b_low, b_low}, cV2{b_high, b_high}), cV2{gap, gap},
-                    cV2{k2_error, k2_error}, cV2{b2_error, b2_error});
-    const double x = (second ? rounding.Xb : rounding.Xa)[0] + propagation.X[0];
-    const double y = (second ? rounding.Yb : rounding.Ya)[0] + propagation.Y[0];
-    return cV2{x, y} * Room;
+    auto bounds = [&]<bool formula_2>() {
+        return Box_Axis_Bounds_2<Real, formula_2>(
+            l, cV2{k_low, k_low}, cV2{k_high, k_high}, cV2{b_low, b_low}, cV2{b_high, b_high},
+            cV2{k2_error, k2_error}, cV2{b2_error, b2_error});
+    };
+    const cAxis_Bounds_2 both =
+        second ? bounds.template operator()<true>() : bounds.template operator()<false>();
+    return cV2{both.X[0], both.Y[0]};
+}
+
+// The bounds of X and Y of two pairs at once, line 1 against the lines 2 (K2, B2) of the lanes
+// with their own errors: lane by lane the bound of a box that holds one line.
+template <class Real, bool second>
+inline cAxis_Bounds_2 Pair_Axis_Bounds_2(const cLine1& l, cV2 k2, cV2 b2, cV2 k2_error,
+                                         cV2 b2_error)
+{
+    return Box_Axis_Bounds_2<Real, second>(l, k2, k2, b2, b2, k2_error, b2_error);
 }
 
 } // namespace fast_error_bounds

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -24,6 +25,7 @@ namespace feb = fast_error_bounds;
 
 constexpr uint32_t Block_Size = 32;
 constexpr uint32_t Group_Size = 32;
+const bool Own_Bounds = std::getenv("LD_OWN") == nullptr || std::getenv("LD_OWN")[0] != '0';
 
 // The largest double not above `value`.
 double Double_Below(long double value)
@@ -419,6 +421,7 @@ void cFast_Errors::Add_Stats(const cStats& stats)
 {
     Stats_.Points += stats.Points;
     Stats_.Box_Checks += stats.Box_Checks;
+    Stats_.Pair_Checks += stats.Pair_Checks;
     Stats_.Candidates += stats.Candidates;
     Stats_.Exact_Steps += stats.Exact_Steps;
 }
@@ -729,16 +732,30 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
             }
         }
     };
-    // Which axes of a box's pairs can reach the limit: bit 0 X, bit 1 Y (0: none, or every pair
-    // of the box fails the slope test).
-    auto reach = [&](const feb::cLine1& l, const cBox& box) {
+    // The bounds of X and Y of `count` boxes (at most 32) for line 1, two at a time (vector
+    // arithmetic).
+    auto box_bounds = [&](const feb::cLine1& l, const cBox* boxes, uint32_t count, double* x,
+                          double* y) {
+        for (uint32_t j = 0; j < count; j += 2) {
+            const cBox& a = boxes[j];
+            const cBox& b = boxes[j + 1 < count ? j + 1 : j];
+            const feb::cAxis_Bounds_2 bounds = feb::Box_Axis_Bounds_2<Real, second>(
+                l, cV2{a.K_Low, b.K_Low}, cV2{a.K_High, b.K_High}, cV2{a.B_Low, b.B_Low},
+                cV2{a.B_High, b.B_High}, cV2{a.K_Error, b.K_Error}, cV2{a.B_Error, b.B_Error});
+            x[j] = bounds.X[0];
+            y[j] = bounds.Y[0];
+            x[j + 1] = bounds.X[1];
+            y[j + 1] = bounds.Y[1];
+        }
+    };
+    // Which axes of a box's pairs can reach the limit, from its bounds: bit 0 X, bit 1 Y (0:
+    // none, or every pair of the box fails the slope test).
+    auto reach = [&](const feb::cLine1& l, const cBox& box, double x, double y) {
         if (fast_bounds::Inside_Slope_Test(l.Line, box.K_Low, box.K_High)) {
             return 0u;
         }
-        const cV2 bounds = feb::Box_Axis_Bounds<Real>(l, box.K_Low, box.K_High, box.B_Low,
-                                                      box.B_High, box.K_Error, box.B_Error, second);
         const double limit = prune();
-        return unsigned{!(bounds[0] < limit)} | unsigned{!(bounds[1] < limit)} << 1;
+        return unsigned{!(x < limit)} | unsigned{!(y < limit)} << 1;
     };
 
     for (;;) {
@@ -759,25 +776,63 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
                                          static_cast<uint64_t>(points[p].X1) / step);
             Set_Prune(w);
         }
-        for (const cBox& group : Groups) {
-            if (Run.Cancelled()) {
-                w.Cancelled = true;
-                break;
-            }
-            ++w.Stats.Box_Checks;
-            if (reach(l, group) == 0) {
-                continue;
-            }
-            for (uint32_t b = group.First; b < group.First + group.Count; ++b) {
-                const cBox& block = Blocks[b];
+        // Groups 32 at a time, each group's blocks, each block's lines: the bounds of each level
+        // at once, then the boxes whose bounds can reach the limit, which only rises meanwhile.
+        double group_x[Block_Size];
+        double group_y[Block_Size];
+        double block_x[Group_Size];
+        double block_y[Group_Size];
+        double own_x[Block_Size];
+        double own_y[Block_Size];
+        for (uint32_t first = 0; first < Groups.size() && !w.Cancelled; first += Block_Size) {
+            const auto count =
+                std::min<uint32_t>(Block_Size, static_cast<uint32_t>(Groups.size()) - first);
+            box_bounds(l, &Groups[first], count, group_x, group_y);
+            for (uint32_t g = 0; g < count; ++g) {
+                if (Run.Cancelled()) {
+                    w.Cancelled = true;
+                    break;
+                }
+                const cBox& group = Groups[first + g];
                 ++w.Stats.Box_Checks;
-                const unsigned axes = reach(l, block);
-                if (axes == 0) {
+                if (reach(l, group, group_x[g], group_y[g]) == 0) {
                     continue;
                 }
-                const bool apart = Slopes_Apart(l.Line, block.K_Low, block.K_High);
-                for (size_t i = block.First; i < block.First + block.Count; ++i) {
-                    evaluate(line1, p, i, (axes & 1) != 0, (axes & 2) != 0, apart);
+                box_bounds(l, &Blocks[group.First], group.Count, block_x, block_y);
+                for (uint32_t b = 0; b < group.Count; ++b) {
+                    const cBox& block = Blocks[group.First + b];
+                    ++w.Stats.Box_Checks;
+                    const unsigned axes = reach(l, block, block_x[b], block_y[b]);
+                    if (axes == 0) {
+                        continue;
+                    }
+                    const bool apart = Slopes_Apart(l.Line, block.K_Low, block.K_High);
+                    w.Stats.Pair_Checks += block.Count;
+                    if (!Own_Bounds) {
+                        for (size_t i = block.First; i < block.First + block.Count; ++i) {
+                            evaluate(line1, p, i, (axes & 1) != 0, (axes & 2) != 0, apart);
+                        }
+                        continue;
+                    }
+                    for (uint32_t j = 0; j < block.Count; j += 2) {
+                        const size_t a = block.First + j;
+                        const size_t next = j + 1 < block.Count ? a + 1 : a;
+                        const feb::cAxis_Bounds_2 own = feb::Pair_Axis_Bounds_2<Real, second>(
+                            l, cV2{K_Hi[a], K_Hi[next]}, cV2{B_Hi[a], B_Hi[next]},
+                            cV2{K_Error[a], K_Error[next]}, cV2{B_Error[a], B_Error[next]});
+                        own_x[j] = own.X[0];
+                        own_y[j] = own.Y[0];
+                        own_x[j + 1] = own.X[1];
+                        own_y[j + 1] = own.Y[1];
+                    }
+                    for (uint32_t j = 0; j < block.Count; ++j) {
+                        const double limit = prune();
+                        const bool check_x = (axes & 1) != 0 && !(own_x[j] < limit);
+                        const bool check_y = (axes & 2) != 0 && !(own_y[j] < limit);
+                        if (check_x || check_y) {
+                            evaluate(line1, p, block.First + j, check_x, check_y, apart);
+                        }
+                    }
                 }
             }
         }
@@ -793,8 +848,16 @@ cFast_Errors::cAxis_Bounds cFast_Errors::Pair_Bounds(const cLine_Point& line1,
                           static_cast<Real>(line2.X2), static_cast<Real>(line2.Y2));
         const auto k2 = static_cast<double>(other.K);
         const auto b2 = static_cast<double>(other.B);
-        const cBox box{k2, k2, b2, b2, other.K_Error, other.B_Error, 0, 1};
-        return Bounds_Of<Real>(line1, box);
+        const feb::cLine1 l = Line1_Of<Real>(line1).Bounds;
+        auto own = [&]<bool second>() {
+            return feb::Pair_Axis_Bounds_2<Real, second>(l, cV2{k2, k2}, cV2{b2, b2},
+                                                         cV2{other.K_Error, other.K_Error},
+                                                         cV2{other.B_Error, other.B_Error});
+        };
+        const feb::cAxis_Bounds_2 bounds = Question.Measure == cMeasure::Error_2
+                                               ? own.template operator()<true>()
+                                               : own.template operator()<false>();
+        return cAxis_Bounds{bounds.X[0], bounds.Y[0]};
     });
 }
 

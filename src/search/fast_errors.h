@@ -77,6 +77,7 @@ public:
         uint64_t Points = 0;        // line-1 points walked (by a walker)
         uint64_t Points_Helped = 0; // of them by helpers
         uint64_t Box_Checks = 0;    // group and block bounds computed
+        uint64_t Pair_Checks = 0;   // lines 2 of the blocks let through: their own bounds
         uint64_t Candidates = 0;    // pairs evaluated: the formula and the filter
         uint64_t Exact_Steps = 0;   // errors the filter could not place below the record
     };
