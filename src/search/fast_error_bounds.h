@@ -5,7 +5,6 @@
 #include "search/fast_bounds.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace search {
@@ -23,10 +22,11 @@ using namespace core;
 // (Sharp_Errors_2; the deviation bound is their sums), the second the propagation of the lines'
 // own errors.
 //
-// Per line, K = fl(a / c) with a = Y1 - Y2 and c = X1 - X2 exact: |K - K*| <= h(K), with h(v)
-// the half-ulp of v's binade in the run's precision (a rounded value lies at most that far from
-// the exact one); B = fl(Y1 - fl(K X1)) gives
-//   |B - B*| <= h(B) + h(fl(K X1)) + |K - K*| X1.
+// Per line, K* = a / c and B* = b / c exactly, with a = Y1 - Y2, c = X1 - X2 and
+// b = X1 Y2 - X2 Y1 whole: |K - K*| and |B - B*| are computed exactly from them (fixed-width
+// integers, as a candidate's error is) and rounded up to a double, once per line. They are
+// often far below the half-ulps of K and B (at 64 bits 0 for a line through X2 = X1 + 1, whose K
+// and B are whole), which matters most for the steep lines that make the largest coordinates.
 // With dK_i = K_i - K_i*, dB_i = B_i - B_i*, D = K1 - K2 exactly and e = x* - x**, the equations
 // x* D = B2 - B1 and x** (D - dK1 + dK2) = B2 - B1 - dB2 + dB1 give
 //   e (D - dK1 + dK2) = dB2 - dB1 - x* (dK1 - dK2), so with k = |dK1| + |dK2|, b = |dB1| + |dB2|:
@@ -43,17 +43,6 @@ using fast_bounds::cV2;
 
 inline constexpr double Room = 1.0 + 0x1p-40;
 
-// An upper bound on the half-ulp of `value` in the precision of Real: 0 for 0.
-template <class Real> inline double Half_Ulp(Real value)
-{
-    if (value == 0) {
-        return 0.0;
-    }
-    int exponent = 0;
-    static_cast<void>(std::frexp(value, &exponent));
-    return std::ldexp(1.0, exponent - std::numeric_limits<Real>::digits - 1);
-}
-
 // A line's computed K and B with bounds on |K - K*| and |B - B*|.
 template <class Real> struct cComputed_Line {
     Real K;
@@ -69,29 +58,19 @@ template <class Real> inline double Error_Above(Real v, cInt128 p, uint64_t q)
     return error.Is_Zero() ? 0.0 : std::nextafter(Truncated_Of<double>(error), INFINITY);
 }
 
-inline const bool Exact_Line_Errors = std::getenv("LD_EXACT") == nullptr || std::getenv("LD_EXACT")[0] != '0';
-
+// The line record's K and B from whole coordinates, with their exact errors rounded up: K* = a / c
+// and B* = b / c.
 template <class Real> inline cComputed_Line<Real> Computed(Real x1, Real y1, Real x2, Real y2)
 {
     cLine_Of<Real> line(x1, y1, x2, y2);
     line.Calc_K_B(false);
-    if (Exact_Line_Errors) {
-    // K* = a / c and B* = b / c exactly, from the line's whole coefficients.
     const cLine_Integers whole =
-        Line_Integers(static_cast<int64_t>(x1), static_cast<int64_t>(y1),
-                      static_cast<int64_t>(x2), static_cast<int64_t>(y2));
+        Line_Integers(static_cast<int64_t>(x1), static_cast<int64_t>(y1), static_cast<int64_t>(x2),
+                      static_cast<int64_t>(y2));
     const bool negative = whole.C < 0;
     const auto c = static_cast<uint64_t>(negative ? -whole.C : whole.C);
     const double k_error = Error_Above(line.K, negative ? -cInt128{whole.A} : cInt128{whole.A}, c);
     const double b_error = Error_Above(line.B, negative ? -cInt128{whole.B} : cInt128{whole.B}, c);
-    return {line.K, line.B, k_error, b_error};
-    }
-    const Real product = line.K * line.X1; // the line record's own product
-    const double k_error = Half_Ulp(line.K);
-    // The sum of three positive terms in double: two roundings, within the factor.
-    const double b_error =
-        (Half_Ulp(line.B) + Half_Ulp(product) + k_error * static_cast<double>(line.X1)) *
-        (1.0 + 0x1p-50);
     return {line.K, line.B, k_error, b_error};
 }
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -25,7 +24,8 @@ namespace feb = fast_error_bounds;
 
 constexpr uint32_t Block_Size = 32;
 constexpr uint32_t Group_Size = 32;
-const bool Own_Bounds = std::getenv("LD_OWN") == nullptr || std::getenv("LD_OWN")[0] != '0';
+// Groups whose bounds a line 1 computes at once.
+constexpr uint32_t Groups_At_Once = 32;
 
 // The largest double not above `value`.
 double Double_Below(long double value)
@@ -778,15 +778,15 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
         }
         // Groups 32 at a time, each group's blocks, each block's lines: the bounds of each level
         // at once, then the boxes whose bounds can reach the limit, which only rises meanwhile.
-        double group_x[Block_Size];
-        double group_y[Block_Size];
+        double group_x[Groups_At_Once];
+        double group_y[Groups_At_Once];
         double block_x[Group_Size];
         double block_y[Group_Size];
         double own_x[Block_Size];
         double own_y[Block_Size];
-        for (uint32_t first = 0; first < Groups.size() && !w.Cancelled; first += Block_Size) {
+        for (uint32_t first = 0; first < Groups.size() && !w.Cancelled; first += Groups_At_Once) {
             const auto count =
-                std::min<uint32_t>(Block_Size, static_cast<uint32_t>(Groups.size()) - first);
+                std::min<uint32_t>(Groups_At_Once, static_cast<uint32_t>(Groups.size()) - first);
             box_bounds(l, &Groups[first], count, group_x, group_y);
             for (uint32_t g = 0; g < count; ++g) {
                 if (Run.Cancelled()) {
@@ -808,12 +808,6 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
                     }
                     const bool apart = Slopes_Apart(l.Line, block.K_Low, block.K_High);
                     w.Stats.Pair_Checks += block.Count;
-                    if (!Own_Bounds) {
-                        for (size_t i = block.First; i < block.First + block.Count; ++i) {
-                            evaluate(line1, p, i, (axes & 1) != 0, (axes & 2) != 0, apart);
-                        }
-                        continue;
-                    }
                     for (uint32_t j = 0; j < block.Count; j += 2) {
                         const size_t a = block.First + j;
                         const size_t next = j + 1 < block.Count ? a + 1 : a;
