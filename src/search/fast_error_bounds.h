@@ -64,9 +64,8 @@ template <class Real> inline cComputed_Line<Real> Computed(Real x1, Real y1, Rea
 {
     cLine_Of<Real> line(x1, y1, x2, y2);
     line.Calc_K_B(false);
-    const cLine_Integers whole =
-        Line_Integers(static_cast<int64_t>(x1), static_cast<int64_t>(y1), static_cast<int64_t>(x2),
-                      static_cast<int64_t>(y2));
+    const cLine_Integers whole = Line_Integers(static_cast<int64_t>(x1), static_cast<int64_t>(y1),
+                                               static_cast<int64_t>(x2), static_cast<int64_t>(y2));
     const bool negative = whole.C < 0;
     const auto c = static_cast<uint64_t>(negative ? -whole.C : whole.C);
     const double k_error = Error_Above(line.K, negative ? -cInt128{whole.A} : cInt128{whole.A}, c);
@@ -135,9 +134,9 @@ inline cV2 Box_Axis_Bounds(const cLine1& l, double k_low, double k_high, double 
                            double b_high, double k2_error, double b2_error, bool second)
 {
     auto bounds = [&]<bool formula_2>() {
-        return Box_Axis_Bounds_2<Real, formula_2>(
-            l, cV2{k_low, k_low}, cV2{k_high, k_high}, cV2{b_low, b_low}, cV2{b_high, b_high},
-            cV2{k2_error, k2_error}, cV2{b2_error, b2_error});
+        return Box_Axis_Bounds_2<Real, formula_2>(l, cV2{k_low, k_low}, cV2{k_high, k_high},
+                                                  cV2{b_low, b_low}, cV2{b_high, b_high},
+                                                  cV2{k2_error, k2_error}, cV2{b2_error, b2_error});
     };
     const cAxis_Bounds_2 both =
         second ? bounds.template operator()<true>() : bounds.template operator()<false>();

@@ -1,7 +1,7 @@
-// The error measures' bounds take each line's own K and B errors as exact values rounded up: checked
-// against GMP's rationals (K* = (Y1 - Y2) / (X1 - X2), B* = (X1 Y2 - X2 Y1) / (X1 - X2)) for every
-// line of small grids, both precisions. A value below the exact error breaks every bound built on
-// it; one far above it prunes nothing.
+// The error measures' bounds take each line's own K and B errors as exact values rounded up:
+// checked against GMP's rationals (K* = (Y1 - Y2) / (X1 - X2), B* = (X1 Y2 - X2 Y1) / (X1 - X2))
+// for every line of small grids, both precisions. A value below the exact error breaks every bound
+// built on it; one far above it prunes nothing.
 #include "exact/rational.h"
 #include "search/fast_error_bounds.h"
 #include "search/pass_lines.h"
@@ -35,9 +35,9 @@ template <class Real> void Check_Grid(const cGrid& grid, uint32_t begin, uint32_
     uint64_t lines = 0;
     Visit_Range_Lines<long double>(grid, begin, end, [&](uint64_t, const cLine& line) {
         const cLine_Point p = line.Points();
-        const fast_error_bounds::cComputed_Line<Real> computed = fast_error_bounds::Computed(
-            static_cast<Real>(p.X1), static_cast<Real>(p.Y1), static_cast<Real>(p.X2),
-            static_cast<Real>(p.Y2));
+        const fast_error_bounds::cComputed_Line<Real> computed =
+            fast_error_bounds::Computed(static_cast<Real>(p.X1), static_cast<Real>(p.Y1),
+                                        static_cast<Real>(p.X2), static_cast<Real>(p.Y2));
         const mpq_class x1(static_cast<double>(p.X1));
         const mpq_class y1(static_cast<double>(p.Y1));
         const mpq_class x2(static_cast<double>(p.X2));
