@@ -84,6 +84,12 @@ std::string Tolerance_Text(const cAnalysis& analysis)
            Short_Number(static_cast<double>(analysis.Tolerance), 6);
 }
 
+// What a cell holds: the worst deviation, or under an error measure the worst error.
+const platform::cText& Worst_Text(const cAnalysis& analysis)
+{
+    return Measures_Error(analysis) ? Text_Worst_Error : Text_Worst;
+}
+
 // The legend's width: its title, the scale's labels, the swatches.
 double Legend_Width(const cCell_Scale& scale, const cAnalysis& analysis)
 {
@@ -91,7 +97,7 @@ double Legend_Width(const cCell_Scale& scale, const cAnalysis& analysis)
     for (int k = scale.Lo; k <= scale.Hi; ++k) {
         scale_label_width = std::max(scale_label_width, Text_Width(Power_Of_Two(k), Tick_Size));
     }
-    return std::max({Text_Width(Text_Worst, Tick_Size), 16 + 6 + scale_label_width,
+    return std::max({Text_Width(Worst_Text(analysis), Tick_Size), 16 + 6 + scale_label_width,
                      20 + Text_Width(Text_No_Pairs, Tick_Size),
                      20 + Text_Width(Tolerance_Text(analysis), Tick_Size)});
 }
@@ -228,7 +234,8 @@ void Add_Swatch(cLayout& layout, const cBox& swatch, const std::string& text)
 void Layout_Legend(cLayout& layout, const cAnalysis& analysis, const cCell_Scale& scale, double lx,
                    double py, double ph)
 {
-    Add_Text(layout, Text_Worst, lx, py + Tick_Size, Tick_Size, cAnchor::Start, false, Soft_Ink);
+    Add_Text(layout, Worst_Text(analysis), lx, py + Tick_Size, Tick_Size, cAnchor::Start, false,
+             Soft_Ink);
     // The top of the legend's next row.
     double ly = py + Tick_Size + 12;
     if (scale.Any_Value) {
@@ -281,12 +288,13 @@ void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, doubl
     Layout_Legend(layout, analysis, scale, std::round(area.Px + area.Pw + 20), area.Py, area.Ph);
 }
 
-std::string Cell_Text(const cHeat_Map& map, const cHit& hit)
+std::string Cell_Text(const cAnalysis& analysis, const cHit& hit)
 {
+    const cHeat_Map& map = *analysis.Heat_Map;
     const long double* value = Cell_Of(map, hit.Column, hit.Row);
     return "X1 = " + std::to_string(map.X1[hit.Column]) +
            ", Y1 = " + std::to_string(map.Y1[hit.Row]) + ": " +
-           (value ? std::string(Text_Worst) + " " + platform::Float_To_Str(*value)
+           (value ? std::string(Worst_Text(analysis)) + " " + platform::Float_To_Str(*value)
                   : std::string(Text_No_Pairs));
 }
 

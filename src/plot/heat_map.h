@@ -12,7 +12,7 @@ namespace plot {
 void Layout_Heat_Map(cLayout& layout, const cAnalysis& analysis, double x, double y, double w,
                      double h);
 
-// The hover text of a cell.
-std::string Cell_Text(const cHeat_Map& map, const cHit& hit);
+// The hover text of a cell of the analysis's heat map.
+std::string Cell_Text(const cAnalysis& analysis, const cHit& hit);
 
 } // namespace plot

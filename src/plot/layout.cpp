@@ -43,7 +43,7 @@ std::string Hit_Text(const cAnalysis& analysis, cPicture_Kind kind, const cHit& 
     case cHit::cWhat::Share:
         return analysis.Sample ? Share_Text(*analysis.Sample, hit) : std::string();
     case cHit::cWhat::Cell:
-        return analysis.Heat_Map ? Cell_Text(*analysis.Heat_Map, hit) : std::string();
+        return analysis.Heat_Map ? Cell_Text(analysis, hit) : std::string();
     }
     return {};
 }

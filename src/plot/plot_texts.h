@@ -44,6 +44,7 @@ inline constexpr platform::cText Text_Empty_Sample = {"Выборка пуста
 inline constexpr platform::cText Text_No_Data = {"Нет данных"};
 
 inline constexpr platform::cText Text_Worst = {"худшее отклонение"};
+inline constexpr platform::cText Text_Worst_Error = {"худшая погрешность"};
 inline constexpr platform::cText Text_No_Pairs = {"нет пар"};
 
 inline constexpr platform::cText Text_Formula_1 = {"Формула 1"};

@@ -522,6 +522,20 @@ TEST(PlotDrawing, PicturesOfAnErrorMeasureNameIt)
             if (kind == cPicture_Kind::Tail) {
                 EXPECT_EQ(error_axis, error) << name;
                 EXPECT_EQ(deviation_axis, !error) << name;
+            } else {
+                // The legend and every cell's hover say what a cell's worst is.
+                const std::string worst = (error ? Text_Worst_Error : Text_Worst).Shown();
+                const bool legend =
+                    std::any_of(layout.Texts.begin(), layout.Texts.end(),
+                                [&](const cText& text) { return text.Text == worst; });
+                EXPECT_TRUE(legend) << name;
+                ASSERT_FALSE(layout.Regions.empty());
+                for (const cRegion& region : layout.Regions) {
+                    const std::string hover = Hit_Text(analysis, kind, region.Hit);
+                    if (hover.find(Text_No_Pairs.Shown()) == std::string::npos) {
+                        EXPECT_NE(hover.find(": " + worst + " "), std::string::npos) << hover;
+                    }
+                }
             }
         }
     }
