@@ -24,8 +24,9 @@ namespace feb = fast_error_bounds;
 
 constexpr uint32_t Block_Size = 32;
 constexpr uint32_t Group_Size = 32;
-// Groups whose bounds a line 1 computes at once.
-constexpr uint32_t Groups_At_Once = 32;
+constexpr uint32_t Span_Size = 32;
+// Spans whose bounds a line 1 computes at once.
+constexpr uint32_t Spans_At_Once = 32;
 
 // The largest double not above `value`.
 double Double_Below(long double value)
@@ -251,17 +252,21 @@ template <class Real> void cFast_Errors::Build()
         }
         Blocks.push_back(box);
     }
-    for (uint32_t first = 0; first < Blocks.size(); first += Group_Size) {
-        cBox box = empty;
-        box.First = first;
-        box.Count = std::min<uint32_t>(Group_Size, static_cast<uint32_t>(Blocks.size()) - first);
-        for (uint32_t b = first; b < first + box.Count; ++b) {
-            const cBox& block = Blocks[b];
-            widen(box, block.K_Low, block.K_High, block.B_Low, block.B_High, block.K_Error,
-                  block.B_Error);
+    // Each level's boxes over `size` consecutive boxes of the level below.
+    auto level_over = [&](const std::vector<cBox>& below, uint32_t size, std::vector<cBox>& level) {
+        for (uint32_t first = 0; first < below.size(); first += size) {
+            cBox box = empty;
+            box.First = first;
+            box.Count = std::min<uint32_t>(size, static_cast<uint32_t>(below.size()) - first);
+            for (uint32_t b = first; b < first + box.Count; ++b) {
+                widen(box, below[b].K_Low, below[b].K_High, below[b].B_Low, below[b].B_High,
+                      below[b].K_Error, below[b].B_Error);
+            }
+            level.push_back(box);
         }
-        Groups.push_back(box);
-    }
+    };
+    level_over(Blocks, Group_Size, Groups);
+    level_over(Groups, Span_Size, Spans);
 }
 
 size_t cFast_Errors::Memory_Bytes() const
@@ -269,7 +274,7 @@ size_t cFast_Errors::Memory_Bytes() const
     return K_Hi.capacity() * 4 * sizeof(double) + K_Value.capacity() * 2 * sizeof(long double) +
            Integers.capacity() * sizeof(cLine_Integers) +
            Sweep_Index.capacity() * sizeof(uint32_t) +
-           (Blocks.capacity() + Groups.capacity()) * sizeof(cBox) +
+           (Blocks.capacity() + Groups.capacity() + Spans.capacity()) * sizeof(cBox) +
            Order.capacity() * sizeof(uint32_t);
 }
 
@@ -776,55 +781,66 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
                                          static_cast<uint64_t>(points[p].X1) / step);
             Set_Prune(w);
         }
-        // Groups 32 at a time, each group's blocks, each block's lines: the bounds of each level
-        // at once, then the boxes whose bounds can reach the limit, which only rises meanwhile.
-        double group_x[Groups_At_Once];
-        double group_y[Groups_At_Once];
+        // Spans a few at a time, each span's groups, each group's blocks, each block's lines: the
+        // bounds of each level at once, then the boxes whose bounds can reach the limit, which
+        // only rises meanwhile.
+        double span_x[Spans_At_Once];
+        double span_y[Spans_At_Once];
+        double group_x[Span_Size];
+        double group_y[Span_Size];
         double block_x[Group_Size];
         double block_y[Group_Size];
         double own_x[Block_Size];
         double own_y[Block_Size];
-        for (uint32_t first = 0; first < Groups.size() && !w.Cancelled; first += Groups_At_Once) {
-            const auto count =
-                std::min<uint32_t>(Groups_At_Once, static_cast<uint32_t>(Groups.size()) - first);
-            box_bounds(l, &Groups[first], count, group_x, group_y);
-            for (uint32_t g = 0; g < count; ++g) {
-                if (Run.Cancelled()) {
-                    w.Cancelled = true;
-                    break;
-                }
-                const cBox& group = Groups[first + g];
+        for (uint32_t first = 0; first < Spans.size() && !w.Cancelled; first += Spans_At_Once) {
+            const auto spans =
+                std::min<uint32_t>(Spans_At_Once, static_cast<uint32_t>(Spans.size()) - first);
+            box_bounds(l, &Spans[first], spans, span_x, span_y);
+            for (uint32_t s = 0; s < spans && !w.Cancelled; ++s) {
+                const cBox& span = Spans[first + s];
                 ++w.Stats.Box_Checks;
-                if (reach(l, group, group_x[g], group_y[g]) == 0) {
+                if (reach(l, span, span_x[s], span_y[s]) == 0) {
                     continue;
                 }
-                box_bounds(l, &Blocks[group.First], group.Count, block_x, block_y);
-                for (uint32_t b = 0; b < group.Count; ++b) {
-                    const cBox& block = Blocks[group.First + b];
+                box_bounds(l, &Groups[span.First], span.Count, group_x, group_y);
+                for (uint32_t g = 0; g < span.Count; ++g) {
+                    if (Run.Cancelled()) {
+                        w.Cancelled = true;
+                        break;
+                    }
+                    const cBox& group = Groups[span.First + g];
                     ++w.Stats.Box_Checks;
-                    const unsigned axes = reach(l, block, block_x[b], block_y[b]);
-                    if (axes == 0) {
+                    if (reach(l, group, group_x[g], group_y[g]) == 0) {
                         continue;
                     }
-                    const bool apart = Slopes_Apart(l.Line, block.K_Low, block.K_High);
-                    w.Stats.Pair_Checks += block.Count;
-                    for (uint32_t j = 0; j < block.Count; j += 2) {
-                        const size_t a = block.First + j;
-                        const size_t next = j + 1 < block.Count ? a + 1 : a;
-                        const feb::cAxis_Bounds_2 own = feb::Pair_Axis_Bounds_2<Real, second>(
-                            l, cV2{K_Hi[a], K_Hi[next]}, cV2{B_Hi[a], B_Hi[next]},
-                            cV2{K_Error[a], K_Error[next]}, cV2{B_Error[a], B_Error[next]});
-                        own_x[j] = own.X[0];
-                        own_y[j] = own.Y[0];
-                        own_x[j + 1] = own.X[1];
-                        own_y[j + 1] = own.Y[1];
-                    }
-                    for (uint32_t j = 0; j < block.Count; ++j) {
-                        const double limit = prune();
-                        const bool check_x = (axes & 1) != 0 && !(own_x[j] < limit);
-                        const bool check_y = (axes & 2) != 0 && !(own_y[j] < limit);
-                        if (check_x || check_y) {
-                            evaluate(line1, p, block.First + j, check_x, check_y, apart);
+                    box_bounds(l, &Blocks[group.First], group.Count, block_x, block_y);
+                    for (uint32_t b = 0; b < group.Count; ++b) {
+                        const cBox& block = Blocks[group.First + b];
+                        ++w.Stats.Box_Checks;
+                        const unsigned axes = reach(l, block, block_x[b], block_y[b]);
+                        if (axes == 0) {
+                            continue;
+                        }
+                        const bool apart = Slopes_Apart(l.Line, block.K_Low, block.K_High);
+                        w.Stats.Pair_Checks += block.Count;
+                        for (uint32_t j = 0; j < block.Count; j += 2) {
+                            const size_t a = block.First + j;
+                            const size_t next = j + 1 < block.Count ? a + 1 : a;
+                            const feb::cAxis_Bounds_2 own = feb::Pair_Axis_Bounds_2<Real, second>(
+                                l, cV2{K_Hi[a], K_Hi[next]}, cV2{B_Hi[a], B_Hi[next]},
+                                cV2{K_Error[a], K_Error[next]}, cV2{B_Error[a], B_Error[next]});
+                            own_x[j] = own.X[0];
+                            own_y[j] = own.Y[0];
+                            own_x[j + 1] = own.X[1];
+                            own_y[j + 1] = own.Y[1];
+                        }
+                        for (uint32_t j = 0; j < block.Count; ++j) {
+                            const double limit = prune();
+                            const bool check_x = (axes & 1) != 0 && !(own_x[j] < limit);
+                            const bool check_y = (axes & 2) != 0 && !(own_y[j] < limit);
+                            if (check_x || check_y) {
+                                evaluate(line1, p, block.First + j, check_x, check_y, apart);
+                            }
                         }
                     }
                 }

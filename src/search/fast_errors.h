@@ -167,6 +167,7 @@ private:
     std::vector<uint32_t> Sweep_Index;
     std::vector<cBox> Blocks;
     std::vector<cBox> Groups;
+    std::vector<cBox> Spans;
     // Per call: the points, their order and the cursor over it.
     std::span<const cLine_Point> Call_Points;
     std::vector<uint32_t> Order;
