@@ -32,7 +32,9 @@ struct cSignificand {
     bool Negative;
 };
 
-inline cSignificand Significand_Of(long double value)
+// By reference: a value in memory is read there, not loaded into a register and stored again
+// (an extended value's store and the reads of its parts would wait on one another).
+inline cSignificand Significand_Of(const long double& value)
 {
     unsigned char bytes[sizeof(long double)];
     std::memcpy(bytes, &value, sizeof bytes);

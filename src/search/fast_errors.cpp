@@ -56,7 +56,7 @@ struct cResidual {
 };
 
 template <class Real>
-[[gnu::always_inline]] inline cResidual Residual_Of(Real v, cInt128 p, uint64_t q)
+[[gnu::always_inline]] inline cResidual Residual_Of(const Real& v, cInt128 p, uint64_t q)
 {
     const cSignificand parts = Significand_Of(v);
     if (parts.M == 0) [[unlikely]] {
@@ -599,22 +599,25 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
     };
     // A pair of a block whose bounds let the X error (check_x) or the Y error (check_y) reach the
     // limit.
-    auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, bool check_x,
-                        bool check_y, bool slopes_apart) {
-        Real k2;
-        Real b2;
+    // Line 2's K and B in the run's precision.
+    auto k2_of = [&](size_t i) -> Real {
         if constexpr (sizeof(Real) == sizeof(double)) {
-            k2 = K_Hi[i];
-            b2 = B_Hi[i];
+            return K_Hi[i];
         } else {
-            k2 = K_Value[i];
-            b2 = B_Value[i];
+            return K_Value[i];
         }
-        if (!slopes_apart && Compare_Real<Real>(line1.K, k2, false) < 0) {
-            return;
+    };
+    auto b2_of = [&](size_t i) -> Real {
+        if constexpr (sizeof(Real) == sizeof(double)) {
+            return B_Hi[i];
+        } else {
+            return B_Value[i];
         }
-        ++w.Stats.Candidates;
-        const cFormula_Point<Real> at = Intersect_By<second>(line1.K, line1.B, k2, b2);
+    };
+    // A pair that passed the slope test, with its formula's X and Y: the filter, and where the
+    // error may reach the limit the exact step.
+    auto evaluate = [&](const cLine1_State<Real>& line1, uint32_t point, size_t i, bool check_x,
+                        bool check_y, const cFormula_Point<Real>& at) {
         const cLine_Integers& line2 = Integers[i];
         const cLine_Integers& l1 = line1.Integers;
         // |a|, |c| < 2^31: the products and their difference stay below 2^63.
@@ -641,7 +644,7 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
             if (!(axis == 1 ? check_x : check_y)) {
                 continue;
             }
-            const Real value = axis == 1 ? at.X : at.Y;
+            const Real& value = axis == 1 ? at.X : at.Y;
             const cInt128 numerator = numerator_of(axis);
             const cResidual residual = Residual_Of(value, numerator, denominator);
             if (!Might_Reach(residual, denominator, prune())) {
@@ -728,7 +731,7 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
         }
         if constexpr (top) {
             if (reached) {
-                offer(line1, point, i, k2, b2, at.X, at.Y,
+                offer(line1, point, i, k2_of(i), b2_of(i), at.X, at.Y,
                       Error_Of(at.X, numerator_of(1), denominator),
                       Error_Of(at.Y, numerator_of(2), denominator));
                 if constexpr (analysed) {
@@ -792,6 +795,9 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
         double block_y[Group_Size];
         double own_x[Block_Size];
         double own_y[Block_Size];
+        uint32_t picked[Block_Size];
+        uint8_t picked_axes[Block_Size];
+        cFormula_Point<Real> formulas[Block_Size];
         for (uint32_t first = 0; first < Spans.size() && !w.Cancelled; first += Spans_At_Once) {
             const auto spans =
                 std::min<uint32_t>(Spans_At_Once, static_cast<uint32_t>(Spans.size()) - first);
@@ -834,13 +840,35 @@ void cFast_Errors::Walk_Points(cWalk& w, cPair_Sink* sink)
                             own_x[j + 1] = own.X[1];
                             own_y[j + 1] = own.Y[1];
                         }
+                        // The lines whose own bound can reach the limit and that pass the
+                        // slope test, then their formulas, apart from the filters so that the
+                        // divisions follow one another, then the filters against the limit as
+                        // it is then (a pair let through against a lower limit lies below the
+                        // new one, which the filter sees).
+                        const double limit = prune();
+                        uint32_t count = 0;
                         for (uint32_t j = 0; j < block.Count; ++j) {
-                            const double limit = prune();
-                            const bool check_x = (axes & 1) != 0 && !(own_x[j] < limit);
-                            const bool check_y = (axes & 2) != 0 && !(own_y[j] < limit);
-                            if (check_x || check_y) {
-                                evaluate(line1, p, block.First + j, check_x, check_y, apart);
+                            const unsigned own = unsigned{(axes & 1) != 0 && !(own_x[j] < limit)} |
+                                                 unsigned{(axes & 2) != 0 && !(own_y[j] < limit)}
+                                                     << 1;
+                            if (own == 0 ||
+                                (!apart &&
+                                 Compare_Real<Real>(line1.K, k2_of(block.First + j), false) < 0)) {
+                                continue;
                             }
+                            picked[count] = j;
+                            picked_axes[count] = static_cast<uint8_t>(own);
+                            ++count;
+                        }
+                        w.Stats.Candidates += count;
+                        for (uint32_t k = 0; k < count; ++k) {
+                            const size_t i = block.First + picked[k];
+                            formulas[k] =
+                                Intersect_By<second>(line1.K, line1.B, k2_of(i), b2_of(i));
+                        }
+                        for (uint32_t k = 0; k < count; ++k) {
+                            evaluate(line1, p, block.First + picked[k], (picked_axes[k] & 1) != 0,
+                                     (picked_axes[k] & 2) != 0, formulas[k]);
                         }
                     }
                 }
