@@ -91,6 +91,17 @@ template <class Real> inline bool Units_As_Assumed()
     }
 }
 
+// The largest double not above `value`: a double lies above `value` exactly when it lies above
+// this one, so a record or threshold in extended precision prunes through it.
+inline double Double_Below(long double value)
+{
+    double d = static_cast<double>(value);
+    if (static_cast<long double>(d) > value) {
+        d = std::nextafter(d, -INFINITY);
+    }
+    return d;
+}
+
 // The magnitudes the bounds assume, tied to the grid's largest extent E = cGrid::Max_Extent:
 // every coordinate lies below E (a nudged X2 is at most (N - 1) D + 1), and two points of a line
 // differ by at least 1 in X, so |K| = |Y1 - Y2| / |X1 - X2| < E and |B| = |Y1 - K X1| < E + E^2.

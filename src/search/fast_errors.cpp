@@ -28,16 +28,6 @@ constexpr uint32_t Span_Size = 32;
 // Spans whose bounds a line 1 computes at once.
 constexpr uint32_t Spans_At_Once = 32;
 
-// The largest double not above `value`.
-double Double_Below(long double value)
-{
-    double d = static_cast<double>(value);
-    if (static_cast<long double>(d) > value) {
-        d = std::nextafter(d, -INFINITY);
-    }
-    return d;
-}
-
 // A double no greater than the error: a pair whose bound lies below it cannot beat the error.
 double Floor_Of(const cExact_Error& error)
 {
@@ -549,7 +539,7 @@ void cFast_Errors::Set_Prune(cWalk& w) const
                          std::ldexp(1.0, std::max(worst - static_cast<int>(Tables->Tail), -1074)));
     }
     const long double cell = w.Cells[w.Cell];
-    limit = std::min(limit, cell < 0 ? 0.0 : Double_Below(cell));
+    limit = std::min(limit, cell < 0 ? 0.0 : fast_bounds::Double_Below(cell));
     w.Prune = std::min(w.Limit, limit);
 }
 

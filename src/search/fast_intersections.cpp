@@ -8,7 +8,6 @@
 #include "core/line.h"
 #include "core/precision.h"
 #include "platform/clock.h"
-#include "platform/fpu.h"
 #include "search/call_board.h"
 #include "search/fast_lines.h"
 #include "search/pass_lines.h"
@@ -33,21 +32,6 @@ namespace {
 // groups of each heat-map cell.
 constexpr size_t Probe_Points = 2048;
 constexpr uint32_t Probe_Per_Cell = 16;
-
-// Whether the calling thread's units compute as the bounds assume: the bounds themselves are
-// evaluated in SSE doubles rounded to nearest, and at 64 bits the pairs on the x87 unit with a
-// 64-bit significand rounded to nearest.
-template <class Real> bool Unit_As_Assumed()
-{
-    if (!platform::Sse_Is_Nearest_Without_Flush()) {
-        return false;
-    }
-    if constexpr (sizeof(Real) == sizeof(double)) {
-        return true;
-    } else {
-        return platform::Fpu_Is_Extended_Nearest();
-    }
-}
 
 // The hash of a line's K and B bits (a 64-bit finaliser over their words): its low bits pick
 // the slot, its high half is the group's tag.
@@ -138,7 +122,7 @@ template <class Real> bool cFast_Intersections::Sweep_Of(cPair_Sink& sink)
     // The bounds hold for units rounding to nearest. Under any other mode (which the worker
     // reports at its start for its precision's unit) every pair is evaluated, by the reference
     // pair step.
-    if (!Unit_As_Assumed<Real>()) {
+    if (!fast_bounds::Units_As_Assumed<Real>()) {
         return sink.Sweep_Every_Pair(Call_Points.List());
     }
     if (!Open_Call<Real>(sink)) {
@@ -612,7 +596,7 @@ template <class Real> void cFast_Intersections::Help_Of()
             Helper_Walks.push_back(&w);
         }
         // A thread whose units do not compute as the bounds assume takes no group.
-        if (Unit_As_Assumed<Real>()) {
+        if (fast_bounds::Units_As_Assumed<Real>()) {
             w.Best = Open_Best;
             w.Measured_Max = Open_Measured;
             w.Shared_Limit = &Call_Record_Limit;

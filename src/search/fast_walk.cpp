@@ -14,21 +14,12 @@ using namespace core;
 
 using namespace fast_lines;
 using fast_bounds::cLine1;
+using fast_bounds::Double_Below;
 
 namespace {
 
 // Blocks evaluated by the probe of one point.
 constexpr size_t Probe_Blocks = 2;
-
-// The largest double not above `value`, for a record to beat.
-double Double_Below(long double value)
-{
-    double d = static_cast<double>(value);
-    if (static_cast<long double>(d) > value) {
-        d = std::nextafter(d, -INFINITY);
-    }
-    return d;
-}
 
 // The smallest double not below `value`.
 double Double_Above(long double value)

@@ -17,28 +17,7 @@ template <class Real> struct cIntersection_Of {
 
 using cIntersection = cIntersection_Of<long double>;
 
-template <class Real> inline cIntersection_Of<Real> Intersect(Real k1, Real b1, Real k2, Real b2)
-{
-    cIntersection_Of<Real> result;
-    // First formula: Xa = (B2 - B1) / (K1 - K2), Ya = K1*Xa + B1.
-    const Real d1 = b2 - b1;
-    const Real d2 = k1 - k2;
-    result.Xa = d1 / d2;
-    const Real k1_xa = k1 * result.Xa;
-    result.Ya = k1_xa + b1;
-    // Second formula: Yb = (K1*B2 - K2*B1) / (K1 - K2), Xb = (Yb - B2) / K2.
-    const Real p = k1 * b2;
-    const Real q = k2 * b1;
-    const Real n = p - q;
-    const Real d2b = k1 - k2;
-    result.Yb = n / d2b;
-    const Real yb_b2 = result.Yb - b2;
-    result.Xb = yb_b2 / k2;
-    return result;
-}
-
-// One formula's X and Y alone, by the same operations as Intersect's in the same order: the
-// first formula's (second = false) or the second's.
+// One formula's X and Y alone: the first formula's (second = false) or the second's.
 template <class Real> struct cFormula_Point {
     Real X;
     Real Y;
@@ -49,12 +28,14 @@ inline cFormula_Point<Real> Intersect_By(Real k1, Real b1, Real k2, Real b2)
 {
     cFormula_Point<Real> result;
     if constexpr (!second) {
+        // Xa = (B2 - B1) / (K1 - K2), Ya = K1*Xa + B1.
         const Real d1 = b2 - b1;
         const Real d2 = k1 - k2;
         result.X = d1 / d2;
         const Real k1_xa = k1 * result.X;
         result.Y = k1_xa + b1;
     } else {
+        // Yb = (K1*B2 - K2*B1) / (K1 - K2), Xb = (Yb - B2) / K2.
         const Real p = k1 * b2;
         const Real q = k2 * b1;
         const Real n = p - q;
@@ -64,6 +45,14 @@ inline cFormula_Point<Real> Intersect_By(Real k1, Real b1, Real k2, Real b2)
         result.X = yb_b2 / k2;
     }
     return result;
+}
+
+// Both formulas, the first then the second.
+template <class Real> inline cIntersection_Of<Real> Intersect(Real k1, Real b1, Real k2, Real b2)
+{
+    const cFormula_Point<Real> a = Intersect_By<false>(k1, b1, k2, b2);
+    const cFormula_Point<Real> b = Intersect_By<true>(k1, b1, k2, b2);
+    return {a.X, a.Y, b.X, b.Y};
 }
 
 } // namespace search

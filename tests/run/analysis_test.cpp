@@ -433,18 +433,8 @@ TEST_F(Analysis, SharedCallsGiveTheReferencesAnalysis)
                                            range.End, cIntersection_Engine::Fast));
                 fast.back()->Settings.Analysis = true;
                 fast.back()->Settings.Analysis_Tail = Tail;
-                fast.back()->Settings.Share_Calls = true;
-                fast.back()->Progress.Busy.store(1);
-                Run.State.Call_Board.Enroll();
             }
-            for (size_t d = 4; d-- > 0;) {
-                fast[d]->Resume();
-            }
-            for (const cWorker_Ptr& worker : fast) {
-                while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            }
+            Run_Sharing(fast);
 
             fast.resize(2);
             const cRun_Analysis found =

@@ -174,18 +174,8 @@ TEST_F(CallSharing, SharedRangesGiveEachWorkerItsOwnResults)
                     shared.push_back(Make_Worker(run.State, question, cMode::Intersections,
                                                  range.Begin, range.End,
                                                  cIntersection_Engine::Fast));
-                    shared.back()->Settings.Share_Calls = true;
-                    shared.back()->Progress.Busy.store(1);
-                    run.State.Call_Board.Enroll();
                 }
-                for (size_t d = shared.size(); d-- > 0;) {
-                    shared[d]->Resume();
-                }
-                for (const cWorker_Ptr& worker : shared) {
-                    while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                }
+                Run_Sharing(shared);
                 for (uint32_t d = 0; d < count; ++d) {
                     Expect_Same_Record(*shared[d], *alone[d]);
                     EXPECT_EQ(shared[d]->Results.Record_Formula, alone[d]->Results.Record_Formula);

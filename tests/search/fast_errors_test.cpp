@@ -137,20 +137,10 @@ TEST(FastErrors, SharedRangesGiveEachWorkerItsOwnRecord)
                         d < count ? ranges[d] : std::pair<uint32_t, uint32_t>{};
                     shared.push_back(Make_Worker(run.State, question, cMode::Intersections, begin,
                                                  end, cIntersection_Engine::Fast));
-                    shared.back()->Settings.Share_Calls = true;
                     shared.back()->Settings.Analysis = analysis;
                     shared.back()->Settings.Analysis_Tail = tail;
-                    shared.back()->Progress.Busy.store(1);
-                    run.State.Call_Board.Enroll();
                 }
-                for (size_t d = shared.size(); d-- > 0;) {
-                    shared[d]->Resume();
-                }
-                for (const cWorker_Ptr& worker : shared) {
-                    while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                }
+                Run_Sharing(shared);
                 for (uint32_t d = 0; d < count; ++d) {
                     const cSweep_Results& got = shared[d]->Results;
                     const cSweep_Results& want = reference[d]->Results;

@@ -24,6 +24,23 @@ cWorker_Ptr Make_Worker(cRun_State& run, const cQuestion& question, cMode mode, 
     return worker;
 }
 
+void Run_Sharing(const std::vector<cWorker_Ptr>& workers)
+{
+    for (const cWorker_Ptr& worker : workers) {
+        worker->Settings.Share_Calls = true;
+        worker->Progress.Busy.store(1);
+        worker->Run.Call_Board.Enroll();
+    }
+    for (size_t d = workers.size(); d-- > 0;) {
+        workers[d]->Resume();
+    }
+    for (const cWorker_Ptr& worker : workers) {
+        while (worker->Progress.Busy.load(std::memory_order_acquire) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
 void Run_To_End(cThread_Deviation_Lines& worker, const std::function<bool()>& cancel_when)
 {
     worker.Progress.Busy.store(1);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The grid step of every sweep, as an integer and as the workers' extended value.
 inline constexpr uint32_t D = 2160000;
@@ -45,3 +46,8 @@ Make_Worker(search::cRun_State& run, const core::cQuestion& question, core::cMod
 // that condition holds (looked at every millisecond while the worker runs).
 void Run_To_End(search::cThread_Deviation_Lines& worker,
                 const std::function<bool()>& cancel_when = {});
+
+// Workers of one run that share their calls through its board: each enrolled, all started last
+// first (a worker with an empty range starts first and only helps), and waited for until every
+// one has published.
+void Run_Sharing(const std::vector<cWorker_Ptr>& workers);
